@@ -1,0 +1,86 @@
+#pragma once
+// Checked access to the reader for one run, and the chunk loop every dump shares.
+// Plain code: no threads, no signals. A failed command or read is a value the run stops on,
+// never a buffer silently left as it was.
+
+#include "device/command.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+enum class FaultKind {
+    None,
+    CommandFailed, // the command file could not be written
+    ReadFailed,    // the data window could not be read
+    ShortRead,     // the data window delivered fewer bytes than asked
+    Canceled,      // the user asked to stop
+    Refused,       // the console's driver refused and logged its own line
+};
+
+struct DeviceFault {
+    FaultKind kind = FaultKind::None;
+    std::uint32_t imageOffset = 0;  // image offset of the chunk being read
+    std::uint32_t windowOffset = 0; // window offset of the failed read
+    std::uint16_t word = 0;         // command word of the failed command
+    std::size_t got = 0, wanted = 0;
+};
+
+// Sends commands and reads the window through the device link, checking each result.
+// After the first failure every further call fails at once and fault() names the first one.
+class DeviceIo {
+public:
+    bool command(const CommandSector &sector);
+    bool read(std::uint32_t windowOffset, std::uint8_t *dst, std::size_t length);
+    // Image offset of the chunk now being read, for the failure message.
+    void at(std::uint32_t imageOffset) { current_ = imageOffset; }
+    bool failed() const { return fault_.kind != FaultKind::None; }
+    const DeviceFault &fault() const { return fault_; }
+    void fail(FaultKind kind);
+
+private:
+    DeviceFault fault_;
+    std::uint32_t current_ = 0;
+};
+
+class DumpJob : public DeviceIo {
+public:
+    using Progress = std::function<void(int ile, int max)>;
+    using CancelCheck = std::function<bool()>;
+
+    // The image buffer holds romSize bytes rounded up to `bufferUnit`, zeroed.
+    DumpJob(int romSize, std::size_t bufferUnit, Progress progress, CancelCheck cancel);
+
+    int romSize() const { return romSize_; }
+    std::uint8_t *image() { return image_.data(); }
+    std::size_t capacity() const { return image_.size(); }
+    // Grows the buffer (zeroed) when a console needs room beyond romSize.
+    void reserveAtLeast(std::size_t bytes);
+
+    void progress(int ile, int max) { progress_(ile, max); }
+    // True (and the fault set to Canceled) when the user asked to stop.
+    bool canceled();
+    // The console refused the job and has logged why.
+    bool refuse()
+    {
+        fail(FaultKind::Refused);
+        return false;
+    }
+
+private:
+    int romSize_;
+    std::vector<std::uint8_t> image_;
+    Progress progress_;
+    CancelCheck cancel_;
+};
+
+// Reads one chunk of `length` bytes at image offset `a` into `dst`.
+using ChunkReader = std::function<bool(DumpJob &job, std::uint32_t a, std::uint8_t *dst, std::uint32_t length)>;
+
+enum class ProgressAt { ChunkStart, ChunkEnd };
+
+// For a = 0, chunk, 2*chunk, ... while a < end: checks Cancel, reads the chunk at image offset a,
+// then reports progress(a or a + chunk, romSize). Stops at the first failure.
+bool read_chunks(DumpJob &job, std::uint32_t chunk, std::uint32_t end, const ChunkReader &reader,
+                 ProgressAt at);

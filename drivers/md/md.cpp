@@ -1,0 +1,6 @@
+#include "md.h"
+
+// Not built yet: the console's driver arrives with its own change.
+void mdThreadInfo::identify() { notDetected(); }
+
+bool mdThreadDump::dump(DumpJob &job) { return job.refuse(); }

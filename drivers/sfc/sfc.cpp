@@ -1,0 +1,6 @@
+#include "sfc.h"
+
+// Not built yet: the console's driver arrives with its own change.
+void sfcThreadInfo::identify() { notDetected(); }
+
+bool sfcThreadDump::dump(DumpJob &job) { return job.refuse(); }

@@ -1,0 +1,6 @@
+#include "sms.h"
+
+// Not built yet: the console's driver arrives with its own change.
+void smsThreadInfo::identify() { notDetected(); }
+
+bool smsThreadDump::dump(DumpJob &job) { return job.refuse(); }

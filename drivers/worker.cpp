@@ -1,0 +1,136 @@
+#include "worker.h"
+
+#include "device/link.h"
+#include "frame.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSaveFile>
+
+WorkerThread::WorkerThread(QObject *parent) : QThread(parent) {}
+
+WorkerThread::~WorkerThread()
+{
+    cancelFlag = 1;
+    wait();
+}
+
+void WorkerThread::canceled() { cancelFlag = 1; }
+
+QString WorkerThread::t(const char *text) const
+{
+    return QCoreApplication::translate(metaObject()->className(), text);
+}
+
+// --- identify ---
+
+void InfoThread::run()
+{
+    cancelFlag = 0;
+    if (!find_device()) {
+        say("Can not open dump device.");
+        return;
+    }
+    const DeviceInfo device = device_info();
+    say("--Device information--");
+    emit log(t("Driver label: ") + QString::fromStdString(device.label));
+    emit log(t("Device firmware: ") + QString::fromStdString(device.identityText()));
+    emit log(QStringLiteral("\r\n"));
+    identify();
+}
+
+void InfoThread::notDetected()
+{
+    say("Can not auto detect cartridge information");
+    say("Please set ROM SIZE by yourself to dump the ROM");
+    emit log(QStringLiteral("\r\n"));
+}
+
+void InfoThread::readFailed(const DeviceFault &fault)
+{
+    if (fault.kind == FaultKind::CommandFailed)
+        emit log(t("The reader did not accept a command: the cartridge was not identified."));
+    else
+        emit log(t("Reading the cartridge failed at window offset 0x%1: the cartridge was not identified.")
+                     .arg(hex(fault.windowOffset)));
+}
+
+// --- dump ---
+
+namespace {
+constexpr std::size_t kBufferUnit = 0x20000; // the largest chunk any console reads
+
+// Replaces `path` with `length` bytes, or leaves whatever was there untouched.
+bool saveAtomically(const QString &path, const std::uint8_t *data, qint64 length)
+{
+    QFileInfo target(path);
+    // Never swap a device node or a directory for a regular file.
+    if (target.exists() && !target.isFile())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(reinterpret_cast<const char *>(data), length) != length) {
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    return file.commit();
+}
+} // namespace
+
+void DumpThread::run()
+{
+    cancelFlag = 0;
+    auto finish = [this](int result) {
+        emit set_progress(1, 1);
+        emit error(result);
+    };
+    if (!find_device()) {
+        say("Can not open dump device.");
+        return finish(0);
+    }
+    if (romSize <= 0) {
+        say("No ROM size is set: choose the cartridge's ROM size and dump again.");
+        return finish(0);
+    }
+
+    DumpJob job(
+        romSize, kBufferUnit, [this](int ile, int max) { emit set_progress(ile, max); },
+        [this] { return cancelFlag.load() != 0; });
+    if (!dump(job) || job.failed()) {
+        const DeviceFault &f = job.fault();
+        const QString at = hex(f.imageOffset);
+        switch (f.kind) {
+        case FaultKind::CommandFailed:
+            emit log(t("The reader did not accept a command at image offset 0x%1: "
+                       "the dump stopped and no file was written.").arg(at));
+            break;
+        case FaultKind::ShortRead:
+            emit log(t("The reader returned %1 of %2 bytes at image offset 0x%3: "
+                       "the dump stopped and no file was written.")
+                         .arg(f.got).arg(f.wanted).arg(at));
+            break;
+        case FaultKind::Canceled:
+            emit log(t("Dump canceled at image offset 0x%1: no file was written.").arg(at));
+            break;
+        case FaultKind::Refused:
+            break; // the console said why
+        case FaultKind::None:
+        case FaultKind::ReadFailed:
+            emit log(t("Reading the cartridge failed at image offset 0x%1: "
+                       "the dump stopped and no file was written.").arg(at));
+            break;
+        }
+        return finish(0);
+    }
+
+    if (!saveAtomically(fileName, job.image(), romSize)) {
+        emit log(t("Save file error.") + fileName);
+        return finish(0);
+    }
+    const std::uint32_t crc = crc32(job.image(), std::size_t(romSize));
+    emit log(t("Save file success.") + fileName);
+    emit log(t("File CRC: 0x") + hex(crc));
+    finish(1);
+}

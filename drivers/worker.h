@@ -1,0 +1,88 @@
+#pragma once
+// The common shape of the twelve workers: one identify worker and one dump worker per console.
+// A worker is a thread with a few fields set by whoever starts it (the window, the command
+// line, a test); it reports only through its signals, so it knows nothing of the window.
+//
+//   log(text)              one line for the log
+//   set_progress(ile, max) progress of a dump
+//   error(err)             end of a dump: 1 success, 0 failure
+//   preset_*(value)        an identify run's proposal for the cartridge settings, in order
+//   canceled()             raises the cancel flag; a dump stops at its next chunk
+
+#include "dumpjob.h"
+
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+
+class WorkerThread : public QThread {
+    Q_OBJECT
+public:
+    explicit WorkerThread(QObject *parent = nullptr);
+    // Raises the cancel flag and waits for a running run to end.
+    ~WorkerThread() override;
+
+    bool cancelRequested() const { return cancelFlag.load() != 0; }
+
+signals:
+    void log(QString text);
+    void set_progress(int ile, int max);
+    void error(int err);
+    void preset_mmc_type(int value);
+    void preset_rom_size(int value);
+    void preset_ram_type(int value);
+    void preset_ram_size(int value);
+
+public slots:
+    void canceled();
+
+protected:
+    // Translates a fixed text with this worker's class name as context.
+    QString t(const char *text) const;
+    void say(const char *text) { emit log(t(text)); }
+    // Cleared when a run starts, so that one Cancel never reaches a later run.
+    std::atomic<int> cancelFlag{0};
+};
+
+// Identify: find the reader, log the device lines, then the console's own part.
+class InfoThread : public WorkerThread {
+    Q_OBJECT
+public:
+    using WorkerThread::WorkerThread;
+    QObject *owner = nullptr; // who started the run; informative only
+
+protected:
+    void run() final;
+    // Everything after the device information lines.
+    virtual void identify() = 0;
+    // "Can not auto detect cartridge information", "Please set ROM SIZE by yourself...", "\r\n".
+    void notDetected();
+    // An identification read failed: says so; nothing is preset.
+    void readFailed(const DeviceFault &fault);
+};
+
+// Dump: find the reader, read the image through the console's chunk reader, save it atomically.
+class DumpThread : public WorkerThread {
+    Q_OBJECT
+public:
+    using WorkerThread::WorkerThread;
+    QString fileName; // output path exactly as chosen
+    int romSize = 0;  // bytes to read and save
+
+protected:
+    void run() final;
+    // Reads the image into job.image (romSize bytes at least). Returns false when the run must
+    // stop; job.fault() then says why (a console that refuses logs its own line first).
+    virtual bool dump(DumpJob &job) = 0;
+    // Console code of this worker's console, for the verification of the saved image.
+    virtual int consoleCode() const = 0;
+};
+
+// Dump workers of the consoles whose chunk reader depends on the mapper.
+class MappedDumpThread : public DumpThread {
+    Q_OBJECT
+public:
+    using DumpThread::DumpThread;
+    int mmcType = 0;
+};
