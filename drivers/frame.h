@@ -29,3 +29,7 @@ const Record *lookup(const Table<Record> &table, std::uint32_t key)
 
 // Lower-case hexadecimal without leading zeros: 0x0000ABCD gives "abcd".
 inline QString hex(std::uint32_t v) { return QString::number(v, 16); }
+
+// The identification block whose CRC-32 keys the Mega Drive, Master System, MSX and Super
+// Famicom databases.
+constexpr std::size_t kIdentificationBlockSize = 0x2000;

@@ -4,3 +4,5 @@
 void mdThreadInfo::identify() { notDetected(); }
 
 bool mdThreadDump::dump(DumpJob &job) { return job.refuse(); }
+
+bool md_read_identification_block(DeviceIo &, std::uint8_t *) { return false; }

@@ -23,3 +23,8 @@ protected:
     bool dump(DumpJob &job) override;
     int consoleCode() const override { return 0x13; }
 };
+
+// The block whose CRC-32 keys the database, read exactly as the identify worker reads it.
+// Sends the console start command and reads the first 8 KiB of the ROM.
+// False when the reader failed; io.fault() says how.
+bool md_read_identification_block(DeviceIo &io, std::uint8_t *block);

@@ -4,3 +4,5 @@
 void msxThreadInfo::identify() { notDetected(); }
 
 bool msxThreadDump::dump(DumpJob &job) { return job.refuse(); }
+
+bool msx_read_identification_block(DeviceIo &, std::uint8_t *, std::uint32_t *) { return false; }

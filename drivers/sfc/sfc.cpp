@@ -4,3 +4,5 @@
 void sfcThreadInfo::identify() { notDetected(); }
 
 bool sfcThreadDump::dump(DumpJob &job) { return job.refuse(); }
+
+bool sfc_read_identification_block(DeviceIo &, std::uint8_t *) { return false; }

@@ -23,3 +23,9 @@ protected:
     bool dump(DumpJob &job) override;
     int consoleCode() const override { return 0x0F; }
 };
+
+// The block whose CRC-32 keys the database, read exactly as the identify worker reads it.
+// Sends the console start command and the bus-half select, then reads the 8 KiB at bus
+// 0x00E000.
+// False when the reader failed; io.fault() says how.
+bool sfc_read_identification_block(DeviceIo &io, std::uint8_t *block);

@@ -4,3 +4,5 @@
 void smsThreadInfo::identify() { notDetected(); }
 
 bool smsThreadDump::dump(DumpJob &job) { return job.refuse(); }
+
+bool sms_read_identification_block(DeviceIo &, std::uint8_t *) { return false; }

@@ -1,0 +1,159 @@
+#pragma once
+// A model of the cartridge reader: it takes command sectors as the real one does, switches the
+// cartridge's banks through a model of the cartridge's own mapper chip, and serves the data
+// window from the ROM image as that chip would map it. It records what it was asked, and can
+// be told to fail the way real hardware fails (pulled out, read errors, short reads, slow).
+//
+// Two faces use it: SimPlatform (below) for tests inside one process, and carvex-sim, which
+// presents the three device files through a FUSE mount.
+
+#include "device/command.h"
+#include "device/platform.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+enum class Console { MegaDrive, MasterSystem, Msx, SuperFamicom, GameBoy, GameBoyAdvance };
+
+// The board inside the cartridge: which mapper chip decides what the window shows.
+enum class Board {
+    Linear,             // Mega Drive and Game Boy Advance: no mapper
+    SegaMapper,         // Master System: registers 0xFFFC..0xFFFF, three 16 KiB slots
+    // MSX cartridge slot 0x0000..0xFFFF
+    MsxPlain,           // 8/16/32/48 KiB placed as real cartridges place them
+    MsxDos2,            // 16 KiB page at 0x4000, register 0x6000
+    MsxKonamiScc,       // 8 KiB pages 0x4000..0xBFFF, registers 0x5000/0x7000/0x9000/0xB000
+    MsxKonami,          // 0x4000 fixed to bank 0; registers 0x6000/0x8000/0xA000
+    MsxAscii8,          // registers 0x6000/0x6800/0x7000/0x7800
+    MsxAscii16,         // registers 0x6000/0x7000
+    MsxGameMaster2,     // 0x4000 fixed; registers 0x6000/0x8000/0xA000, SRAM banks
+    MsxAscii8Sram,
+    MsxAscii16Sram,
+    MsxRType,           // 0x4000 fixed to a high bank; register 0x7000..0x7FFF for 0x8000
+    MsxKonamiMahjong2,  // Konami 8 KiB mapper with a sound DAC at 0x5000
+    MsxFmPac,           // 16 KiB page at 0x4000, register 0x7FF7
+    MsxSuperLoadRunner, // 16 KiB page at 0x8000, register written at 0x0000..0x3FFF
+    MsxSynthesizer,     // 32 KiB linear at 0x4000..0xBFFF
+    MsxCrossBlaim,      // 0x4000 fixed to bank 0; register 0x4045 picks 1..3 for 0x8000 (0 gives 1)
+    MsxDiskRom,         // disk interface ROM layout
+    MsxKorean80in1,     // 8 KiB pages, registers 0x4000..0x4003
+    MsxKorean126in1,    // 16 KiB pages, registers 0x4000/0x4001
+    // Super Famicom 24-bit bus
+    SfcLoRom,
+    SfcHiRom,
+    SfcExHiRom,
+    SfcLoRom48Banked,   // 48 Mbit board paged 1 MiB at a time through 0x004804
+    // Game Boy cartridge space 0x0000..0x7FFF
+    GbRomOnly,
+    GbMbc1,
+    GbMbc2,
+    GbMbc3,
+    GbMbc5,
+};
+
+struct Cartridge {
+    Console console = Console::MegaDrive;
+    Board board = Board::Linear;
+    std::vector<std::uint8_t> rom;
+};
+
+// One thing the reader was asked, in order.
+struct Event {
+    enum Kind { Command, Read } kind = Command;
+    CommandSector sector;      // Command: the sector as received
+    std::uint32_t offset = 0;  // Read: window offset
+    std::uint32_t length = 0;  // Read: bytes asked
+    std::uint16_t word() const { return sector.word(); }
+};
+
+// Ways the reader fails.
+struct Faults {
+    long pullOutAfter = -1;     // after this many commands plus reads, the reader is gone
+    long failReadNumber = -1;   // this window read (0-based) fails once
+    bool shortReads = false;    // window reads deliver half of what was asked
+    unsigned readDelayUs = 0;   // each window read takes this long
+    bool identityMissing = false;
+    bool identityUnreadable = false;
+};
+
+class Reader {
+public:
+    explicit Reader(Cartridge cartridge);
+    ~Reader();
+
+    void setIdentity(const std::string &text); // default "GEN_PCB02_FW310"
+    void setLabel(const std::string &label);   // default "CARVEX"
+    std::string label() const;
+    void setFaults(const Faults &faults);
+    bool pulledOut() const;
+
+    // --- the device side: what the three files do ---
+    // The identity file V-DRIVER.DMP: 0x8010 bytes, the record at 0x8000.
+    long long readIdentityFile(std::uint64_t offset, void *buffer, std::size_t length);
+    std::uint64_t identityFileSize() const;
+    // CMD.CMD: every whole 512-byte sector written is checked ('Z', CRC-16) and executed.
+    long long writeCommandFile(const void *data, std::size_t length);
+    // DUMP.ROM: the data window in the current console mode.
+    long long readWindow(std::uint64_t offset, void *buffer, std::size_t length);
+    std::uint64_t windowFileSize() const;
+
+    // --- what happened ---
+    std::vector<Event> events() const;
+    void clearEvents();
+    std::size_t rejectedSectors() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+    mutable std::mutex mutex_;
+};
+
+// Builds a cartridge for a console from a ROM image, with the board its header or size implies
+// where the console has one (overridable).
+Cartridge make_cartridge(Console console, std::vector<std::uint8_t> rom);
+
+// The in-process face: a platform backend whose volumes are given by the test.
+class SimPlatform : public platform::Platform {
+public:
+    // A removable volume at `root` served by `reader` (not owned).
+    void addReader(const std::string &root, Reader *reader);
+    // A volume that is not the reader: fixed or removable, without device files.
+    void addVolume(const std::string &root, bool removable, const std::string &label = {});
+    void removeAll();
+
+    std::vector<platform::Volume> volumes() override;
+    bool describe(const std::string &root, platform::Volume &out) override;
+    long long readDirect(const std::string &path, void *buffer, std::size_t length,
+                         std::uint64_t offset) override;
+    long long writeFile(const std::string &path, const void *buffer, std::size_t length) override;
+
+private:
+    struct Entry {
+        std::string root;
+        bool removable;
+        std::string label;
+        Reader *reader;
+    };
+    std::vector<Entry> entries_;
+    std::mutex mutex_;
+};
+
+// Installs a SimPlatform with one reader for the life of the object: the usual test setup.
+class ScopedSimReader {
+public:
+    explicit ScopedSimReader(Cartridge cartridge, const std::string &root = "/sim/reader");
+    ~ScopedSimReader();
+    Reader &reader() { return reader_; }
+    SimPlatform &platform() { return platform_; }
+
+private:
+    Reader reader_;
+    SimPlatform platform_;
+};
+
+} // namespace sim
