@@ -71,9 +71,9 @@ bool read_chunks(DumpJob &job, std::uint32_t chunk, std::uint32_t end, const Chu
 {
     job.reserveAtLeast(roundUp(end, chunk)); // every chunk lands inside the buffer
     for (std::uint32_t a = 0; a < end; a += chunk) {
+        job.at(a);
         if (job.canceled())
             return false;
-        job.at(a);
         if (!reader(job, a, job.image() + a, chunk))
             return false;
         job.progress(int(at == ProgressAt::ChunkStart ? a : a + chunk), job.romSize());

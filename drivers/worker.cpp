@@ -2,6 +2,7 @@
 
 #include "device/link.h"
 #include "frame.h"
+#include "verify.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -132,5 +133,35 @@ void DumpThread::run()
     const std::uint32_t crc = crc32(job.image(), std::size_t(romSize));
     emit log(t("Save file success.") + fileName);
     emit log(t("File CRC: 0x") + hex(crc));
+    reportVerification(job.image(), crc);
     finish(1);
+}
+
+void DumpThread::reportVerification(const std::uint8_t *image, std::uint32_t crc)
+{
+    const std::size_t size = std::size_t(romSize);
+    const Verification v = verify_image(references, consoleCode(), image, size, crc);
+    auto entry = [&v] {
+        return QString::fromUtf8(v.entry->description) + ", " + QString::fromUtf8(v.entry->year) + ", " +
+               QString::fromUtf8(v.entry->publisher);
+    };
+    switch (v.verdict) {
+    case Verdict::Verified:
+        emit log(t("Verified: ") + entry());
+        break;
+    case Verdict::VerifiedCrc:
+        emit log(t("Verified by CRC-32 alone (the reference list gives no SHA-1 for this ROM): ") + entry());
+        break;
+    case Verdict::ShaMismatch:
+        emit log(t("The CRC-32 matches %1 in the reference list, but the SHA-1 does not: "
+                   "the dump is not that ROM.").arg(entry()));
+        break;
+    case Verdict::Unknown:
+        say("Not in the reference list: the dump can't be verified.");
+        break;
+    }
+    const std::size_t period = repeat_period(image, size, smallest_rom_size(consoleCode()));
+    if (period < size)
+        emit log(t("The image repeats after %1 KB: the cartridge probably holds %1 KB. "
+                   "Choose that ROM size and dump again.").arg(period >> 10));
 }

@@ -9,6 +9,7 @@
 //   preset_*(value)        an identify run's proposal for the cartridge settings, in order
 //   canceled()             raises the cancel flag; a dump stops at its next chunk
 
+#include "drivers/db/records.h"
 #include "dumpjob.h"
 
 #include <QString>
@@ -69,6 +70,7 @@ public:
     using WorkerThread::WorkerThread;
     QString fileName; // output path exactly as chosen
     int romSize = 0;  // bytes to read and save
+    Table<ReferenceRecord> references = reference_table(); // whole-image checksums to verify against
 
 protected:
     void run() final;
@@ -77,6 +79,10 @@ protected:
     virtual bool dump(DumpJob &job) = 0;
     // Console code of this worker's console, for the verification of the saved image.
     virtual int consoleCode() const = 0;
+
+private:
+    // After a save: is the image known to the reference list, and does it repeat itself?
+    void reportVerification(const std::uint8_t *image, std::uint32_t crc);
 };
 
 // Dump workers of the consoles whose chunk reader depends on the mapper.
