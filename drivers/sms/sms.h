@@ -4,6 +4,9 @@
 #include "drivers/db/records.h"
 #include "drivers/worker.h"
 
+#include <array>
+#include <cstdint>
+
 class smsThreadInfo : public InfoThread {
     Q_OBJECT
 public:
@@ -29,3 +32,16 @@ protected:
 // of the cartridge space.
 // False when the reader failed; io.fault() says how.
 bool sms_read_identification_block(DeviceIo &io, std::uint8_t *block);
+
+// What the reader's identity record says about Master System support. Only boards named
+// "GEN_PCB02_" take Master System cartridges; the firmware version is the decimal number
+// from byte 12 on (GEN_PCB02_FW310 is 310; no digit there is 0).
+struct SmsDevice {
+    bool supported = false;
+    int firmware = 0;
+};
+SmsDevice sms_device(const std::array<std::uint8_t, 16> &identity);
+
+// Firmware from this version on has a Master System start command of its own; older firmware
+// reads Master System cartridges in Mega Drive mode.
+constexpr int kSmsFirmwareWithOwnMode = 310;
