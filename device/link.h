@@ -39,7 +39,8 @@ void reset_device();
 std::uint16_t crc16_xmodem(const std::uint8_t *data, std::size_t length);
 
 // Stamps 'Z' in byte 0 and the CRC-16 of bytes 0..509 (big-endian) in bytes 510..511 of every
-// sector of `sectors`, then replaces CMD.CMD on the remembered volume with `length` bytes.
+// sector of `sectors` (which holds ceil(length / 512) whole sectors), then replaces CMD.CMD on
+// the remembered volume with `length` bytes.
 // Returns the bytes written, 0 on failure.
 std::size_t send_commands(std::uint8_t *sectors, std::size_t length);
 
@@ -49,15 +50,17 @@ std::size_t read_window(std::uint32_t offset, void *buffer, std::size_t length);
 // Unbuffered read of `path`. Starts at `offset` rounded down to 1 KiB. Lengths of 1024 and more
 // are read straight into `buffer`; shorter ones through a 2 KiB bounce read, copying from
 // position offset & 0x3FF. Returns the bytes delivered, 0 on failure (buffer then untouched).
-// A read that ends early delivers what the file held; the count says how much.
+// A short read returns `length` only when the file held the whole range, else 0. A read of
+// 1024 or more that ends early delivers what the file held; the count says how much.
 std::size_t read_unbuffered(const std::string &path, void *buffer, std::size_t length,
                             std::uint64_t offset);
 
 // Creates or replaces `path` with `length` bytes that have reached the disk on return.
-// Returns the bytes written, 0 on failure.
+// Returns the bytes written, 0 on failure. The replacement is atomic: on failure an existing
+// file keeps its old content. Goes to the host's own disks (platform::system()).
 std::size_t write_whole_file(const std::string &path, const void *buffer, std::size_t length);
 
-// File names in the reader's root.
+// File names in the reader's root; empty when no volume is remembered (`root` empty).
 std::string device_path(const std::string &root, const char *name);
 extern const char *const kIdentityFile; // "V-DRIVER.DMP"
 extern const char *const kCommandFile;  // "CMD.CMD"

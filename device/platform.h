@@ -40,6 +40,11 @@ public:
     // Creates or truncates `path`, writes `length` bytes, makes them durable, closes.
     // Returns the byte count written, or -1 when the file could not be created.
     virtual long long writeFile(const std::string &path, const void *buffer, std::size_t length) = 0;
+
+    // Replaces `path` as a whole: afterwards it holds either its old content or all `length`
+    // new bytes, durably, never a mix. Returns `length`, or -1 when the file was left as it was.
+    // Backends for real disks override this; the default is a plain writeFile for test doubles.
+    virtual long long replaceFile(const std::string &path, const void *buffer, std::size_t length);
 };
 
 // The backend in use: the operating system's by default.
@@ -47,7 +52,8 @@ Platform &current();
 // Installs another backend (tests, the simulated reader); nullptr restores the default.
 // The caller keeps ownership and must keep it alive while installed.
 void install(Platform *backend);
-// The operating system's backend.
+// The operating system's backend. Files on the host's own disks (saved images) always go
+// through it, whichever backend is installed for the reader.
 Platform &system();
 
 } // namespace platform

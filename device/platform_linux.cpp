@@ -1,0 +1,626 @@
+// Linux backend of the device link.
+//
+// Finding the reader: the reader is a USB mass-storage disk. A disk is a candidate when the
+// kernel flags its medium as removable (sysfs `removable` = 1) or when it hangs off a USB bus
+// (some readers report a fixed medium); a partition counts as its disk does. Each such block
+// device that is mounted with its whole file system contributes one volume, in the order of
+// the block device names, so that the scan is repeatable. The label comes from udev's
+// /dev/disk/by-label links.
+//
+// Reading: the reader fills its data window in response to commands, so every read must reach
+// it. O_DIRECT does that, provided the file offset, the length and the memory are aligned as
+// the file system wants; where they are not, an aligned bounce buffer covers the request.
+
+#include "platform_linux.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <sstream>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr const char *kDeviceDirsVariable = "CARVEX_DEVICE";
+// Where neither the file system nor the disk states its direct I/O alignment: one sector. Should
+// the file system want more it refuses the read with EINVAL, and the cached read takes over.
+constexpr std::size_t kFallbackAlignment = 512;
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kBouncePiece = 1u << 20; // largest bounce buffer per read call
+constexpr long long kRefused = -2;             // the file system refused O_DIRECT
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return fd_; }
+    // Closes now and reports whether the kernel accepted it (EINTR still closes on Linux).
+    bool close()
+    {
+        int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 || errno == EINTR;
+    }
+
+private:
+    int fd_;
+};
+
+struct FreeDeleter {
+    void operator()(void *p) const { std::free(p); }
+};
+using AlignedBuffer = std::unique_ptr<std::uint8_t, FreeDeleter>;
+
+AlignedBuffer allocateAligned(std::size_t alignment, std::size_t size)
+{
+    void *p = nullptr;
+    if (posix_memalign(&p, alignment, size) != 0)
+        return nullptr;
+    return AlignedBuffer(static_cast<std::uint8_t *>(p));
+}
+
+std::size_t roundUp(std::size_t v, std::size_t unit) { return (v + unit - 1) / unit * unit; }
+
+// Reads until `length` bytes or the end of the file. `unit` is the O_DIRECT block size (0 for a
+// cached read): a direct read that ends off a block boundary has met the end of the file.
+// Returns the count, -1 on an error before the first byte, kRefused for EINVAL before it.
+long long readAll(int fd, std::uint8_t *dst, std::size_t length, std::uint64_t pos, std::size_t unit)
+{
+    std::size_t done = 0;
+    while (done < length) {
+        ssize_t r = ::pread(fd, dst + done, length - done, off_t(pos + done));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            if (done > 0)
+                break;
+            return errno == EINVAL ? kRefused : -1;
+        }
+        if (r == 0)
+            break;
+        done += std::size_t(r);
+        if (unit && std::size_t(r) % unit != 0)
+            break;
+    }
+    return (long long)done;
+}
+
+bool readText(const std::string &path, std::string &out)
+{
+    std::ifstream in(path);
+    if (!in)
+        return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+std::string baseName(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string dirName(const std::string &path)
+{
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string withoutTrailingSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+bool realPath(const std::string &path, std::string &out)
+{
+    char *resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return false;
+    out = resolved;
+    std::free(resolved);
+    return true;
+}
+
+bool readLink(const std::string &path, std::string &out)
+{
+    char buf[4096];
+    ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
+    if (n < 0 || std::size_t(n) >= sizeof buf)
+        return false;
+    out.assign(buf, std::size_t(n));
+    return true;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The mount table writes blank, tab, newline and backslash as \ooo.
+std::string unescapeOctal(const std::string &s)
+{
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size()) {
+            const char a = s[i + 1], b = s[i + 2], c = s[i + 3];
+            if (a >= '0' && a <= '3' && b >= '0' && b <= '7' && c >= '0' && c <= '7') {
+                out += char((a - '0') * 64 + (b - '0') * 8 + (c - '0'));
+                i += 3;
+                continue;
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+// udev writes unsafe bytes of a label as \xHH.
+std::string unescapeHex(const std::string &s)
+{
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x') {
+            int hi = hexDigit(s[i + 2]), lo = hexDigit(s[i + 3]);
+            if (hi >= 0 && lo >= 0) {
+                out += char(hi * 16 + lo);
+                i += 3;
+                continue;
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+struct Mount {
+    unsigned major = 0, minor = 0;
+    std::string root;       // the directory of the file system that is mounted
+    std::string mountPoint; // where
+};
+
+std::vector<Mount> readMounts(const std::string &path)
+{
+    std::vector<Mount> mounts;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        // id parent major:minor root mount-point options [optional...] - type source super-options
+        std::istringstream fields(line);
+        std::string id, parent, dev, root, point;
+        if (!(fields >> id >> parent >> dev >> root >> point))
+            continue;
+        Mount m;
+        if (std::sscanf(dev.c_str(), "%u:%u", &m.major, &m.minor) != 2)
+            continue;
+        m.root = unescapeOctal(root);
+        m.mountPoint = unescapeOctal(point);
+        mounts.push_back(std::move(m));
+    }
+    return mounts;
+}
+
+bool isUsbBusNode(const std::string &component)
+{
+    if (component.size() <= 3 || component.compare(0, 3, "usb") != 0)
+        return false;
+    return std::all_of(component.begin() + 3, component.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The search for an exact mount point; the last entry wins, as it covers the earlier ones.
+const Mount *mountAt(const std::vector<Mount> &mounts, const std::string &point)
+{
+    const Mount *found = nullptr;
+    for (const Mount &m : mounts)
+        if (m.mountPoint == point)
+            found = &m;
+    return found;
+}
+
+} // namespace
+
+// --- block devices ---
+
+namespace {
+
+struct BlockDevice {
+    std::string name; // kernel name, e.g. sdb1
+    bool removable = false;
+};
+
+bool blockDevice(const std::string &sysfs, unsigned major, unsigned minor, BlockDevice &out)
+{
+    if (major == 0) // no block device behind it (tmpfs, proc, FUSE, ...)
+        return false;
+    std::string path;
+    if (!realPath(sysfs + "/dev/block/" + std::to_string(major) + ":" + std::to_string(minor), path))
+        return false;
+    out.name = baseName(path);
+    struct stat st;
+    const std::string disk = ::stat((path + "/partition").c_str(), &st) == 0 ? dirName(path) : path;
+
+    std::string flag;
+    out.removable = readText(disk + "/removable", flag) && !flag.empty() && flag[0] == '1';
+    if (!out.removable) {
+        // Only the part below the sysfs root says where the disk is attached.
+        std::string top;
+        std::string below = disk;
+        if (realPath(sysfs, top) && below.compare(0, top.size(), top) == 0)
+            below = below.substr(top.size());
+        std::istringstream parts(below);
+        std::string component;
+        while (std::getline(parts, component, '/'))
+            if (isUsbBusNode(component)) {
+                out.removable = true;
+                break;
+            }
+    }
+    return true;
+}
+
+bool labelOfDevice(const std::string &byLabel, const std::string &deviceName, std::string &label)
+{
+    DIR *dir = ::opendir(byLabel.c_str());
+    if (!dir)
+        return false;
+    bool found = false;
+    while (struct dirent *entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        std::string target;
+        if (readLink(byLabel + "/" + name, target) && baseName(target) == deviceName) {
+            label = unescapeHex(name);
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+std::vector<std::string> deviceDirsFromEnvironment(bool &set)
+{
+    std::vector<std::string> dirs;
+    const char *value = std::getenv(kDeviceDirsVariable);
+    set = value != nullptr;
+    if (!value)
+        return dirs;
+    std::istringstream parts(value);
+    std::string dir;
+    while (std::getline(parts, dir, ':'))
+        if (!dir.empty())
+            dirs.push_back(dir);
+    return dirs;
+}
+
+} // namespace
+
+bool LinuxPlatform::labelOfDirectory(const std::string &dir, std::string &label) const
+{
+    std::string real;
+    if (!realPath(dir, real))
+        return false;
+    const std::vector<Mount> mounts = readMounts(config_.mountInfo);
+    const Mount *m = mountAt(mounts, real);
+    BlockDevice device;
+    return m && m->root == "/" && blockDevice(config_.sysfs, m->major, m->minor, device) &&
+           labelOfDevice(config_.byLabel, device.name, label);
+}
+
+std::vector<Volume> LinuxPlatform::volumes()
+{
+    bool fromEnvironment = false;
+    std::vector<std::string> dirs = deviceDirsFromEnvironment(fromEnvironment);
+    std::vector<Volume> out;
+    if (fromEnvironment) {
+        for (const std::string &dir : dirs) {
+            Volume v;
+            v.root = dir;
+            v.removable = true;
+            if (!labelOfDirectory(dir, v.label))
+                v.label = baseName(dir);
+            v.labelKnown = true;
+            out.push_back(std::move(v));
+        }
+        return out;
+    }
+
+    std::vector<std::pair<std::string, Volume>> found; // by block device name
+    for (const Mount &m : readMounts(config_.mountInfo)) {
+        BlockDevice device;
+        if (m.root != "/" || !blockDevice(config_.sysfs, m.major, m.minor, device) || !device.removable)
+            continue;
+        if (std::any_of(found.begin(), found.end(), [&](const auto &f) { return f.first == device.name; }))
+            continue; // the same file system mounted a second time
+        Volume v;
+        v.root = m.mountPoint;
+        v.removable = true;
+        v.labelKnown = labelOfDevice(config_.byLabel, device.name, v.label);
+        found.emplace_back(device.name, std::move(v));
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (auto &f : found)
+        out.push_back(std::move(f.second));
+    return out;
+}
+
+bool LinuxPlatform::volumeAt(const std::string &root, Volume &out) const
+{
+    const std::vector<Mount> mounts = readMounts(config_.mountInfo);
+    const Mount *m = mountAt(mounts, withoutTrailingSlash(root));
+    if (!m)
+        return false;
+    out = Volume();
+    out.root = root;
+    BlockDevice device;
+    if (m->root == "/" && blockDevice(config_.sysfs, m->major, m->minor, device)) {
+        out.removable = device.removable;
+        out.labelKnown = labelOfDevice(config_.byLabel, device.name, out.label);
+    }
+    return true;
+}
+
+bool LinuxPlatform::describe(const std::string &root, Volume &out)
+{
+    bool fromEnvironment = false;
+    const std::vector<std::string> dirs = deviceDirsFromEnvironment(fromEnvironment);
+    if (std::find(dirs.begin(), dirs.end(), root) != dirs.end()) {
+        struct stat st;
+        if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return false;
+        out = Volume();
+        out.root = root;
+        out.removable = true;
+        if (!labelOfDirectory(root, out.label))
+            out.label = baseName(root);
+        out.labelKnown = true;
+        return true;
+    }
+    return volumeAt(root, out);
+}
+
+// --- reads ---
+
+LinuxPlatform::Alignment LinuxPlatform::directAlignment(int fd) const
+{
+    Alignment a;
+#ifdef STATX_DIOALIGN
+    struct statx sx;
+    std::memset(&sx, 0, sizeof sx);
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_DIOALIGN, &sx) == 0 && (sx.stx_mask & STATX_DIOALIGN)) {
+        a.offset = sx.stx_dio_offset_align;
+        a.memory = std::max<std::size_t>(sx.stx_dio_mem_align, 1);
+        return a;
+    }
+#endif
+    // File systems that do not say (vfat on older kernels, FUSE): the logical block size of the
+    // disk the file lives on, else one sector.
+    a.offset = a.memory = kFallbackAlignment;
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return a;
+    std::string dev;
+    if (!realPath(config_.sysfs + "/dev/block/" + std::to_string(major(st.st_dev)) + ":" +
+                      std::to_string(minor(st.st_dev)),
+                  dev))
+        return a;
+    struct stat ps;
+    const std::string disk = ::stat((dev + "/partition").c_str(), &ps) == 0 ? dirName(dev) : dev;
+    std::string text;
+    if (readText(disk + "/queue/logical_block_size", text)) {
+        unsigned long size = std::strtoul(text.c_str(), nullptr, 10);
+        if (size >= 512 && size <= 65536 && (size & (size - 1)) == 0)
+            a.offset = a.memory = size;
+    }
+    return a;
+}
+
+long long LinuxPlatform::directRead(int fd, void *buffer, std::size_t length, std::uint64_t offset) const
+{
+    const Alignment a = directAlignment(fd);
+    if (a.offset == 0)
+        return kRefused;
+    auto *dst = static_cast<std::uint8_t *>(buffer);
+    const std::uint64_t start = offset / a.offset * a.offset;
+    std::size_t skip = std::size_t(offset - start);
+
+    // The usual chunk: aligned everywhere, straight into the caller's memory.
+    if (skip == 0 && length % a.offset == 0 && reinterpret_cast<std::uintptr_t>(dst) % a.memory == 0)
+        return readAll(fd, dst, length, start, a.offset);
+
+    const std::size_t capacity = std::min(roundUp(skip + length, a.offset), roundUp(kBouncePiece, a.offset));
+    AlignedBuffer bounce = allocateAligned(std::max<std::size_t>(a.memory, kPage), capacity);
+    if (!bounce)
+        return -1;
+    std::size_t delivered = 0;
+    std::uint64_t pos = start;
+    while (delivered < length) {
+        const std::size_t want = std::min(roundUp(skip + (length - delivered), a.offset), capacity);
+        const long long got = readAll(fd, bounce.get(), want, pos, a.offset);
+        if (got < 0) {
+            if (delivered == 0)
+                return got;
+            break;
+        }
+        std::size_t usable = std::size_t(got) > skip ? std::size_t(got) - skip : 0;
+        usable = std::min(usable, length - delivered);
+        std::memcpy(dst + delivered, bounce.get() + skip, usable);
+        delivered += usable;
+        if (std::size_t(got) < want)
+            break; // end of file
+        pos += want;
+        skip = 0;
+    }
+    return (long long)delivered;
+}
+
+long long LinuxPlatform::readDirect(const std::string &path, void *buffer, std::size_t length,
+                                    std::uint64_t offset)
+{
+    if (!buffer)
+        return -1;
+    if (length == 0)
+        return 0;
+    const auto limit = std::uint64_t(std::numeric_limits<off_t>::max());
+    if (offset > limit || length > limit - offset)
+        return -1;
+
+    if (config_.directIo) {
+        Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT));
+        if (fd.get() >= 0) {
+            const long long got = directRead(fd.get(), buffer, length, offset);
+            if (got != kRefused)
+                return got;
+        } else if (errno != EINVAL) {
+            return -1;
+        }
+    }
+
+    // No direct I/O here: drop whatever the page cache holds of the file, then read through it.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return -1;
+    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
+    const long long got = readAll(fd.get(), static_cast<std::uint8_t *>(buffer), length, offset, 0);
+    return got == kRefused ? -1 : got;
+}
+
+// --- writes ---
+
+namespace {
+
+std::size_t writeAll(int fd, const std::uint8_t *src, std::size_t length)
+{
+    std::size_t done = 0;
+    while (done < length) {
+        ssize_t r = ::write(fd, src + done, length - done);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (r == 0)
+            break;
+        done += std::size_t(r);
+    }
+    return done;
+}
+
+// fsync, where EINVAL only says that the file is of a kind that keeps nothing to flush.
+bool flushToDisk(int fd) { return ::fsync(fd) == 0 || errno == EINVAL; }
+
+std::string temporaryName(const std::string &dir)
+{
+    static std::mt19937_64 generator{std::random_device{}()};
+    static std::mutex mutex;
+    std::uint64_t n;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        n = generator();
+    }
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%016llx", (unsigned long long)n);
+    return (dir == "/" ? std::string() : dir) + "/.carvex-" + suffix + ".part";
+}
+
+} // namespace
+
+long long LinuxPlatform::writeFile(const std::string &path, const void *buffer, std::size_t length)
+{
+    if (!buffer && length)
+        return -1;
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (fd.get() < 0)
+        return -1;
+    const std::size_t written = writeAll(fd.get(), static_cast<const std::uint8_t *>(buffer), length);
+    // A command counts as sent only once it has reached the reader.
+    const bool durable = flushToDisk(fd.get());
+    const bool closed = fd.close();
+    return durable && closed ? (long long)written : 0;
+}
+
+long long LinuxPlatform::replaceFile(const std::string &path, const void *buffer, std::size_t length)
+{
+    if (!buffer && length)
+        return -1;
+    // Through a symbolic link the file it names is replaced; the link stays.
+    std::string target = path;
+    struct stat old;
+    const bool exists = ::stat(path.c_str(), &old) == 0;
+    if (exists) {
+        // Never swap a directory or a device node for a regular file.
+        if (!S_ISREG(old.st_mode) || !realPath(path, target))
+            return -1;
+    } else if (errno != ENOENT) {
+        return -1;
+    }
+    const std::string dir = dirName(target);
+
+    std::string temporary;
+    int raw = -1;
+    for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+        temporary = temporaryName(dir);
+        raw = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (raw < 0 && errno != EEXIST)
+            return -1;
+    }
+    if (raw < 0)
+        return -1;
+    Fd fd(raw);
+    if (exists)
+        ::fchmod(fd.get(), old.st_mode & 07777);
+    const bool complete = writeAll(fd.get(), static_cast<const std::uint8_t *>(buffer), length) == length;
+    const bool durable = complete && ::fsync(fd.get()) == 0;
+    const bool closed = fd.close();
+    if (!durable || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return -1;
+    }
+    // Make the new directory entry itself durable.
+    Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0)
+        ::fsync(folder.get());
+    return (long long)length;
+}
+
+Platform &system()
+{
+    static LinuxPlatform backend;
+    return backend;
+}
+
+} // namespace platform
