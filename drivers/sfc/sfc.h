@@ -12,6 +12,12 @@ public:
 
 protected:
     void identify() override;
+
+private:
+    // Logs the record's lines and presets its sizes and mapper. False when it gives no ROM size.
+    bool reportRecord(const SfcRecord &record);
+    // Decodes the cartridge's own header; reads the RAM size code. False when a read failed.
+    bool reportHeader(DeviceIo &io, const std::uint8_t *block);
 };
 
 class sfcThreadDump : public MappedDumpThread {

@@ -1,0 +1,130 @@
+// Super Famicom internal header. The header sits at bus 0x00FFC0 on every board (a LoROM board
+// shows ROM 0x7FC0 there, a HiROM board ROM 0xFFC0). The map mode byte says LoROM or HiROM; the
+// ROM size code is log2 of the size in KiB, except on a few boards whose extra data ROM it does
+// not count; the RAM size code is log2 of the save RAM in KiB. Coprocessor boards of types
+// 0x13..0x15 and 0x1A keep their RAM size in the extended header at 0x007FB0 instead, which is
+// present when the old maker code byte at 0x007FDA reads 0x33.
+
+#include "sfc_header.h"
+
+#include "drivers/frame.h"
+
+#include <cstring>
+
+namespace {
+
+std::uint8_t at(const std::uint8_t *block, std::uint32_t busAddress) { return block[busAddress - sfc_bus::kBlock]; }
+
+// Map modes that do not follow the "bit 0 is HiROM" rule of the 0x20..0x3F modes.
+struct MapModeRow {
+    std::uint8_t mode;
+    int mapKind;
+    bool hiRom;
+};
+const MapModeRow kMapModes[] = {
+    {0x35, 4, true}, // extended HiROM
+    {0x3A, 1, true}, // HiROM with a data ROM behind a decompression chip
+};
+
+// Boards whose ROM size the size code does not give, first match wins. `nibble` matches the low
+// nibble of the tenth title byte, `mapKind` the map kind; -1 matches anything.
+struct SpecialSizeRow {
+    std::uint8_t cartType;
+    int nibble;
+    int mapKind;
+    std::uint32_t mbit;
+    bool hiRom;
+};
+const SpecialSizeRow kSpecialSizes[] = {
+    {0x45, -1, -1, 48, true},  // decompression chip board: always 48 Mbit, read as HiROM
+    {0xF3, 2, -1, 12, false},  // the title's tenth character is the sequel number
+    {0xF3, 3, -1, 16, false},
+    {0xF5, -1, 1, 24, false},  // data ROM not counted by the size code
+    {0xF9, -1, 1, 40, false},
+};
+
+// Boards whose RAM size code lives in the extended header.
+const std::uint8_t kExtendedRamTypes[] = {0x13, 0x14, 0x15, 0x1A};
+constexpr std::uint8_t kRamCodeNoMarker = 5;    // 32 KiB
+constexpr std::uint8_t kRamCodeStarfox2 = 6;    // 64 KiB
+const char kStarfox2[] = "STARFOX2";
+
+// JIS X 0201 as it appears in titles: ASCII, and half-width katakana at 0xA1..0xDF.
+struct TitleRange {
+    std::uint8_t first, last;
+    char16_t base;
+};
+const TitleRange kJisX0201[] = {
+    {0x20, 0x7E, u'\u0020'},
+    {0xA1, 0xDF, u'\uFF61'},
+};
+
+} // namespace
+
+// A single-byte table, not the Shift-JIS codec: that codec takes 0x81..0x9F and 0xE0..0xFC as
+// the first half of a two-byte character and would swallow the title byte after it; and the
+// host's own 8-bit encoding would show the same title differently on different machines.
+QString sfc_decode_title(const std::uint8_t *text, std::size_t length)
+{
+    QString title;
+    for (std::size_t i = 0; i < length && text[i] != 0; ++i) {
+        QChar c(0xFFFD);
+        for (const TitleRange &r : kJisX0201)
+            if (text[i] >= r.first && text[i] <= r.last)
+                c = QChar(ushort(r.base + (text[i] - r.first)));
+        title += c;
+    }
+    return title;
+}
+
+std::uint32_t sfc_rom_size(std::uint8_t code)
+{
+    // 1 Mbit doubled (code - 7) mod 256 times, in bytes, in 32 bits: only codes 7..21 survive.
+    const unsigned doublings = unsigned(code - 7) & 0xFF;
+    return doublings <= 14 ? std::uint32_t(0x20000) << doublings : 0;
+}
+
+std::uint32_t sfc_ram_size(std::uint8_t code)
+{
+    if (code == 0x00 || code == 0xFF)
+        return 0;
+    return code < 22 ? std::uint32_t(0x400) << code : 0;
+}
+
+SfcHeader sfc_decode_header(const std::uint8_t *block)
+{
+    SfcHeader h;
+    const std::uint8_t *title = block + (sfc_bus::kTitle - sfc_bus::kBlock);
+    h.title = sfc_decode_title(title, kSfcTitleLength);
+    h.mapMode = at(block, sfc_bus::kMapMode);
+    h.cartType = at(block, sfc_bus::kCartType);
+
+    if ((h.mapMode & 0xE0) == 0x20) {
+        h.mapKind = h.mapMode & 1;
+        h.hiRom = h.mapKind == 1;
+        for (const MapModeRow &r : kMapModes)
+            if (r.mode == h.mapMode) {
+                h.mapKind = r.mapKind;
+                h.hiRom = r.hiRom;
+            }
+    }
+
+    h.romSize = sfc_rom_size(at(block, sfc_bus::kRomSizeCode));
+    const int nibble = at(block, sfc_bus::kTitleTenth) & 0x0F;
+    for (const SpecialSizeRow &r : kSpecialSizes) {
+        if (r.cartType != h.cartType || (r.nibble >= 0 && r.nibble != nibble) ||
+            (r.mapKind >= 0 && r.mapKind != h.mapKind))
+            continue;
+        h.romSize = r.mbit << 17;
+        h.hiRom = h.hiRom || r.hiRom;
+        break;
+    }
+
+    for (std::uint8_t type : kExtendedRamTypes)
+        if (type == h.cartType)
+            h.extendedRam = true;
+    if (h.extendedRam)
+        h.ramCodeWithoutMarker =
+            std::memcmp(title, kStarfox2, sizeof kStarfox2 - 1) == 0 ? kRamCodeStarfox2 : kRamCodeNoMarker;
+    return h;
+}
