@@ -1,6 +1,162 @@
+// Game Boy Advance. The reader does not map the ROM into the data window by address: the GBA
+// set-address command names a ROM byte offset, and the window read at offset 0 that follows
+// delivers the ROM from there on. The cartridge is identified by the four-character game code
+// of its header, looked up in the serial lists of the database; one code may name several
+// records (a game sold under several serials), and every one of them is reported.
+
 #include "gba.h"
 
-// Not built yet: the console's driver arrives with its own change.
-void gbaThreadInfo::identify() { notDetected(); }
+#include "drivers/frame.h"
 
-bool gbaThreadDump::dump(DumpJob &job) { return job.refuse(); }
+#include <algorithm>
+#include <iterator>
+#include <limits>
+
+namespace {
+
+constexpr std::uint32_t kChunk = 0x8000;      // ROM bytes per set-address command and read
+constexpr std::size_t kHeaderRead = 0x400;
+
+// The boot ROM refuses a cartridge whose 0x04..0x9F differ from this bitmap.
+constexpr std::uint8_t kLogo[156] = {
+    0x24, 0xFF, 0xAE, 0x51, 0x69, 0x9A, 0xA2, 0x21, 0x3D, 0x84, 0x82, 0x0A,
+    0x84, 0xE4, 0x09, 0xAD, 0x11, 0x24, 0x8B, 0x98, 0xC0, 0x81, 0x7F, 0x21,
+    0xA3, 0x52, 0xBE, 0x19, 0x93, 0x09, 0xCE, 0x20, 0x10, 0x46, 0x4A, 0x4A,
+    0xF8, 0x27, 0x31, 0xEC, 0x58, 0xC7, 0xE8, 0x33, 0x82, 0xE3, 0xCE, 0xBF,
+    0x85, 0xF4, 0xDF, 0x94, 0xCE, 0x4B, 0x09, 0xC1, 0x94, 0x56, 0x8A, 0xC0,
+    0x13, 0x72, 0xA7, 0xFC, 0x9F, 0x84, 0x4D, 0x73, 0xA3, 0xCA, 0x9A, 0x61,
+    0x58, 0x97, 0xA3, 0x27, 0xFC, 0x03, 0x98, 0x76, 0x23, 0x1D, 0xC7, 0x61,
+    0x03, 0x04, 0xAE, 0x56, 0xBF, 0x38, 0x84, 0x00, 0x40, 0xA7, 0x0E, 0xFD,
+    0xFF, 0x52, 0xFE, 0x03, 0x6F, 0x95, 0x30, 0xF1, 0x97, 0xFB, 0xC0, 0x85,
+    0x60, 0xD6, 0x80, 0x25, 0xA9, 0x63, 0xBE, 0x03, 0x01, 0x4E, 0x38, 0xE2,
+    0xF9, 0xA2, 0x34, 0xFF, 0xBB, 0x3E, 0x03, 0x44, 0x78, 0x00, 0x90, 0xCB,
+    0x88, 0x11, 0x3A, 0x94, 0x65, 0xC0, 0x7C, 0x63, 0x87, 0xF0, 0x3C, 0xAF,
+    0xD6, 0x25, 0xE4, 0x8B, 0x38, 0x0A, 0xAC, 0x72, 0x21, 0xD4, 0xF8, 0x07,
+};
+constexpr std::size_t kLogoAt = 0x04;
+constexpr std::size_t kGameCodeAt = 0xAC, kGameCodeLength = 4;
+
+// Save-type tags, searched in this order as substrings of the record's tag: the longer EEPROM
+// and flash tags first, since "gba_eeprom" and "gba_flash" are part of them.
+struct SaveRow {
+    const char *tag;
+    GbaSave save;
+};
+const SaveRow kSaveTypes[] = {
+    {"gba_sram", {1, 32768}},
+    {"gba_eeprom_4k", {3, 512}},
+    {"gba_eeprom_64k", {3, 8192}},
+    {"gba_eeprom", {3, 512}},
+    {"gba_flash_512", {2, 65536}},
+    {"gba_flash_1m", {2, 131072}},
+    {"gba_flash", {2, 65536}},
+};
+
+bool selectHandheld(DeviceIo &io)
+{
+    return io.command(CommandSector(cmd::handheldSelect(kConsoleGba))) &&
+           io.command(CommandSector(cmd::start(kConsoleGba)));
+}
+
+// Reads `length` ROM bytes at `offset`: the set-address command, then the window at 0.
+bool readRom(DeviceIo &io, std::uint32_t offset, std::uint8_t *dst, std::size_t length)
+{
+    return io.command(CommandSector(cmd::kGbaSetAddress).le(4, offset, 4)) && io.read(0, dst, length);
+}
+
+} // namespace
+
+GbaHeader gba_decode_header(const std::uint8_t *rom)
+{
+    GbaHeader h;
+    h.logoOk = std::equal(std::begin(kLogo), std::end(kLogo), rom + kLogoAt);
+    const std::uint8_t *code = rom + kGameCodeAt;
+    const std::uint8_t *end = std::find(code, code + kGameCodeLength, 0);
+    h.gameCode = QString::fromUtf8(reinterpret_cast<const char *>(code), int(end - code));
+    h.codeComplete = end == code + kGameCodeLength;
+    return h;
+}
+
+GbaSave gba_save_of(const QString &tag)
+{
+    for (const SaveRow &row : kSaveTypes)
+        if (tag.contains(QLatin1String(row.tag)))
+            return row.save;
+    return {};
+}
+
+std::uint32_t gba_rom_size_of(const QString &text)
+{
+    // A number too large for 32 bits stays at the largest value, which no size option carries.
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint32_t>::max();
+    std::uint64_t v = 0;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            break;
+        v = std::min<std::uint64_t>(v * 10 + std::uint64_t(c.unicode() - '0'), kMax);
+    }
+    return std::uint32_t(v);
+}
+
+std::vector<const GbaRecord *> gba_find(const Table<GbaRecord> &table, const QString &gameCode)
+{
+    std::vector<const GbaRecord *> found;
+    for (std::size_t i = 0; i < table.count; ++i)
+        if (QString::fromUtf16(table.rows[i].serials).contains(gameCode))
+            found.push_back(&table.rows[i]);
+    return found;
+}
+
+void gbaThreadInfo::identify()
+{
+    DeviceIo io;
+    std::uint8_t header[kHeaderRead];
+    if (!selectHandheld(io) || !readRom(io, 0, header, sizeof header))
+        return readFailed(io.fault());
+
+    const GbaHeader h = gba_decode_header(header);
+    if (!h.logoOk) {
+        say("Can not detect gameboy advance logo.");
+        say("Maybe it's not a standard cartridge.");
+        emit log(QStringLiteral("\r\n"));
+    }
+    // A code with a zero byte among its four is no code: as a substring it would be found in
+    // nearly every serial list.
+    if (!h.codeComplete)
+        return notDetected();
+
+    std::uint32_t detected = 0;
+    const std::vector<const GbaRecord *> records = gba_find(database, h.gameCode);
+    for (const GbaRecord *r : records) {
+        say("--GBA Cartridge information--");
+        emit log(t("Title: ") + QString::fromUtf16(r->title));
+        emit log(t("Company: ") + QString::fromUtf16(r->company));
+        emit log(t("Year: ") + QString::fromUtf16(r->year));
+        const std::uint32_t romSize = gba_rom_size_of(QString::fromUtf16(r->romSize));
+        emit log(t("ROM SIZE: ") + QString::number(romSize >> 17) + t("Mbit"));
+        emit preset_rom_size(int(romSize));
+        const GbaSave save = gba_save_of(QString::fromUtf16(r->saveTag));
+        if (save.ramSize == 0 || save.ramSize == 512)
+            emit log(t("RAM SIZE: ") + QString::number(save.ramSize) + t("Bytes"));
+        else
+            emit log(t("RAM SIZE: ") + QString::number(save.ramSize >> 10) + t("Kbytes"));
+        emit log(QStringLiteral("<hr><br>"));
+        emit preset_ram_size(int(save.ramSize));
+        emit preset_ram_type(save.ramType);
+        detected = romSize;
+    }
+    if (records.empty() || detected == 0)
+        notDetected();
+}
+
+// One set-address command and one 32 KiB window read per chunk; progress after each chunk.
+bool gbaThreadDump::dump(DumpJob &job)
+{
+    if (!selectHandheld(job))
+        return false;
+    job.progress(1, job.romSize());
+    return read_chunks(
+        job, kChunk, std::uint32_t(job.romSize()),
+        [](DumpJob &j, std::uint32_t a, std::uint8_t *dst, std::uint32_t n) { return readRom(j, a, dst, n); },
+        ProgressAt::ChunkEnd);
+}
