@@ -1,0 +1,11 @@
+#pragma once
+// Where the About page sends the user. The project's own addresses, kept in this one table.
+
+struct AboutLink {
+    const char *caption; // translated in context "TabAbout"
+    const char *target;  // href
+    const char *shown;   // visible text
+};
+
+enum AboutLinkRow { WebSiteLink, SupportLink, EmailLink, AboutLinkCount };
+extern const AboutLink kAboutLinks[AboutLinkCount];

@@ -1,0 +1,121 @@
+#include "settings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+Settings::Settings(QWidget *parent) : QGroupBox(tr("Settings"), parent)
+{
+    labelColumn = new QVBoxLayout;
+    comboColumn = new QVBoxLayout;
+    fieldsRow = new QHBoxLayout;
+    checkRow = new QHBoxLayout;
+    groupLayout = new QVBoxLayout;
+
+    const char *const captions[FieldCount] = {QT_TR_NOOP("MMC TYPE:"), QT_TR_NOOP("ROM SIZE:"),
+                                              QT_TR_NOOP("RAM TYPE:"), QT_TR_NOOP("RAM SIZE:")};
+    const char *const names[FieldCount] = {"mmc", "romSize", "ramType", "ramSize"};
+    for (int f = 0; f < FieldCount; ++f) {
+        labels[f] = new QLabel(tr(captions[f]));
+        labels[f]->setObjectName(QLatin1String(names[f]) + QLatin1String("Label"));
+        labelColumn->addWidget(labels[f]);
+    }
+    for (int f = 0; f < FieldCount; ++f) {
+        combos[f] = new QComboBox;
+        combos[f]->setObjectName(QLatin1String(names[f]) + QLatin1String("Combo"));
+        comboColumn->addWidget(combos[f]);
+    }
+    fieldsRow->addLayout(labelColumn);
+    fieldsRow->addLayout(comboColumn);
+
+    for (QCheckBox *&check : checks) {
+        check = new QCheckBox(tr("Check file size"));
+        check->setChecked(true);
+        checkRow->addWidget(check);
+    }
+    groupLayout->addLayout(fieldsRow);
+    groupLayout->addLayout(checkRow);
+    setLayout(groupLayout);
+
+    setConsole(0x13);
+
+    connect(combos[MmcField], QOverload<int>::of(&QComboBox::activated), this, &Settings::setMMCType);
+    connect(combos[RomSizeField], QOverload<int>::of(&QComboBox::activated), this, &Settings::setRomSize);
+    connect(combos[RamTypeField], QOverload<int>::of(&QComboBox::activated), this, &Settings::setRamType);
+    connect(combos[RamSizeField], QOverload<int>::of(&QComboBox::activated), this, &Settings::setRamSize);
+}
+
+void Settings::setConsole(int code)
+{
+    if (code == consoleCode)
+        return;
+    const ConsoleFields *layout = consoleFields(code);
+    if (!layout)
+        return; // not one of the six consoles: keep what is shown
+    for (QCheckBox *check : checks) {
+        check->setEnabled(false);
+        check->setText(tr("Not Used       "));
+    }
+    for (int f = 0; f < FieldCount; ++f) {
+        const FieldLayout &field = layout->fields[f];
+        labels[f]->setText(tr(field.caption));
+        combos[f]->setEnabled(field.options != nullptr);
+        options[f] = field.options ? field.options : kNotUsedOptions;
+    }
+    for (int f = 0; f < FieldCount; ++f) {
+        QComboBox *combo = combos[f];
+        combo->clear();
+        const int count = optionCount(options[f]);
+        for (int i = 0; i < count; ++i)
+            combo->insertItem(options[f][i].index, QString::fromUtf8(options[f][i].text));
+        combo->setCurrentIndex(0);
+    }
+    for (int f = 0; f < FieldCount; ++f)
+        member(Field(f)) = options[f][0].value;
+    consoleCode = code;
+}
+
+int &Settings::member(Field field)
+{
+    switch (field) {
+    case MmcField:
+        return mmcType;
+    case RomSizeField:
+        return romSize;
+    case RamTypeField:
+        return ramType;
+    case RamSizeField:
+    case FieldCount:
+        break;
+    }
+    return ramSize;
+}
+
+void Settings::pick(Field field, int index)
+{
+    // The row the user picked always lies within the list; stay safe if it does not.
+    if (index < 0 || index >= optionCount(options[field]))
+        return;
+    member(field) = options[field][index].value;
+}
+
+void Settings::select(Field field, int value)
+{
+    const int row = findOptionByValue(options[field], value);
+    if (row < 0)
+        return;
+    combos[field]->setCurrentIndex(options[field][row].index);
+    member(field) = value;
+}
+
+void Settings::setMMCType(int index) { pick(MmcField, index); }
+void Settings::setRomSize(int index) { pick(RomSizeField, index); }
+void Settings::setRamType(int index) { pick(RamTypeField, index); }
+void Settings::setRamSize(int index) { pick(RamSizeField, index); }
+
+void Settings::selectMMCType(int value) { select(MmcField, value); }
+void Settings::selectRomSize(int value) { select(RomSizeField, value); }
+void Settings::selectRamType(int value) { select(RamTypeField, value); }
+void Settings::selectRamSize(int value) { select(RamSizeField, value); }

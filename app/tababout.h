@@ -1,0 +1,27 @@
+#pragma once
+// The "About" page: the product, the components it is built with, the notice and the contacts.
+
+#include <QWidget>
+
+class QGroupBox;
+class QLabel;
+class QVBoxLayout;
+
+class TabAbout : public QWidget {
+    Q_OBJECT
+public:
+    explicit TabAbout(QWidget *parent = nullptr);
+
+    // The credits: Qt and zlib with the versions of the running libraries, and the source of
+    // the cartridge metadata.
+    static QString credits();
+
+private:
+    QVBoxLayout *pageLayout;
+    QGroupBox *group;
+    QLabel *productName;
+    QLabel *notice;
+    QLabel *webSite;
+    QLabel *supportBoard;
+    QVBoxLayout *groupLayout;
+};

@@ -1,0 +1,219 @@
+// The cartridge settings box: the lists each console shows, user picks, and presets by value.
+
+#include "app/options.h"
+#include "app/settings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+const char *const fieldNames[FieldCount] = {"mmc", "romSize", "ramType", "ramSize"};
+
+struct Box {
+    Settings settings;
+    QComboBox *combo(int f)
+    {
+        return settings.findChild<QComboBox *>(QLatin1String(fieldNames[f]) + QLatin1String("Combo"));
+    }
+    QString caption(int f)
+    {
+        return settings.findChild<QLabel *>(QLatin1String(fieldNames[f]) + QLatin1String("Label"))->text();
+    }
+};
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void startsWithTheMegaDriveLists();
+    void consoleSelectionLoadsItsLists_data();
+    void consoleSelectionLoadsItsLists();
+    void everyListIsWellFormed();
+    void userPickIsKeptOnTheSameConsoleAndResetOnAnother();
+    void selectByValue_data();
+    void selectByValue();
+};
+
+void TestSettings::startsWithTheMegaDriveLists()
+{
+    Box box;
+    QCOMPARE(box.settings.title(), QStringLiteral("Settings"));
+    const QStringList captions = {"MMC TYPE:", "ROM SIZE:", "RAM TYPE:", "RAM SIZE:"};
+    const QStringList shown = {"Normal", "128 Kbytes", "SRAM", "16 K"};
+    for (int f = 0; f < FieldCount; ++f) {
+        QCOMPARE(box.caption(f), captions[f]);
+        QCOMPARE(box.combo(f)->currentText(), shown[f]);
+        QVERIFY(box.combo(f)->isEnabled());
+    }
+    QCOMPARE(box.settings.consoleCode, 0x13);
+    QCOMPARE(box.settings.mmcType, 0);
+    QCOMPARE(box.settings.romSize, 0x20000);
+    QCOMPARE(box.settings.ramType, 0);
+    QCOMPARE(box.settings.ramSize, 0x4000);
+
+    const QList<QCheckBox *> checks = box.settings.findChildren<QCheckBox *>();
+    QCOMPARE(checks.size(), 2);
+    for (QCheckBox *check : checks) {
+        QVERIFY(check->isChecked());
+        QVERIFY(!check->isEnabled());
+        QCOMPARE(check->text(), QStringLiteral("Not Used       "));
+    }
+}
+
+void TestSettings::consoleSelectionLoadsItsLists_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<QStringList>("shown"); // "" marks a disabled "NOT USED" field
+    QTest::addColumn<QList<int>>("values");  // mmcType, romSize, ramType, ramSize
+    QTest::addColumn<QList<int>>("counts");  // entries listed per field
+
+    QTest::newRow("SMS") << 0x12 << QStringList{"Not Used:", "ROM SIZE:", "Not Used:", "Not Used:"}
+                         << QStringList{"", "256 Kbytes", "", ""} << QList<int>{0, 0x40000, 0, 0}
+                         << QList<int>{1, 11, 1, 1};
+    QTest::newRow("MSX") << 0x14 << QStringList{"MMC TYPE:", "ROM SIZE:", "Not Used:", "Not Used:"}
+                         << QStringList{"standard (no mapper)", "8 Kbytes", "", ""}
+                         << QList<int>{0, 0x2000, 0, 0} << QList<int>{18, 9, 1, 1};
+    QTest::newRow("SFC") << 0x0F << QStringList{"MMC TYPE:", "ROM SIZE:", "Not Used:", "RAM SIZE:"}
+                         << QStringList{"LOROM", "1 Mbit", "", "NONE"} << QList<int>{1, 0x20000, 0, 0}
+                         << QList<int>{6, 12, 1, 8};
+    QTest::newRow("GB") << 0x02 << QStringList{"MBC TYPE:", "ROM SIZE:", "Not Used:", "RAM SIZE:"}
+                        << QStringList{"NONE", "32KB", "", "NONE"} << QList<int>{0, 0x8000, 0, 0}
+                        << QList<int>{5, 9, 1, 6};
+    QTest::newRow("GBA") << 0x03 << QStringList{"Not Used:", "ROM SIZE:", "RAM TYPE:", "RAM SIZE:"}
+                         << QStringList{"", "8Mbit", "NONE", "NONE"} << QList<int>{0, 0x100000, 0, 0}
+                         << QList<int>{1, 7, 4, 6};
+    QTest::newRow("MD again") << 0x13 << QStringList{"MMC TYPE:", "ROM SIZE:", "RAM TYPE:", "RAM SIZE:"}
+                              << QStringList{"Normal", "128 Kbytes", "SRAM", "16 K"}
+                              << QList<int>{0, 0x20000, 0, 0x4000} << QList<int>{3, 14, 2, 4};
+}
+
+void TestSettings::consoleSelectionLoadsItsLists()
+{
+    QFETCH(int, code);
+    QFETCH(QStringList, captions);
+    QFETCH(QStringList, shown);
+    QFETCH(QList<int>, values);
+    QFETCH(QList<int>, counts);
+
+    Box box;
+    box.settings.setConsole(0x12 == code ? 0x03 : 0x12); // come from another console
+    box.settings.setConsole(code);
+    for (int f = 0; f < FieldCount; ++f) {
+        QCOMPARE(box.caption(f), captions[f]);
+        const bool used = !shown[f].isEmpty();
+        QCOMPARE(box.combo(f)->isEnabled(), used);
+        QCOMPARE(box.combo(f)->currentText(), used ? shown[f] : QStringLiteral("NOT USED"));
+        QCOMPARE(box.combo(f)->currentIndex(), 0);
+        QCOMPARE(box.combo(f)->count(), counts[f]);
+    }
+    QCOMPARE(QList<int>({box.settings.mmcType, box.settings.romSize, box.settings.ramType,
+                         box.settings.ramSize}),
+             values);
+    QCOMPARE(box.settings.consoleCode, code);
+}
+
+// Rows are entries: the index of each entry is its row, and every value can be preset.
+void TestSettings::everyListIsWellFormed()
+{
+    for (int code : {0x13, 0x12, 0x14, 0x0F, 0x02, 0x03}) {
+        const ConsoleFields *layout = consoleFields(code);
+        QVERIFY(layout);
+        for (const FieldLayout &field : layout->fields) {
+            const OptionEntry *table = field.options ? field.options : kNotUsedOptions;
+            const int n = optionCount(table);
+            QVERIFY(n > 0 && n < kMaxOptions);
+            QCOMPARE(table[n].index, -1);
+            for (int i = 0; i < n; ++i) {
+                QCOMPARE(table[i].index, i);
+                QVERIFY(findOptionByValue(table, table[i].value) <= i);
+            }
+        }
+    }
+    QVERIFY(!consoleFields(0x55));
+}
+
+void TestSettings::userPickIsKeptOnTheSameConsoleAndResetOnAnother()
+{
+    Box box;
+    QComboBox *rom = box.combo(RomSizeField);
+    box.settings.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box.settings));
+    rom->setFocus();
+    for (int i = 0; i < 9; ++i) // a user walks down the list to "2048 Kbytes"
+        QTest::keyClick(rom, Qt::Key_Down);
+    QCOMPARE(rom->currentText(), QStringLiteral("2048 Kbytes"));
+    QCOMPARE(box.settings.romSize, 0x200000);
+
+    box.settings.setConsole(0x13);
+    QCOMPARE(rom->currentText(), QStringLiteral("2048 Kbytes"));
+    QCOMPARE(box.settings.romSize, 0x200000);
+
+    box.settings.setConsole(0x0F);
+    box.settings.setConsole(0x13);
+    QCOMPARE(rom->currentText(), QStringLiteral("128 Kbytes"));
+    QCOMPARE(box.settings.romSize, 0x20000);
+}
+
+void TestSettings::selectByValue_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("row"); // -1: nothing changes
+
+    QTest::newRow("MD 1024 Kbytes") << 0x13 << int(RomSizeField) << 0x100000 << 6;
+    QTest::newRow("MD size no entry has") << 0x13 << int(RomSizeField) << 0x110000 << -1;
+    QTest::newRow("MD size 0") << 0x13 << int(RomSizeField) << 0 << -1;
+    QTest::newRow("MD last size") << 0x13 << int(RomSizeField) << 0x500000 << 13;
+    QTest::newRow("MD EEP") << 0x13 << int(RamTypeField) << 1 << 1;
+    QTest::newRow("SFC homebrew: the first of two") << 0x0F << int(MmcField) << 0 << 4;
+    QTest::newRow("SFC HIROM") << 0x0F << int(MmcField) << 2 << 1;
+    QTest::newRow("SFC RAM 8 Kbytes") << 0x0F << int(RamSizeField) << 0x2000 << 3;
+    QTest::newRow("SMS unordered list") << 0x12 << int(RomSizeField) << 0xC000 << 7;
+    QTest::newRow("SMS not-used field") << 0x12 << int(MmcField) << 3 << -1;
+    QTest::newRow("GB MBC5") << 0x02 << int(MmcField) << 4 << 4;
+    QTest::newRow("GBA 512Mbit") << 0x03 << int(RomSizeField) << 0x4000000 << 6;
+    QTest::newRow("GBA negative") << 0x03 << int(RamSizeField) << -1 << -1;
+}
+
+void TestSettings::selectByValue()
+{
+    QFETCH(int, code);
+    QFETCH(int, field);
+    QFETCH(int, value);
+    QFETCH(int, row);
+
+    Box box;
+    box.settings.setConsole(code);
+    QComboBox *combo = box.combo(field);
+    combo->setCurrentIndex(combo->count() - 1); // a row the preset must move away from
+    emit combo->activated(combo->count() - 1);
+    const int rowBefore = combo->currentIndex();
+    int *const members[FieldCount] = {&box.settings.mmcType, &box.settings.romSize,
+                                      &box.settings.ramType, &box.settings.ramSize};
+    const int valueBefore = *members[field];
+    QSignalSpy activated(combo, QOverload<int>::of(&QComboBox::activated));
+
+    switch (field) {
+    case MmcField: box.settings.selectMMCType(value); break;
+    case RomSizeField: box.settings.selectRomSize(value); break;
+    case RamTypeField: box.settings.selectRamType(value); break;
+    default: box.settings.selectRamSize(value); break;
+    }
+
+    QCOMPARE(activated.count(), 0);
+    if (row < 0) {
+        QCOMPARE(combo->currentIndex(), rowBefore);
+        QCOMPARE(*members[field], valueBefore);
+    } else {
+        QCOMPARE(combo->currentIndex(), row);
+        QCOMPARE(*members[field], value);
+    }
+}
+
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"
