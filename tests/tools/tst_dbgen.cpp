@@ -459,7 +459,8 @@ void TestDbgen::imagesThatGiveNoRowAreReported()
     const Lists lists = parseLists({{"megadriv.xml", listXml(entryXml("md", "MD", md))},
                                     {"sms.xml", listXml(smsEntry)},
                                     {"msx1_cart.xml", listXml(entryXml("empty", "Empty", emptyMsx) +
-                                                              entryXml("kanji", "Kanji", kanji, "kanji"))}},
+                                                              entryXml("kanji", "Kanji", kanji, "kanji"))},
+                                    {"msx2_cart.xml", listXml(entryXml("odd", "Odd", pattern(0x4000, 5), "teleporter"))}},
                                    report);
     const Tables t = build_tables(lists, {dir}, report);
     const QStringList &w = report.warnings();
@@ -473,6 +474,7 @@ void TestDbgen::imagesThatGiveNoRowAreReported()
     QVERIFY(t.msx.isEmpty());
     QVERIFY(anyContains(w, "0x4000 and 0x8000 both read empty"));
     QVERIFY(anyContains(w, "no MMC type fits board \"kanji\""));
+    QVERIFY(anyContains(w, "msx2_cart.xml:3: warning: unknown board \"teleporter\" of \"odd\""));
     QVERIFY(report.errors().isEmpty());
 }
 
