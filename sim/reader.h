@@ -11,6 +11,7 @@
 #include "device/platform.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -71,7 +72,7 @@ struct Event {
     std::uint16_t word() const { return sector.word(); }
 };
 
-// Ways the reader fails.
+// Ways the reader fails. Counting starts when the faults are set.
 struct Faults {
     long pullOutAfter = -1;     // after this many commands plus reads, the reader is gone
     long failReadNumber = -1;   // this window read (0-based) fails once
@@ -81,31 +82,61 @@ struct Faults {
     bool identityUnreadable = false;
 };
 
+// Sizes of the device files as the reader presents them.
+constexpr std::uint64_t kIdentityFileSize = 0x8800;   // the record at 0x8000, in a whole 2 KiB block
+constexpr std::uint64_t kWindowFileSize = 0x4000000;  // 64 MiB: the largest ROM any console has
+
 class Reader {
 public:
     explicit Reader(Cartridge cartridge);
     ~Reader();
 
-    void setIdentity(const std::string &text); // default "GEN_PCB02_FW310"
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
+
+    void setIdentity(const std::string &text); // default "GEN_PCB02_FW310"; 16 bytes at most
     void setLabel(const std::string &label);   // default "CARVEX"
     std::string label() const;
     void setFaults(const Faults &faults);
     bool pulledOut() const;
+    const Cartridge &cartridge() const; // the cartridge is fixed for the reader's life
+
+    // The console mode: whose cartridge port the reader drives, as the last start or handheld
+    // select command left it. A fresh reader drives its cartridge's console; in any other mode
+    // the window is open bus and writes reach nothing. Tests may set the mode that an earlier
+    // run left behind.
+    Console mode() const;
+    void setMode(Console console);
 
     // --- the device side: what the three files do ---
-    // The identity file V-DRIVER.DMP: 0x8010 bytes, the record at 0x8000.
+    // Every call returns a byte count, or a negative errno value when the file cannot be
+    // read or written (ENOENT: not there; EIO: read error; EROFS: not writable).
+    // The identity file V-DRIVER.DMP: kIdentityFileSize bytes, the record at 0x8000.
     long long readIdentityFile(std::uint64_t offset, void *buffer, std::size_t length);
     std::uint64_t identityFileSize() const;
-    // CMD.CMD: every whole 512-byte sector written is checked ('Z', CRC-16) and executed.
+    bool identityFilePresent() const;
+    // CMD.CMD as a whole file written at once: it is replaced, and every whole 512-byte sector
+    // in it is checked ('Z', CRC-16) and executed.
     long long writeCommandFile(const void *data, std::size_t length);
+    // The same file written piecewise (a file system passes writes on as they come): a sector
+    // is checked and executed once all of its 512 bytes have arrived since the last truncate.
+    long long writeCommandFileAt(std::uint64_t offset, const void *data, std::size_t length);
+    void truncateCommandFile();
+    long long readCommandFile(std::uint64_t offset, void *buffer, std::size_t length);
+    std::uint64_t commandFileSize() const;
     // DUMP.ROM: the data window in the current console mode.
     long long readWindow(std::uint64_t offset, void *buffer, std::size_t length);
     std::uint64_t windowFileSize() const;
+    bool filesPresent() const; // false once pulled out
 
     // --- what happened ---
     std::vector<Event> events() const;
     void clearEvents();
     std::size_t rejectedSectors() const;
+    // Also hands every event to `sink` as it happens (under the reader's lock; keep it short).
+    void setEventSink(std::function<void(const Event &)> sink);
+    // Whether events() keeps them (a long-running mount turns it off).
+    void setKeepEvents(bool keep);
 
 private:
     struct State;
@@ -114,10 +145,13 @@ private:
 };
 
 // Builds a cartridge for a console from a ROM image, with the board its header or size implies
-// where the console has one (overridable).
+// where the console has one (overridable: set `board` afterwards). A Super Famicom image with
+// a 512-byte copier header loses it, as that header is not on the cartridge.
 Cartridge make_cartridge(Console console, std::vector<std::uint8_t> rom);
 
-// The in-process face: a platform backend whose volumes are given by the test.
+// The in-process face: a platform backend whose volumes are given by the test. Paths that lie
+// on none of its volumes (a saved image, a test's temporary file) go to the system backend.
+// A reader that has been pulled out is no longer listed.
 class SimPlatform : public platform::Platform {
 public:
     // A removable volume at `root` served by `reader` (not owned).
@@ -131,6 +165,7 @@ public:
     long long readDirect(const std::string &path, void *buffer, std::size_t length,
                          std::uint64_t offset) override;
     long long writeFile(const std::string &path, const void *buffer, std::size_t length) override;
+    long long replaceFile(const std::string &path, const void *buffer, std::size_t length) override;
 
 private:
     struct Entry {
@@ -139,6 +174,9 @@ private:
         std::string label;
         Reader *reader;
     };
+    // The volume `path` lies on and the file name in its root; false for a host file.
+    bool entryFor(const std::string &path, Entry &entry, std::string &name);
+
     std::vector<Entry> entries_;
     std::mutex mutex_;
 };

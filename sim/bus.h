@@ -1,0 +1,69 @@
+#pragma once
+// The cartridge port of one console as the reader drives it: what a cartridge shows at each
+// window offset in that console's mode, and what a byte written into its address space does.
+// One subclass per console family (sms.cpp, msx.cpp, sfc.cpp, gb.cpp, linear.cpp); each keeps
+// the state of the cartridge's mapper chip and nothing else.
+
+#include "sim/reader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace sim {
+
+class CartBus {
+public:
+    explicit CartBus(const std::vector<std::uint8_t> &rom);
+    virtual ~CartBus() = default;
+
+    // Registers as they stand after the cartridge is powered up.
+    virtual void powerOn() = 0;
+    // A write-byte command: one byte into the cartridge's address space.
+    virtual void write(std::uint32_t address, std::uint8_t value)
+    {
+        (void)address;
+        (void)value;
+    }
+    // The command that moves the window: bus half (Super Famicom), ROM address (Game Boy Advance).
+    virtual void moveWindow(std::uint32_t value) { (void)value; }
+
+    // Copies `length` bytes of the window from `offset` on.
+    void read(std::uint64_t offset, std::uint8_t *out, std::size_t length) const;
+
+protected:
+    // A stretch of the window that lies in one place: `data` is null where nothing drives the
+    // bus (open bus) for `length` bytes.
+    struct Run {
+        const std::uint8_t *data;
+        std::uint64_t length;
+    };
+    // What lies at window offset `offset`, for as far as it runs on unchanged.
+    virtual Run map(std::uint64_t offset) const = 0;
+    // What the console's bus returns where no chip answers.
+    virtual void openBus(std::uint64_t offset, std::uint8_t *out, std::size_t length) const;
+
+    // ROM byte `linear` as the chip's address lines reach it: an image smaller than the
+    // address space repeats every power of two; past the image's end (a size that is not a
+    // power of two) nothing answers. At most `limit` bytes.
+    Run rom(std::uint64_t linear, std::uint64_t limit) const;
+    static Run nothing(std::uint64_t limit) { return {nullptr, limit}; }
+    std::size_t romSize() const { return rom_.size(); }
+
+private:
+    const std::vector<std::uint8_t> &rom_;
+    std::uint64_t mirrorMask_;
+};
+
+std::unique_ptr<CartBus> make_md_bus(const Cartridge &cart);
+std::unique_ptr<CartBus> make_gba_bus(const Cartridge &cart);
+std::unique_ptr<CartBus> make_sms_bus(const Cartridge &cart);
+std::unique_ptr<CartBus> make_msx_bus(const Cartridge &cart);
+std::unique_ptr<CartBus> make_sfc_bus(const Cartridge &cart);
+std::unique_ptr<CartBus> make_gb_bus(const Cartridge &cart);
+
+// The bus for a cartridge's console and board.
+std::unique_ptr<CartBus> make_bus(const Cartridge &cart);
+
+} // namespace sim

@@ -1,0 +1,60 @@
+// The two consoles whose cartridges have no mapper in front of the ROM.
+//
+// Mega Drive: the window shows the cartridge ROM byte for byte from offset 0.
+// Game Boy Advance: the reader latches a ROM address (set-address command) and the window
+// streams the ROM from there on; the cartridge's address counter just keeps counting.
+#include "sim/bus.h"
+
+namespace sim {
+namespace {
+
+class MdBus : public CartBus {
+public:
+    explicit MdBus(const Cartridge &cart) : CartBus(cart.rom) {}
+    void powerOn() override {}
+
+protected:
+    Run map(std::uint64_t offset) const override
+    {
+        // No mirroring: past the end nothing answers, so a wrong ROM size shows.
+        if (offset >= romSize())
+            return nothing(~std::uint64_t(0) - offset);
+        return rom(offset, romSize() - offset);
+    }
+};
+
+class GbaBus : public CartBus {
+public:
+    explicit GbaBus(const Cartridge &cart) : CartBus(cart.rom) {}
+    void powerOn() override { base_ = 0; }
+    void moveWindow(std::uint32_t romAddress) override { base_ = romAddress; }
+
+protected:
+    Run map(std::uint64_t offset) const override
+    {
+        const std::uint64_t at = base_ + offset;
+        if (at >= romSize())
+            return nothing(~std::uint64_t(0) - at);
+        return rom(at, romSize() - at);
+    }
+    // Where no ROM answers, a GBA cartridge bus still holds the low 16 bits of the halfword
+    // address that was last put on it: byte `at` reads as that value's low or high byte.
+    void openBus(std::uint64_t offset, std::uint8_t *out, std::size_t length) const override
+    {
+        for (std::size_t i = 0; i < length; ++i) {
+            const std::uint64_t at = base_ + offset + i;
+            const std::uint32_t halfword = std::uint32_t(at >> 1) & 0xFFFF;
+            out[i] = std::uint8_t((at & 1) ? halfword >> 8 : halfword);
+        }
+    }
+
+private:
+    std::uint64_t base_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<CartBus> make_md_bus(const Cartridge &cart) { return std::make_unique<MdBus>(cart); }
+std::unique_ptr<CartBus> make_gba_bus(const Cartridge &cart) { return std::make_unique<GbaBus>(cart); }
+
+} // namespace sim
