@@ -193,7 +193,8 @@ void TestWindow::aboutLinksOpenWithTheSystemHandler()
                                           QUrl(QString::fromLatin1(kAboutLinks[2].target))}));
 }
 
-// With CARVEX_SCREENSHOT=path, saves a picture of the window as start-up shows it.
+// With CARVEX_SCREENSHOT=path.png, saves pictures of the window: the Dump tab, then About
+// (path-about.png).
 void TestWindow::screenshot()
 {
     const QString path = qEnvironmentVariable("CARVEX_SCREENSHOT");
@@ -206,6 +207,8 @@ void TestWindow::screenshot()
     w.gui()->info(QStringLiteral("<b>X shows as it stands"));
     w.gui()->print_error(1);
     QVERIFY(w.dialog.grab().save(path));
+    w.tabs()->setCurrentIndex(1);
+    QVERIFY(w.dialog.grab().save(QString(path).replace(QLatin1String(".png"), QLatin1String("-about.png"))));
 }
 
 QTEST_MAIN(TestWindow)
