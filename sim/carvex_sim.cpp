@@ -463,6 +463,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "carvex-sim: the mount point %s is not a directory\n", o.mountPoint.c_str());
         return 1;
     }
+    // The unmount at the end must find the same place, wherever the process stands by then.
+    if (char *absolute = ::realpath(o.mountPoint.c_str(), nullptr)) {
+        o.mountPoint = absolute;
+        std::free(absolute);
+    }
 
     sim::Reader reader(std::move(cart));
     reader.setIdentity(o.identity);
@@ -505,8 +510,10 @@ int main(int argc, char **argv)
         if (fuse_mount(fs, o.mountPoint.c_str()) == 0) {
             struct fuse_session *se = fuse_get_session(fs);
             if (fuse_set_signal_handlers(se) == 0) {
+                // The loop ends with 0 on an unmount, with the signal's number on Ctrl-C or
+                // kill (an ordinary stop too), and below 0 on an error.
                 if (fuse_daemonize(o.foreground ? 1 : 0) == 0)
-                    status = fuse_loop(fs) == 0 ? 0 : 1;
+                    status = fuse_loop(fs) < 0 ? 1 : 0;
                 fuse_remove_signal_handlers(se);
             }
             fuse_unmount(fs);

@@ -1,0 +1,306 @@
+// carvex-sim as the program meets it: a mounted drive, found through CARVEX_DEVICE and read
+// through the real device link with direct I/O, stopped by an unmount or Ctrl-C.
+#include "simtest.h"
+
+#include "device/platform.h"
+#include "sim/recording.h"
+
+#include <QtTest>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+using namespace simtest;
+
+namespace {
+
+const QString kSim = QStringLiteral(CARVEX_SIM_BINARY);
+
+bool mounted(const QString &dir)
+{
+    QFile table("/proc/self/mountinfo");
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray needle = " " + QFileInfo(dir).canonicalFilePath().toUtf8() + " ";
+    return !needle.trimmed().isEmpty() && table.readAll().contains(needle);
+}
+
+// One carvex-sim in the foreground on a mount point of its own, unmounted at the end.
+class Mount {
+public:
+    Mount(const QString &mountPoint, const QStringList &args) : dir_(mountPoint)
+    {
+        QDir().mkpath(dir_);
+        proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        proc_.start(kSim, QStringList(args) << "-f" << dir_);
+        proc_.waitForStarted(60000);
+        // Ready once its files show in the directory (an unmounted directory is empty).
+        for (int i = 0; i < 600 && proc_.state() != QProcess::NotRunning; ++i) {
+            if (QFileInfo::exists(dir_ + "/V-DRIVER.DMP"))
+                return;
+            QThread::msleep(50);
+        }
+    }
+    ~Mount() { unmount(); }
+
+    bool ready() const { return proc_.state() == QProcess::Running && mounted(dir_); }
+    // Unmounts as a user would; true when carvex-sim then ended by itself, with status 0.
+    bool unmount()
+    {
+        if (proc_.state() == QProcess::NotRunning)
+            return proc_.exitStatus() == QProcess::NormalExit && proc_.exitCode() == 0;
+        QProcess::execute("fusermount3", {"-u", "-q", dir_});
+        return finish();
+    }
+    bool interrupt()
+    {
+        ::kill(pid_t(proc_.processId()), SIGINT);
+        return finish();
+    }
+
+private:
+    bool finish()
+    {
+        if (!proc_.waitForFinished(60000)) {
+            proc_.kill();
+            proc_.waitForFinished(10000);
+            QProcess::execute("fusermount3", {"-u", "-z", "-q", dir_});
+            return false;
+        }
+        return proc_.exitStatus() == QProcess::NormalExit && proc_.exitCode() == 0;
+    }
+
+    QString dir_;
+    QProcess proc_;
+};
+
+bool send(CommandSector s) { return send_commands(s.data(), s.bytes.size()) == s.bytes.size(); }
+
+QByteArray readWindow(std::uint32_t offset, std::size_t length)
+{
+    QByteArray out(int(length), '\0');
+    out.resize(int(read_window(offset, out.data(), length)));
+    return out;
+}
+
+void writeFile(const QString &path, const std::vector<std::uint8_t> &data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(reinterpret_cast<const char *>(data.data()), qint64(data.size())), qint64(data.size()));
+}
+
+} // namespace
+
+class TestMount : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void dumpThroughTheMountedDrive();
+    void pulledOutThenStoppedWithCtrlC();
+    void commandLine_data();
+    void commandLine();
+    void makeDemoWritesTheDemoCartridge();
+
+private:
+    bool canMount() const;
+    QTemporaryDir tmp;
+};
+
+void TestMount::initTestCase()
+{
+    QVERIFY(tmp.isValid());
+    QVERIFY2(QFileInfo(kSim).isExecutable(), qPrintable(kSim));
+}
+
+void TestMount::cleanup()
+{
+    qunsetenv("CARVEX_DEVICE");
+    reset_device();
+}
+
+bool TestMount::canMount() const
+{
+    return QFileInfo::exists("/dev/fuse") && !QStandardPaths::findExecutable("fusermount3").isEmpty();
+}
+
+void TestMount::dumpThroughTheMountedDrive()
+{
+    if (!canMount())
+        QSKIP("No /dev/fuse or no fusermount3 here: carvex-sim cannot be mounted.");
+
+    const std::vector<std::uint8_t> rom = sim::testrom::gb_image(sim::Board::GbMbc1, 0x100000, "MOUNT TEST");
+    const QString romPath = tmp.filePath("mbc1.gb");
+    writeFile(romPath, rom);
+    const QString mnt = tmp.filePath("dump/CARVEX");
+    const QString record = tmp.filePath("dump.rec");
+    Mount m(mnt, {"--console", "gb", "--rom", romPath, "--identity", "GEN_PCB02_FW311", "--record", record});
+    QVERIFY2(m.ready(), "carvex-sim did not mount");
+
+    // The device link finds it by CARVEX_DEVICE and reads its identity.
+    qputenv("CARVEX_DEVICE", mnt.toUtf8());
+    platform::install(nullptr);
+    reset_device();
+    QVERIFY(find_device());
+    QCOMPARE(QString::fromStdString(device_info().identityText()), QString("GEN_PCB02_FW311"));
+    QCOMPARE(QString::fromStdString(device_info().label), QString("CARVEX"));
+
+    // A whole dump, banks 0x20 and up included (through banking mode 1 where MBC1 needs it).
+    int commands = 0, reads = 0;
+    QVERIFY(send(CommandSector(cmd::handheldSelect(kConsoleGb))));
+    QVERIFY(send(CommandSector(cmd::start(kConsoleGb))));
+    commands += 2;
+    QByteArray dump = readWindow(0, 0x4000);
+    ++reads;
+    for (std::uint32_t bank = 1; bank < 64; ++bank) {
+        if ((bank & 0x1F) == 0) {
+            QVERIFY(send(writeByte(sim::Console::GameBoy, 0x6000, 1)));
+            QVERIFY(send(writeByte(sim::Console::GameBoy, 0x4000, std::uint8_t(bank >> 5))));
+            dump += readWindow(0x0000, 0x4000);
+            QVERIFY(send(writeByte(sim::Console::GameBoy, 0x6000, 0)));
+            commands += 3;
+        } else {
+            QVERIFY(send(writeByte(sim::Console::GameBoy, 0x2000, std::uint8_t(bank & 0x1F))));
+            QVERIFY(send(writeByte(sim::Console::GameBoy, 0x4000, std::uint8_t(bank >> 5))));
+            dump += readWindow(0x4000, 0x4000);
+            commands += 2;
+        }
+        ++reads;
+    }
+    QVERIFY(dump == bytes(rom));
+
+    // O_DIRECT opens work, and what they read comes from the reader, not a cache.
+    const int fd = ::open(QFile::encodeName(mnt + "/DUMP.ROM").constData(), O_RDONLY | O_DIRECT);
+    QVERIFY2(fd >= 0, std::strerror(errno));
+    void *aligned = nullptr;
+    QCOMPARE(::posix_memalign(&aligned, 4096, 0x4000), 0);
+    std::unique_ptr<void, decltype(&std::free)> keep(aligned, &std::free);
+    QCOMPARE(::pread(fd, aligned, 0x4000, 0x4000), ssize_t(0x4000));
+    ::close(fd);
+    ++reads;
+    QCOMPARE(QByteArray(static_cast<const char *>(aligned), 0x4000), bytes(rom).mid(63 * 0x4000, 0x4000));
+
+    // Its root holds the three files and takes no others.
+    QCOMPARE(QDir(mnt).entryList(QDir::Files, QDir::Name), (QStringList{"CMD.CMD", "DUMP.ROM", "V-DRIVER.DMP"}));
+    QFile other(mnt + "/OTHER.BIN");
+    QVERIFY(!other.open(QIODevice::WriteOnly));
+    QFile identity(mnt + "/V-DRIVER.DMP");
+    QVERIFY(!identity.open(QIODevice::WriteOnly));
+
+    // An ordinary unmount stops it; the recording holds every command and read, in order.
+    QVERIFY(m.unmount());
+    QVERIFY(!mounted(mnt));
+    std::ifstream in(record.toStdString());
+    std::string line, last;
+    int recordedCommands = 0, recordedReads = 0;
+    std::vector<sim::Event> events;
+    while (std::getline(in, line)) {
+        sim::Event e;
+        if (sim::parse_event(line, e))
+            events.push_back(e);
+        last = line;
+    }
+    for (const sim::Event &e : events)
+        (e.kind == sim::Event::Command ? recordedCommands : recordedReads)++;
+    QCOMPARE(recordedCommands, commands);
+    QCOMPARE(recordedReads, reads);
+    QCOMPARE(events.front().word(), cmd::handheldSelect(kConsoleGb));
+    QCOMPARE(events[2].offset, 0u);
+    QCOMPARE(events[2].length, 0x4000u);
+    QCOMPARE(QString::fromStdString(last), QString("# end"));
+}
+
+void TestMount::pulledOutThenStoppedWithCtrlC()
+{
+    if (!canMount())
+        QSKIP("No /dev/fuse or no fusermount3 here: carvex-sim cannot be mounted.");
+
+    const QString romPath = tmp.filePath("linear.md");
+    writeFile(romPath, image(0x20000, 5));
+    const QString mnt = tmp.filePath("pull/CARVEX");
+    Mount m(mnt, {"--console", "md", "--rom", romPath, "--pull-out-after", "2"});
+    QVERIFY2(m.ready(), "carvex-sim did not mount");
+    qputenv("CARVEX_DEVICE", mnt.toUtf8());
+    platform::install(nullptr);
+    reset_device();
+    QVERIFY(find_device());
+
+    QVERIFY(send(CommandSector(cmd::start(kConsoleMd))));
+    QCOMPARE(readWindow(0x8000, 0x8000), bytes(image(0x20000, 5)).mid(0x8000, 0x8000));
+    // Gone: its files vanish and nothing more goes through.
+    QVERIFY(readWindow(0, 0x8000).isEmpty());
+    QVERIFY(!send(CommandSector(cmd::start(kConsoleMd))));
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(mnt + "/DUMP.ROM").constData(), &st), -1);
+    QCOMPARE(errno, ENOENT);
+    QVERIFY(!find_device());
+
+    QVERIFY(m.interrupt());
+    QVERIFY(!mounted(mnt));
+}
+
+void TestMount::commandLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "Example:";
+    QTest::newRow("nothing") << QStringList{} << 2 << "--console";
+    QTest::newRow("unknown console") << QStringList{"--console", "nes", "--rom", "x", "m"} << 2 << "--console";
+    QTest::newRow("no mount point") << QStringList{"--console", "gb", "--rom", "x"} << 2 << "MOUNTPOINT";
+    QTest::newRow("missing image") << QStringList{"--console", "gb", "--rom", "/nonexistent/x.gb", "m"} << 1 << "cannot open";
+    QTest::newRow("board of another console") << QStringList{"--console", "gb", "--rom", "@rom", "--board", "lorom", "m"} << 2 << "no board";
+    QTest::newRow("board nobody makes") << QStringList{"--console", "gb", "--rom", "@rom", "--board", "mbc9", "m"} << 2 << "no board";
+    QTest::newRow("negative pull-out count") << QStringList{"--pull-out-after", "-1"} << 2 << "--pull-out-after";
+    QTest::newRow("count with junk") << QStringList{"--pull-out-after", "3x"} << 2 << "--pull-out-after";
+    QTest::newRow("identity too long") << QStringList{"--console", "gb", "--rom", "@rom", "--identity", "GEN_PCB02_FW31000", "m"} << 2 << "16";
+    QTest::newRow("option without value") << QStringList{"--console", "gb", "--rom"} << 2 << "needs a value";
+    QTest::newRow("unknown option") << QStringList{"--fast"} << 2 << "unknown option";
+    QTest::newRow("mount point not a directory") << QStringList{"--console", "gb", "--rom", "@rom", "@rom"} << 1 << "not a directory";
+}
+
+void TestMount::commandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    const QString romPath = tmp.filePath("cli.gb");
+    if (!QFileInfo::exists(romPath))
+        writeFile(romPath, sim::testrom::gb_image(sim::Board::GbMbc1, 0x8000));
+    args.replaceInStrings("@rom", romPath);
+
+    QProcess p;
+    p.start(kSim, args);
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), status);
+    const QString out = QString::fromUtf8(status == 0 ? p.readAllStandardOutput() : p.readAllStandardError());
+    QVERIFY2(out.contains(says), qPrintable(out));
+}
+
+void TestMount::makeDemoWritesTheDemoCartridge()
+{
+    const QString path = tmp.filePath("demo.gb");
+    QCOMPARE(QProcess::execute(kSim, {"--make-demo", path}), 0);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll() == bytes(sim::testrom::demo_cartridge()));
+
+    // Where it cannot be written, nothing is left behind.
+    const QString bad = tmp.filePath("no-such-dir/demo.gb");
+    QCOMPARE(QProcess::execute(kSim, {"--make-demo", bad}), 1);
+    QVERIFY(!QFileInfo::exists(bad));
+    QVERIFY(!QFileInfo::exists(bad + ".part"));
+}
+
+QTEST_GUILESS_MAIN(TestMount)
+#include "tst_mount.moc"
