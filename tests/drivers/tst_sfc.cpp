@@ -1,0 +1,597 @@
+// The Super Famicom driver: the header decode on its own, and both workers end to end through
+// the simulated reader (bus-half selects, bank register writes, presets, saved images).
+
+#include "harness.h"
+
+#include "device/link.h"
+#include "drivers/frame.h"
+#include "drivers/sfc/sfc.h"
+#include "drivers/sfc/sfc_header.h"
+#include "sim/reader.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Every byte depends on its offset and the seed, so a chunk from the wrong place shows up.
+QByteArray pattern(int size, quint32 seed)
+{
+    QByteArray b(size, 0);
+    quint32 x = seed * 2654435761u + 1;
+    for (int i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        b[i] = char(x >> 24);
+    }
+    return b;
+}
+
+std::vector<std::uint8_t> bytes(const QByteArray &b) { return {b.begin(), b.end()}; }
+
+quint32 crcOf(const QByteArray &b)
+{
+    return crc32(reinterpret_cast<const std::uint8_t *>(b.constData()), std::size_t(b.size()));
+}
+
+sim::Cartridge sfcCart(sim::Board board, const QByteArray &rom) { return {sim::Console::SuperFamicom, board, bytes(rom)}; }
+
+// Where the internal header lies in the ROM image of a board.
+int headerAt(sim::Board board) { return board == sim::Board::SfcLoRom ? 0x7FC0 : 0xFFC0; }
+
+// The header fields the driver reads, written into an image. The extended header (marker at
+// 0x7FDA, expansion RAM code at 0x7FBD) belongs to LoROM coprocessor boards.
+struct HeaderFields {
+    QByteArray title;
+    int mapMode, type, romCode, ramCode, marker, extendedRamCode;
+};
+
+void putHeader(QByteArray &rom, sim::Board board, const HeaderFields &f)
+{
+    const int h = headerAt(board);
+    const QByteArray title = f.title.leftJustified(int(kSfcTitleLength), ' ', true);
+    rom.replace(h, title.size(), title);
+    rom[h + 0x15] = char(f.mapMode);
+    rom[h + 0x16] = char(f.type);
+    rom[h + 0x17] = char(f.romCode);
+    rom[h + 0x18] = char(f.ramCode);
+    rom[h + 0x1A] = char(f.marker);
+    rom[h - 0x03] = char(f.extendedRamCode); // 0x7FBD on LoROM
+}
+
+// The reader's events as short lines: "start", "half 1", "write 7f52=1", "read e000+2000".
+QStringList describe(const std::vector<sim::Event> &events)
+{
+    QStringList out;
+    for (const sim::Event &e : events) {
+        if (e.kind == sim::Event::Read) {
+            out << QString("read %1+%2").arg(e.offset, 0, 16).arg(e.length, 0, 16);
+            continue;
+        }
+        switch (e.word()) {
+        case 0x010F: out << "start"; break;
+        case 0x040F: out << QString("half %1").arg(e.sector.bytes[3]); break;
+        case 0x030F:
+            out << QString("write %1=%2%3")
+                       .arg(e.sector.getLe(3, 3), 0, 16)
+                       .arg(e.sector.bytes[7])
+                       .arg(e.sector.bytes[6] ? " (byte 6 set)" : "");
+            break;
+        default: out << QString("command %1").arg(e.word(), 4, 16, QChar('0'));
+        }
+    }
+    return out;
+}
+
+const QStringList kDeviceLines = {"--Device information--", "Driver label: CARVEX",
+                                  "Device firmware: GEN_PCB02_FW310", "\r\n"};
+const QString kInfoLine = "--SFC/SNES Cartridge information--";
+const QStringList kNotDetected = {"Can not auto detect cartridge information",
+                                  "Please set ROM SIZE by yourself to dump the ROM", "\r\n"};
+const QStringList kBlockRead = {"start", "half 0", "read e000+2000"};
+
+enum Failure { PulledOut, Canceled };
+
+} // namespace
+Q_DECLARE_METATYPE(sim::Board)
+Q_DECLARE_METATYPE(Failure)
+
+class TestSfc : public QObject {
+    Q_OBJECT
+    QTemporaryDir tmp;
+
+private slots:
+    void decodeHeader_data();
+    void decodeHeader();
+    void ramSizeCodes_data();
+    void ramSizeCodes();
+    void titleIsJisX0201_data();
+    void titleIsJisX0201();
+
+    void identifyByHeader_data();
+    void identifyByHeader();
+    void identifyByDatabase_data();
+    void identifyByDatabase();
+    void identifyReadFailurePresetsNothing_data();
+    void identifyReadFailurePresetsNothing();
+
+    void dumpSavesTheImage_data();
+    void dumpSavesTheImage();
+    void dumpWithoutReaderWritesNoFile_data();
+    void dumpWithoutReaderWritesNoFile();
+    void dumpThatFailsWritesNothing_data();
+    void dumpThatFailsWritesNothing();
+
+    void realImagesEndToEnd();
+};
+
+// --- the header on its own ---
+
+void TestSfc::decodeHeader_data()
+{
+    QTest::addColumn<int>("mapMode");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("romCode");
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<int>("mapKind");
+    QTest::addColumn<bool>("hiRom");
+    QTest::addColumn<uint>("romSize");
+    QTest::addColumn<int>("ramCodeWithoutMarker"); // -1: the RAM code is the header's own byte
+
+    const QByteArray t = "SAMPLE QUEST";
+    QTest::newRow("LoROM 0x20, code 0x0A: 8 Mbit") << 0x20 << 0x02 << 0x0A << t << 0 << false << 0x100000u << -1;
+    QTest::newRow("HiROM 0x31, code 0x0C: 32 Mbit") << 0x31 << 0x00 << 0x0C << t << 1 << true << 0x400000u << -1;
+    QTest::newRow("fast LoROM 0x30") << 0x30 << 0x00 << 0x07 << t << 0 << false << 0x20000u << -1;
+    QTest::newRow("0x3A is HiROM") << 0x3A << 0x00 << 0x0B << t << 1 << true << 0x200000u << -1;
+    QTest::newRow("0x35 extended HiROM") << 0x35 << 0x00 << 0x0D << t << 4 << true << 0x800000u << -1;
+    QTest::newRow("0x41: bit 0 counts only in 0x20..0x3F") << 0x41 << 0x00 << 0x0A << t << 0 << false << 0x100000u << -1;
+    QTest::newRow("0x00") << 0x00 << 0x00 << 0x0A << t << 0 << false << 0x100000u << -1;
+    QTest::newRow("code 0x06: no size") << 0x20 << 0x00 << 0x06 << t << 0 << false << 0u << -1;
+    QTest::newRow("code 0x00: no size") << 0x20 << 0x00 << 0x00 << t << 0 << false << 0u << -1;
+    QTest::newRow("code 0x15: 2 GiB, computed as the rule says") << 0x20 << 0x00 << 0x15 << t << 0 << false << 0x80000000u << -1;
+    QTest::newRow("code 0x16: no size") << 0x20 << 0x00 << 0x16 << t << 0 << false << 0u << -1;
+    QTest::newRow("code 0x26: no size, no overflow") << 0x20 << 0x00 << 0x26 << t << 0 << false << 0u << -1;
+    QTest::newRow("code 0xFF: no size") << 0x20 << 0x00 << 0xFF << t << 0 << false << 0u << -1;
+    QTest::newRow("type 0x45: 48 Mbit, HiROM whatever the map mode") << 0x20 << 0x45 << 0x0C << t << 0 << true << 0x600000u << -1;
+    QTest::newRow("type 0x44 follows the code") << 0x20 << 0x44 << 0x0C << t << 0 << false << 0x400000u << -1;
+    QTest::newRow("type 0xF3, tenth byte '2': 12 Mbit") << 0x20 << 0xF3 << 0x0A << QByteArray("ROCKMAN X2") << 0 << false << 0x180000u << -1;
+    QTest::newRow("type 0xF3, tenth byte '3': 16 Mbit") << 0x20 << 0xF3 << 0x0A << QByteArray("ROCKMAN X3") << 0 << false << 0x200000u << -1;
+    QTest::newRow("type 0xF3, tenth byte '5': the code") << 0x20 << 0xF3 << 0x0A << QByteArray("ROCKMAN X5") << 0 << false << 0x100000u << -1;
+    QTest::newRow("type 0xF5, map kind 1: 24 Mbit") << 0x3A << 0xF5 << 0x0B << t << 1 << true << 0x300000u << -1;
+    QTest::newRow("type 0xF5, map kind 0: the code") << 0x20 << 0xF5 << 0x0B << t << 0 << false << 0x200000u << -1;
+    QTest::newRow("type 0xF9, map kind 1: 40 Mbit") << 0x3A << 0xF9 << 0x0B << t << 1 << true << 0x500000u << -1;
+    QTest::newRow("type 0xF9, map 0x35 (kind 4): the code") << 0x35 << 0xF9 << 0x0C << t << 4 << true << 0x400000u << -1;
+    QTest::newRow("type 0x13: extended header") << 0x20 << 0x13 << 0x0A << t << 0 << false << 0x100000u << 5;
+    QTest::newRow("type 0x14") << 0x20 << 0x14 << 0x0A << t << 0 << false << 0x100000u << 5;
+    QTest::newRow("type 0x15") << 0x20 << 0x15 << 0x0A << t << 0 << false << 0x100000u << 5;
+    QTest::newRow("type 0x1A, STARFOX2") << 0x20 << 0x1A << 0x0A << QByteArray("STARFOX2") << 0 << false << 0x100000u << 6;
+    QTest::newRow("type 0x1A, STARFOX 2") << 0x20 << 0x1A << 0x0A << QByteArray("STARFOX 2") << 0 << false << 0x100000u << 5;
+    QTest::newRow("type 0x12: header RAM code") << 0x20 << 0x12 << 0x0A << QByteArray("STARFOX2") << 0 << false << 0x100000u << -1;
+    QTest::newRow("type 0x16: header RAM code") << 0x20 << 0x16 << 0x0A << t << 0 << false << 0x100000u << -1;
+}
+
+void TestSfc::decodeHeader()
+{
+    QFETCH(int, mapMode);
+    QFETCH(int, type);
+    QFETCH(int, romCode);
+    QFETCH(QByteArray, title);
+    QFETCH(int, mapKind);
+    QFETCH(bool, hiRom);
+    QFETCH(uint, romSize);
+    QFETCH(int, ramCodeWithoutMarker);
+
+    QByteArray block(int(kIdentificationBlockSize), '\xAA');
+    const QByteArray padded = title.leftJustified(int(kSfcTitleLength), ' ');
+    block.replace(0x1FC0, padded.size(), padded);
+    block[0x1FD5] = char(mapMode);
+    block[0x1FD6] = char(type);
+    block[0x1FD7] = char(romCode);
+
+    const SfcHeader h = sfc_decode_header(reinterpret_cast<const std::uint8_t *>(block.constData()));
+    QCOMPARE(h.title, QString::fromLatin1(padded));
+    QCOMPARE(h.mapKind, mapKind);
+    QCOMPARE(h.hiRom, hiRom);
+    QCOMPARE(h.romSize, std::uint32_t(romSize));
+    QCOMPARE(h.extendedRam, ramCodeWithoutMarker >= 0);
+    if (ramCodeWithoutMarker >= 0)
+        QCOMPARE(int(h.ramCodeWithoutMarker), ramCodeWithoutMarker);
+}
+
+void TestSfc::ramSizeCodes_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<uint>("size");
+    QTest::newRow("0x00: none") << 0x00 << 0u;
+    QTest::newRow("0x01: 2 KiB") << 0x01 << 0x800u;
+    QTest::newRow("0x03: 8 KiB") << 0x03 << 0x2000u;
+    QTest::newRow("0x05: 32 KiB") << 0x05 << 0x8000u;
+    QTest::newRow("0x15: 2 GiB") << 0x15 << 0x80000000u;
+    QTest::newRow("0x16: does not fit") << 0x16 << 0u;
+    QTest::newRow("0xFE: does not fit") << 0xFE << 0u;
+    QTest::newRow("0xFF: none") << 0xFF << 0u;
+}
+
+void TestSfc::ramSizeCodes()
+{
+    QFETCH(int, code);
+    QFETCH(uint, size);
+    QCOMPARE(sfc_ram_size(std::uint8_t(code)), std::uint32_t(size));
+}
+
+void TestSfc::titleIsJisX0201_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("ASCII") << QByteArray("SUPER ~ GAME") << QString("SUPER ~ GAME");
+    QTest::newRow("half-width katakana") << QByteArray("\xBB\xDD\xCC\xDF\xD9 \xA1\xDF") << QString::fromUtf8("ｻﾝﾌﾟﾙ ｡ﾟ");
+    QTest::newRow("no lead bytes: the byte after 0x81 stays") << QByteArray("A\x81" "B\xE0" "C") << QString::fromUtf8("A\uFFFDB\uFFFDC");
+    QTest::newRow("outside the set") << QByteArray("\x7F\xA0\x1F\xFF") << QString::fromUtf8("\uFFFD\uFFFD\uFFFD\uFFFD");
+    QTest::newRow("ends at a zero byte") << QByteArray("AB\0CD", 5) << QString("AB");
+    QTest::newRow("ends after 21 bytes") << QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZ") << QString("ABCDEFGHIJKLMNOPQRSTU");
+}
+
+void TestSfc::titleIsJisX0201()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QString, title);
+    QCOMPARE(sfc_decode_title(reinterpret_cast<const std::uint8_t *>(field.constData()),
+                              std::min<std::size_t>(std::size_t(field.size()), kSfcTitleLength)),
+             title);
+}
+
+// --- identify through the simulated reader ---
+
+void TestSfc::identifyByHeader_data()
+{
+    QTest::addColumn<sim::Board>("board");
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<int>("mapMode");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("romCode");
+    QTest::addColumn<int>("ramCode");
+    QTest::addColumn<int>("marker");
+    QTest::addColumn<int>("extendedRamCode");
+    QTest::addColumn<QStringList>("lines");   // after the device lines
+    QTest::addColumn<QStringList>("presets");
+    QTest::addColumn<QStringList>("events");  // after the identification block
+
+    const auto lo = sim::Board::SfcLoRom;
+    const auto hi = sim::Board::SfcHiRom;
+    const QStringList headerRam = {"half 0", "read fc00+800"};   // 0x00FFD8
+    const QStringList marker = {"half 0", "read 7c00+800"};      // 0x007FDA
+    const QStringList markerAndCode = marker + marker;           // and 0x007FBD
+
+    auto lines = [](const QString &title, int mbit, int kbytes) {
+        return QStringList{kInfoLine, "Title: " + title.leftJustified(int(kSfcTitleLength)), QString("ROM SIZE: %1Mbit").arg(mbit),
+                           QString("RAM SIZE: %1Kbytes").arg(kbytes), "<hr><br>"};
+    };
+    auto presets = [](uint rom, uint ram, int mmc) {
+        return QStringList{QString("rom %1").arg(int(rom)), QString("ramsize %1").arg(ram), QString("mmc %1").arg(mmc)};
+    };
+
+    QTest::newRow("map 0x20 type 0x02 code 0x0A RAM 0x03")
+        << lo << QByteArray("SAMPLE QUEST") << 0x20 << 0x02 << 0x0A << 0x03 << 0 << 0
+        << lines("SAMPLE QUEST", 8, 8) << presets(0x100000, 0x2000, 1) << headerRam;
+    QTest::newRow("map 0x31 type 0x00 code 0x0C RAM 0x00, katakana title")
+        << hi << QByteArray("\xBB\xDD\xCC\xDF\xD9") << 0x31 << 0x00 << 0x0C << 0x00 << 0 << 0
+        << lines(QString::fromUtf8("ｻﾝﾌﾟﾙ"), 32, 0) << presets(0x400000, 0, 2) << headerRam;
+    QTest::newRow("code 0x06: not detected")
+        << lo << QByteArray("TINY") << 0x20 << 0x00 << 0x06 << 0x01 << 0 << 0
+        << lines("TINY", 0, 2) + kNotDetected << presets(0, 0x800, 1) << headerRam;
+    QTest::newRow("type 0x45: 48 Mbit, MMC 2")
+        << lo << QByteArray("BIG") << 0x20 << 0x45 << 0x0C << 0x03 << 0 << 0
+        << lines("BIG", 48, 8) << presets(0x600000, 0x2000, 2) << headerRam;
+    QTest::newRow("type 0x13 with the marker")
+        << lo << QByteArray("FX") << 0x20 << 0x13 << 0x0A << 0x00 << 0x33 << 0x04
+        << lines("FX", 8, 16) << presets(0x100000, 0x4000, 1) << markerAndCode;
+    QTest::newRow("type 0x14 without the marker: 32 KiB")
+        << lo << QByteArray("FX") << 0x20 << 0x14 << 0x0A << 0x00 << 0x32 << 0x04
+        << lines("FX", 8, 32) << presets(0x100000, 0x8000, 1) << marker;
+    QTest::newRow("type 0x1A STARFOX2 without the marker: 64 KiB")
+        << lo << QByteArray("STARFOX2") << 0x20 << 0x1A << 0x0B << 0x00 << 0x00 << 0x04
+        << lines("STARFOX2", 16, 64) << presets(0x200000, 0x10000, 1) << marker;
+    QTest::newRow("type 0x15 with the marker, code 0xFF")
+        << lo << QByteArray("FX") << 0x20 << 0x15 << 0x0A << 0x05 << 0x33 << 0xFF
+        << lines("FX", 8, 0) << presets(0x100000, 0, 1) << markerAndCode;
+    QTest::newRow("RAM code 0xFF")
+        << lo << QByteArray("SAMPLE") << 0x20 << 0x00 << 0x0A << 0xFF << 0 << 0
+        << lines("SAMPLE", 8, 0) << presets(0x100000, 0, 1) << headerRam;
+}
+
+void TestSfc::identifyByHeader()
+{
+    QFETCH(sim::Board, board);
+    QFETCH(QByteArray, title);
+    QFETCH(int, mapMode);
+    QFETCH(int, type);
+    QFETCH(int, romCode);
+    QFETCH(int, ramCode);
+    QFETCH(int, marker);
+    QFETCH(int, extendedRamCode);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, presets);
+    QFETCH(QStringList, events);
+
+    QByteArray rom = pattern(0x20000, 3);
+    putHeader(rom, board, {title, mapMode, type, romCode, ramCode, marker, extendedRamCode});
+    sim::ScopedSimReader s(sfcCart(board, rom));
+    sfcThreadInfo worker;
+    worker.database = {};
+    const WorkerRun run = runWorker(worker);
+
+    QCOMPARE(run.log, kDeviceLines + lines);
+    QCOMPARE(run.presets, presets);
+    QVERIFY(run.errors.isEmpty());
+    QVERIFY(run.progress.isEmpty());
+    QCOMPARE(describe(s.reader().events()), kBlockRead + events);
+}
+
+void TestSfc::identifyByDatabase_data()
+{
+    QTest::addColumn<int>("which"); // which table the test installs
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("presets");
+
+    QTest::newRow("hit: company, year and alternative name")
+        << 0
+        << QStringList{kInfoLine, "Title: Sample Quest (Jpn)", "Company: Velko", "Year: 1994",
+                       QString::fromUtf8("Alt name: サンプルクエスト"), "ROM SIZE: 12Mbit", "RAM SIZE: 8Kbytes",
+                       "<hr><br>"}
+        << QStringList{"rom 1572864", "ramsize 8192", "mmc 2"};
+    QTest::newRow("key present twice: the first row wins; MMC low byte")
+        << 1
+        << QStringList{kInfoLine, "Title: First", "Company: A", "Year: 1991", "Alt name: ", "ROM SIZE: 4Mbit",
+                       "RAM SIZE: 0Kbytes", "<hr><br>"}
+        << QStringList{"rom 524288", "ramsize 0", "mmc 3"};
+    QTest::newRow("hit without ROM size, MMC 9: the header decides")
+        << 2
+        << QStringList{kInfoLine, "Title: Unsized", "Company: C", "Year: 1993", "Alt name: ", "ROM SIZE: 0Mbit",
+                       "RAM SIZE: 2Kbytes", "<hr><br>", kInfoLine, "Title: SAMPLE QUEST         ",
+                       "ROM SIZE: 8Mbit", "RAM SIZE: 8Kbytes", "<hr><br>"}
+        << QStringList{"rom 0", "ramsize 2048", "rom 1048576", "ramsize 8192", "mmc 1"};
+}
+
+void TestSfc::identifyByDatabase()
+{
+    QFETCH(int, which);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, presets);
+
+    QByteArray rom = pattern(0x80000, 7);
+    putHeader(rom, sim::Board::SfcLoRom, {"SAMPLE QUEST", 0x20, 0x02, 0x0A, 0x03, 0, 0});
+    const quint32 key = crcOf(rom.mid(0x6000, 0x2000)); // bus 0x00E000 of a LoROM board
+    const SfcRecord tables[3][2] = {
+        {{u"Other", u"1990", u"X", u"", 0x20000, 0, 1, key ^ 1},
+         {u"Sample Quest (Jpn)", u"1994", u"Velko", u"サンプルクエスト", 0x180000, 0x2000, 2, key}},
+        {{u"First", u"1991", u"A", u"", 0x80000, 0, 0x0103, key}, {u"Second", u"1992", u"B", u"", 0x100000, 0, 2, key}},
+        {{u"Unsized", u"1993", u"C", u"", 0, 0x800, 9, key}, {u"Other", u"1990", u"X", u"", 0x20000, 0, 1, key + 1}},
+    };
+
+    sim::ScopedSimReader s(sfcCart(sim::Board::SfcLoRom, rom));
+    sfcThreadInfo worker;
+    worker.database = {tables[which], 2};
+    const WorkerRun run = runWorker(worker);
+
+    QCOMPARE(run.log, kDeviceLines + lines);
+    QCOMPARE(run.presets, presets);
+    QVERIFY(run.errors.isEmpty());
+    const QStringList events = describe(s.reader().events());
+    QCOMPARE(events.mid(0, 3), kBlockRead);
+    QCOMPARE(events.size(), which == 2 ? 5 : 3); // the header path reads its RAM code
+}
+
+void TestSfc::identifyReadFailurePresetsNothing_data()
+{
+    QTest::addColumn<int>("failingRead");
+    QTest::newRow("identification block") << 0;
+    QTest::newRow("RAM size code") << 1;
+}
+
+void TestSfc::identifyReadFailurePresetsNothing()
+{
+    QFETCH(int, failingRead);
+    QByteArray rom = pattern(0x20000, 5);
+    putHeader(rom, sim::Board::SfcLoRom, {"SAMPLE", 0x20, 0x00, 0x0A, 0x03, 0, 0});
+    sim::ScopedSimReader s(sfcCart(sim::Board::SfcLoRom, rom));
+    sim::Faults f;
+    f.failReadNumber = failingRead;
+    s.reader().setFaults(f);
+    sfcThreadInfo worker;
+    worker.database = {};
+    const WorkerRun run = runWorker(worker);
+
+    QVERIFY(run.presets.isEmpty());
+    QCOMPARE(run.log.size(), kDeviceLines.size() + 1);
+    QVERIFY2(run.log.last().startsWith("Reading the cartridge failed"), qPrintable(run.log.last()));
+}
+
+// --- dumps through the simulated reader ---
+
+void TestSfc::dumpSavesTheImage_data()
+{
+    QTest::addColumn<sim::Board>("board");
+    QTest::addColumn<int>("mmcType");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QStringList>("writes");      // "write <address>=<value> before <image offset>"
+    QTest::addColumn<QStringList>("checkpoints"); // "<image offset>: half <h> at <window offset>"
+
+    QTest::newRow("2 MiB LoROM: no register writes")
+        << sim::Board::SfcLoRom << 1 << 0x200000 << QStringList{}
+        << QStringList{"0: half 0 at 0", "8000: half 0 at 10000", "1f8000: half 0 at 3f0000"};
+    QTest::newRow("4 MiB LoROM: 0x007F52 written once, before 0x200000")
+        << sim::Board::SfcLoRom << 1 << 0x400000
+        << QStringList{"write 7f52=0 before 200000", "write 7f52=1 before 200000"}
+        << QStringList{"0: half 0 at 0", "200000: half 0 at 400000", "3f8000: half 0 at 7f0000"};
+    QTest::newRow("4 MiB HiROM")
+        << sim::Board::SfcHiRom << 2 << 0x400000 << QStringList{}
+        << QStringList{"0: half 1 at 400000", "3f8000: half 1 at 7f8000"};
+    QTest::newRow("6 MiB extended HiROM: the upper part in half 0")
+        << sim::Board::SfcExHiRom << 3 << 0x600000 << QStringList{}
+        << QStringList{"0: half 1 at 400000", "3f8000: half 1 at 7f8000", "400000: half 0 at 400000",
+                       "5f8000: half 0 at 5f8000"};
+    QTest::newRow("48 Mbit LoROM: megabytes 0..5 through 0x004804")
+        << sim::Board::SfcLoRom48Banked << 1 << 0x600000
+        << QStringList{"write 4804=0 before 0", "write 4804=1 before 100000", "write 4804=2 before 200000",
+                       "write 4804=3 before 300000", "write 4804=4 before 400000", "write 4804=5 before 500000"}
+        << QStringList{"0: half 1 at 400000", "f8000: half 1 at 4f8000", "100000: half 1 at 400000",
+                       "5f8000: half 1 at 4f8000"};
+}
+
+void TestSfc::dumpSavesTheImage()
+{
+    QFETCH(sim::Board, board);
+    QFETCH(int, mmcType);
+    QFETCH(int, size);
+    QFETCH(QStringList, writes);
+    QFETCH(QStringList, checkpoints);
+
+    const QByteArray rom = pattern(size, quint32(size) + quint32(mmcType));
+    sim::ScopedSimReader s(sfcCart(board, rom));
+    sfcThreadDump worker;
+    worker.fileName = tmp.filePath(QString("dump-%1.sfc").arg(QTest::currentDataTag()).replace(' ', '_').remove(':'));
+    worker.romSize = size;
+    worker.mmcType = mmcType;
+    const WorkerRun run = runWorker(worker);
+
+    QCOMPARE(run.errors, QVector<int>{1});
+    QCOMPARE(crcOf(fileBytes(worker.fileName)), crcOf(rom));
+    QVERIFY(run.logged("File CRC: 0x" + QString::number(crcOf(rom), 16)));
+
+    // Progress: 1 of size first, then the end of every 32 KiB chunk, then 1 of 1.
+    QCOMPARE(run.progress.size(), size / 0x8000 + 2);
+    QCOMPARE(run.progress.first(), qMakePair(1, size));
+    for (int i = 1; i <= size / 0x8000; ++i)
+        QCOMPARE(run.progress[i], qMakePair(i * 0x8000, size));
+    QCOMPARE(run.progress.last(), qMakePair(1, 1));
+
+    // The start command first; every 32 KiB read right after its own bus-half select.
+    const QStringList events = describe(s.reader().events());
+    QCOMPARE(events.first(), QString("start"));
+    QStringList seenWrites, seenCheckpoints;
+    std::uint32_t image = 0;
+    for (int i = 1; i < events.size(); ++i) {
+        if (events[i].startsWith("write")) {
+            seenWrites << events[i] + " before " + QString::number(image, 16);
+        } else if (events[i].startsWith("read")) {
+            QVERIFY2(events[i - 1].startsWith("half"), qPrintable(events[i - 1] + " / " + events[i]));
+            QVERIFY(events[i].endsWith("+8000"));
+            const QString at = QString("%1: %2 at %3").arg(image, 0, 16).arg(events[i - 1]).arg(events[i].mid(5).section('+', 0, 0));
+            for (const QString &c : checkpoints)
+                if (c.section(':', 0, 0) == QString::number(image, 16))
+                    seenCheckpoints << at;
+            image += 0x8000;
+        } else {
+            QVERIFY2(events[i].startsWith("half") && i + 1 < events.size() && events[i + 1].startsWith("read"),
+                     qPrintable(events[i]));
+        }
+    }
+    QCOMPARE(image, std::uint32_t(size));
+    QCOMPARE(seenWrites, writes);
+    QCOMPARE(seenCheckpoints, checkpoints);
+}
+
+void TestSfc::dumpWithoutReaderWritesNoFile_data()
+{
+    QTest::addColumn<int>("mmcType");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("HomebrewSimple / HomebrewMulti (0)") << 0 << "Unknow mapper:0";
+    QTest::newRow("5") << 5 << "Unknow mapper:5";
+    QTest::newRow("-1") << -1 << "Unknow mapper:-1";
+    QTest::newRow("96M ROM (4): refused")
+        << 4 << "The 96M ROM mapper can not be dumped yet: nothing was read and no file was written.";
+}
+
+void TestSfc::dumpWithoutReaderWritesNoFile()
+{
+    QFETCH(int, mmcType);
+    QFETCH(QString, line);
+
+    sim::ScopedSimReader s(sfcCart(sim::Board::SfcLoRom, pattern(0x100000, 1)));
+    sfcThreadDump worker;
+    worker.fileName = tmp.filePath(QString("unread-%1.sfc").arg(mmcType));
+    worker.romSize = 0x100000;
+    worker.mmcType = mmcType;
+    const WorkerRun run = runWorker(worker);
+
+    QCOMPARE(run.log.last(), line);
+    QCOMPARE(run.progress, (QVector<QPair<int, int>>{{1, 1}}));
+    QCOMPARE(run.errors, QVector<int>{0});
+    QCOMPARE(describe(s.reader().events()), QStringList{"start"});
+    QVERIFY(!QFile::exists(worker.fileName));
+}
+
+void TestSfc::dumpThatFailsWritesNothing_data()
+{
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("reader pulled out mid-dump") << PulledOut << "The reader did not accept a command at image offset 0x10000";
+    QTest::newRow("canceled mid-dump") << Canceled << "Dump canceled at image offset 0x20000";
+}
+
+void TestSfc::dumpThatFailsWritesNothing()
+{
+    QFETCH(Failure, failure);
+    QFETCH(QString, line);
+
+    sim::ScopedSimReader s(sfcCart(sim::Board::SfcHiRom, pattern(0x80000, 2)));
+    sim::Faults f;
+    if (failure == PulledOut)
+        f.pullOutAfter = 1 + 2 * 2; // the start command and two chunks, then gone
+    s.reader().setFaults(f);
+
+    const QString path = tmp.filePath(QString("earlier-%1.sfc").arg(int(failure)));
+    const QByteArray earlier("an earlier, complete dump");
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(earlier);
+    }
+    sfcThreadDump worker;
+    worker.fileName = path;
+    worker.romSize = 0x80000;
+    worker.mmcType = 2;
+    const WorkerRun run = runWorker(worker, [&](int ile, int max) {
+        if (failure == Canceled && max == 0x80000 && ile == 0x20000)
+            worker.canceled();
+    });
+
+    QCOMPARE(run.errors, QVector<int>{0});
+    QCOMPARE(run.progress.last(), qMakePair(1, 1));
+    QVERIFY2(run.log.last().startsWith(line), qPrintable(run.log.last()));
+    QCOMPARE(fileBytes(path), earlier);
+}
+
+// --- real images ---
+
+void TestSfc::realImagesEndToEnd()
+{
+    const QDir dir(qEnvironmentVariable("CARVEX_SHARED") + "/roms/snes");
+    const QStringList files = dir.entryList({"*.sfc"}, QDir::Files, QDir::Name);
+    if (qEnvironmentVariableIsEmpty("CARVEX_SHARED") || files.isEmpty())
+        QSKIP("The shared ROM folder (CARVEX_SHARED/roms/snes) is absent: no real images to dump.");
+
+    for (const QString &name : files) {
+        const QByteArray rom = fileBytes(dir.filePath(name));
+        QVERIFY2(!rom.isEmpty(), qPrintable(name));
+        sim::ScopedSimReader s(sfcCart(sim::Board::SfcLoRom, rom));
+
+        // Their headers say LoROM and the ROM size.
+        sfcThreadInfo info;
+        info.database = {};
+        const WorkerRun identified = runWorker(info);
+        QVERIFY2(identified.presets.contains(QString("rom %1").arg(rom.size())), qPrintable(name));
+        QVERIFY2(identified.presets.contains("mmc 1"), qPrintable(name));
+
+        sfcThreadDump dump;
+        dump.fileName = tmp.filePath(name);
+        dump.romSize = rom.size();
+        dump.mmcType = 1;
+        const WorkerRun run = runWorker(dump);
+        QCOMPARE(run.errors, QVector<int>{1});
+        QCOMPARE(crcOf(fileBytes(dump.fileName)), crcOf(rom));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestSfc)
+#include "tst_sfc.moc"
