@@ -75,6 +75,26 @@
         <source>File CRC: 0x</source>
         <translation>ファイル CRC: 0x</translation>
     </message>
+    <message>
+        <source>Verified: </source>
+        <translation>照合済み: </translation>
+    </message>
+    <message>
+        <source>Verified by CRC-32 alone (the reference list gives no SHA-1 for this ROM): </source>
+        <translation>CRC-32 のみで照合済み (参照リストにこの ROM の SHA-1 がありません): </translation>
+    </message>
+    <message>
+        <source>The CRC-32 matches %1 in the reference list, but the SHA-1 does not: the dump is not that ROM.</source>
+        <translation>CRC-32 は参照リストの %1 と一致しますが、SHA-1 が一致しません。このダンプはその ROM ではありません。</translation>
+    </message>
+    <message>
+        <source>Not in the reference list: the dump can&apos;t be verified.</source>
+        <translation>参照リストにありません。ダンプを照合できません。</translation>
+    </message>
+    <message>
+        <source>The image repeats after %1 KB: the cartridge probably holds %1 KB. Choose that ROM size and dump again.</source>
+        <translation>イメージが %1 KB ごとに繰り返しています。カートリッジの容量はおそらく %1 KB です。その ROM サイズを選んで、もう一度ダンプしてください。</translation>
+    </message>
 </context>
 <context>
     <name>smsThreadInfo</name>
@@ -148,6 +168,26 @@
     <message>
         <source>File CRC: 0x</source>
         <translation>ファイル CRC: 0x</translation>
+    </message>
+    <message>
+        <source>Verified: </source>
+        <translation>照合済み: </translation>
+    </message>
+    <message>
+        <source>Verified by CRC-32 alone (the reference list gives no SHA-1 for this ROM): </source>
+        <translation>CRC-32 のみで照合済み (参照リストにこの ROM の SHA-1 がありません): </translation>
+    </message>
+    <message>
+        <source>The CRC-32 matches %1 in the reference list, but the SHA-1 does not: the dump is not that ROM.</source>
+        <translation>CRC-32 は参照リストの %1 と一致しますが、SHA-1 が一致しません。このダンプはその ROM ではありません。</translation>
+    </message>
+    <message>
+        <source>Not in the reference list: the dump can&apos;t be verified.</source>
+        <translation>参照リストにありません。ダンプを照合できません。</translation>
+    </message>
+    <message>
+        <source>The image repeats after %1 KB: the cartridge probably holds %1 KB. Choose that ROM size and dump again.</source>
+        <translation>イメージが %1 KB ごとに繰り返しています。カートリッジの容量はおそらく %1 KB です。その ROM サイズを選んで、もう一度ダンプしてください。</translation>
     </message>
 </context>
 <context>
@@ -223,6 +263,26 @@
         <source>File CRC: 0x</source>
         <translation>ファイル CRC: 0x</translation>
     </message>
+    <message>
+        <source>Verified: </source>
+        <translation>照合済み: </translation>
+    </message>
+    <message>
+        <source>Verified by CRC-32 alone (the reference list gives no SHA-1 for this ROM): </source>
+        <translation>CRC-32 のみで照合済み (参照リストにこの ROM の SHA-1 がありません): </translation>
+    </message>
+    <message>
+        <source>The CRC-32 matches %1 in the reference list, but the SHA-1 does not: the dump is not that ROM.</source>
+        <translation>CRC-32 は参照リストの %1 と一致しますが、SHA-1 が一致しません。このダンプはその ROM ではありません。</translation>
+    </message>
+    <message>
+        <source>Not in the reference list: the dump can&apos;t be verified.</source>
+        <translation>参照リストにありません。ダンプを照合できません。</translation>
+    </message>
+    <message>
+        <source>The image repeats after %1 KB: the cartridge probably holds %1 KB. Choose that ROM size and dump again.</source>
+        <translation>イメージが %1 KB ごとに繰り返しています。カートリッジの容量はおそらく %1 KB です。その ROM サイズを選んで、もう一度ダンプしてください。</translation>
+    </message>
 </context>
 <context>
     <name>sfcThreadInfo</name>
@@ -296,6 +356,26 @@
     <message>
         <source>File CRC: 0x</source>
         <translation>ファイル CRC: 0x</translation>
+    </message>
+    <message>
+        <source>Verified: </source>
+        <translation>照合済み: </translation>
+    </message>
+    <message>
+        <source>Verified by CRC-32 alone (the reference list gives no SHA-1 for this ROM): </source>
+        <translation>CRC-32 のみで照合済み (参照リストにこの ROM の SHA-1 がありません): </translation>
+    </message>
+    <message>
+        <source>The CRC-32 matches %1 in the reference list, but the SHA-1 does not: the dump is not that ROM.</source>
+        <translation>CRC-32 は参照リストの %1 と一致しますが、SHA-1 が一致しません。このダンプはその ROM ではありません。</translation>
+    </message>
+    <message>
+        <source>Not in the reference list: the dump can&apos;t be verified.</source>
+        <translation>参照リストにありません。ダンプを照合できません。</translation>
+    </message>
+    <message>
+        <source>The image repeats after %1 KB: the cartridge probably holds %1 KB. Choose that ROM size and dump again.</source>
+        <translation>イメージが %1 KB ごとに繰り返しています。カートリッジの容量はおそらく %1 KB です。その ROM サイズを選んで、もう一度ダンプしてください。</translation>
     </message>
 </context>
 <context>
@@ -371,6 +451,26 @@
         <source>File CRC: 0x</source>
         <translation>ファイル CRC: 0x</translation>
     </message>
+    <message>
+        <source>Verified: </source>
+        <translation>照合済み: </translation>
+    </message>
+    <message>
+        <source>Verified by CRC-32 alone (the reference list gives no SHA-1 for this ROM): </source>
+        <translation>CRC-32 のみで照合済み (参照リストにこの ROM の SHA-1 がありません): </translation>
+    </message>
+    <message>
+        <source>The CRC-32 matches %1 in the reference list, but the SHA-1 does not: the dump is not that ROM.</source>
+        <translation>CRC-32 は参照リストの %1 と一致しますが、SHA-1 が一致しません。このダンプはその ROM ではありません。</translation>
+    </message>
+    <message>
+        <source>Not in the reference list: the dump can&apos;t be verified.</source>
+        <translation>参照リストにありません。ダンプを照合できません。</translation>
+    </message>
+    <message>
+        <source>The image repeats after %1 KB: the cartridge probably holds %1 KB. Choose that ROM size and dump again.</source>
+        <translation>イメージが %1 KB ごとに繰り返しています。カートリッジの容量はおそらく %1 KB です。その ROM サイズを選んで、もう一度ダンプしてください。</translation>
+    </message>
 </context>
 <context>
     <name>gbaThreadInfo</name>
@@ -444,6 +544,26 @@
     <message>
         <source>File CRC: 0x</source>
         <translation>ファイル CRC: 0x</translation>
+    </message>
+    <message>
+        <source>Verified: </source>
+        <translation>照合済み: </translation>
+    </message>
+    <message>
+        <source>Verified by CRC-32 alone (the reference list gives no SHA-1 for this ROM): </source>
+        <translation>CRC-32 のみで照合済み (参照リストにこの ROM の SHA-1 がありません): </translation>
+    </message>
+    <message>
+        <source>The CRC-32 matches %1 in the reference list, but the SHA-1 does not: the dump is not that ROM.</source>
+        <translation>CRC-32 は参照リストの %1 と一致しますが、SHA-1 が一致しません。このダンプはその ROM ではありません。</translation>
+    </message>
+    <message>
+        <source>Not in the reference list: the dump can&apos;t be verified.</source>
+        <translation>参照リストにありません。ダンプを照合できません。</translation>
+    </message>
+    <message>
+        <source>The image repeats after %1 KB: the cartridge probably holds %1 KB. Choose that ROM size and dump again.</source>
+        <translation>イメージが %1 KB ごとに繰り返しています。カートリッジの容量はおそらく %1 KB です。その ROM サイズを選んで、もう一度ダンプしてください。</translation>
     </message>
 </context>
 </TS>

@@ -76,6 +76,8 @@ void TestTranslation::japaneseWhenTheFileIsBesideTheProgram()
                  QStringLiteral("ダンプ装置を開けません。"));
     QCOMPARE(QCoreApplication::translate("gbaThreadInfo", "Driver label: "), QStringLiteral("ドライバーラベル: "));
     QCOMPARE(QCoreApplication::translate("sfcThreadDump", "File CRC: 0x"), QStringLiteral("ファイル CRC: 0x"));
+    QCOMPARE(QCoreApplication::translate("mdThreadDump", "Not in the reference list: the dump can't be verified."),
+             QStringLiteral("参照リストにありません。ダンプを照合できません。"));
     QCoreApplication::removeTranslator(&translator);
 }
 
