@@ -72,8 +72,8 @@ constexpr MsxMapper kMappers[] = {
     {8, 1, {{0x6000, B16, 0}, {}}, Window::Fixed, 0x4000, 0},
     // R-Type: 0x4000 fixed to a high bank; a write anywhere in 0x7000..0x7FFF switches 0x8000.
     {9, 1, {{0x7000, B16, 0}, {}}, Window::Fixed, 0x8000, 0},
-    // Konami's mah-jong cartridge: the Konami 8 KiB board (0x4000 fixed to bank 0, a sound DAC
-    // at 0x5000), read as type 3. A 16 KiB switch at 0x6000 would leave bank 0 in every chunk.
+    // Konami's mah-jong cartridge: the Konami 8 KiB board (0x4000..0x5FFF fixed to bank 0, a
+    // sound DAC at 0x5000), read as type 3 through the two 8 KiB pages from 0x6000.
     {10, 2, {{0x6000, B8, 0}, {0x8000, B8, 1}}, Window::Fixed, 0x6000, 0},
     // FM-PAC: 16 KiB page at 0x4000, register 0x7FF7.
     {11, 1, {{0x7FF7, B16, 0}, {}}, Window::Fixed, 0x4000, 0},
