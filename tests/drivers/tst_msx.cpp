@@ -477,7 +477,7 @@ void TestMsx::realImages_data()
     // C-BIOS's cartridge-shaped ROMs ('AB' at their start, 16 KiB for page 1).
     QTest::newRow("C-BIOS basic") << "/usr/share/cbios/cbios_basic.rom" << Board::MsxPlain << 0;
     QTest::newRow("C-BIOS music") << "/usr/share/cbios/cbios_music.rom" << Board::MsxPlain << 0;
-    QTest::newRow("C-BIOS disk") << "/usr/share/cbios/cbios_disk.rom" << Board::MsxPlain << 0;
+    QTest::newRow("C-BIOS disk") << "/usr/share/cbios/cbios_disk.rom" << Board::MsxDiskRom << 15;
 }
 
 void TestMsx::realImages()
