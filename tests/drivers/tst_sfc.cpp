@@ -8,6 +8,7 @@
 #include "drivers/sfc/sfc.h"
 #include "drivers/sfc/sfc_header.h"
 #include "sim/reader.h"
+#include "sim/testroms.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -15,16 +16,11 @@
 
 namespace {
 
-// Every byte depends on its offset and the seed, so a chunk from the wrong place shows up.
+// Every bank differs from every other, so a chunk read from the wrong place changes the CRC.
 QByteArray pattern(int size, quint32 seed)
 {
-    QByteArray b(size, 0);
-    quint32 x = seed * 2654435761u + 1;
-    for (int i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        b[i] = char(x >> 24);
-    }
-    return b;
+    const std::vector<std::uint8_t> image = sim::testrom::patterned(std::size_t(size), seed);
+    return QByteArray(reinterpret_cast<const char *>(image.data()), int(image.size()));
 }
 
 std::vector<std::uint8_t> bytes(const QByteArray &b) { return {b.begin(), b.end()}; }
