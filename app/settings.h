@@ -3,7 +3,7 @@
 // reader — mapper type, ROM size, save-RAM type and size. Each field lists the entries of the
 // selected console; a field the console does not use shows "NOT USED" and is disabled.
 
-#include "options.h"
+#include "drivers/options.h"
 
 #include <QGroupBox>
 

@@ -2,7 +2,7 @@
 // The main window: a row of console buttons above the "Dump" and "About" tabs. A console
 // button selects the console that the next Info or Dump works on.
 
-#include "consoles.h"
+#include "drivers/consoles.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #include "tabgui.h"
 
 #include "console.h"
-#include "consoles.h"
+#include "drivers/consoles.h"
 #include "settings.h"
 
 #include "drivers/gba/gba.h"

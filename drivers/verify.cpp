@@ -1,5 +1,7 @@
 #include "verify.h"
 
+#include "drivers/options.h"
+
 #include <QCryptographicHash>
 
 #include <cstring>
@@ -42,20 +44,11 @@ std::size_t repeat_period(const std::uint8_t *image, std::size_t size, std::size
 
 std::size_t smallest_rom_size(int consoleCode)
 {
-    struct Row {
-        int console;
-        std::size_t smallest;
-    };
-    static const Row rows[] = {
-        {0x13, 0x20000},  // Mega Drive: 128 KiB
-        {0x12, 0x2000},   // Master System: 8 KiB
-        {0x14, 0x2000},   // MSX: 8 KiB
-        {0x0F, 0x20000},  // Super Famicom: 1 Mbit
-        {0x02, 0x8000},   // Game Boy: 32 KiB
-        {0x03, 0x100000}, // Game Boy Advance: 8 Mbit
-    };
-    for (const Row &r : rows)
-        if (r.console == consoleCode)
-            return r.smallest;
-    return 0x2000;
+    std::size_t smallest = 0;
+    const ConsoleFields *fields = consoleFields(consoleCode);
+    const OptionEntry *sizes = fields ? fields->fields[RomSizeField].options : nullptr;
+    for (int i = 0; i < optionCount(sizes); ++i)
+        if (sizes[i].value > 0 && (smallest == 0 || std::size_t(sizes[i].value) < smallest))
+            smallest = std::size_t(sizes[i].value);
+    return smallest ? smallest : 0x2000;
 }

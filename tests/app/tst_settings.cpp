@@ -1,6 +1,6 @@
 // The cartridge settings box: the lists each console shows, user picks, and presets by value.
 
-#include "app/options.h"
+#include "drivers/options.h"
 #include "app/settings.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // console, clicks dropped while About shows, the minimum size, and the About page.
 
 #include "app/console.h"
-#include "app/consoles.h"
+#include "drivers/consoles.h"
 #include "app/links.h"
 #include "app/settings.h"
 #include "app/startup.h"
