@@ -110,7 +110,8 @@ public:
 
     // --- the device side: what the three files do ---
     // Every call returns a byte count, or a negative errno value when the file cannot be
-    // read or written (ENOENT: not there; EIO: read error; EROFS: not writable).
+    // read or written (ENOENT: not there; EIO: a read error, or the reader is pulled out;
+    // EFBIG: a command file larger than any host writes).
     // The identity file V-DRIVER.DMP: kIdentityFileSize bytes, the record at 0x8000.
     long long readIdentityFile(std::uint64_t offset, void *buffer, std::size_t length);
     std::uint64_t identityFileSize() const;
@@ -119,7 +120,7 @@ public:
     // in it is checked ('Z', CRC-16) and executed.
     long long writeCommandFile(const void *data, std::size_t length);
     // The same file written piecewise (a file system passes writes on as they come): a sector
-    // is checked and executed once all of its 512 bytes have arrived since the last truncate.
+    // is checked and executed each time all of its 512 bytes have arrived anew.
     long long writeCommandFileAt(std::uint64_t offset, const void *data, std::size_t length);
     void truncateCommandFile();
     long long readCommandFile(std::uint64_t offset, void *buffer, std::size_t length);
