@@ -54,8 +54,8 @@ constexpr SizeRow kRomSizes[] = {
 };
 constexpr std::uint32_t kOtherRomSize = 0x8000;
 
-// RAM size code (0x0149). This reader's own table: 0x04 is 64 KiB and 0x05 is 128 KiB, and
-// 0x06..0x09 are defined as well. Every other code means no RAM.
+// RAM size code (0x0149), as this client has always read it: 0x04 is 64 KiB and 0x05 is
+// 128 KiB, and 0x06..0x09 are defined as well. Every other code means no RAM.
 constexpr SizeRow kRamSizes[] = {
     {0x00, 0},      {0x01, 2048},   {0x02, 8192},    {0x03, 32768},   {0x04, 65536},
     {0x05, 131072}, {0x06, 262144}, {0x07, 512},     {0x08, 1048576}, {0x09, 2097152},

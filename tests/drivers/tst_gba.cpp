@@ -1,0 +1,316 @@
+// The Game Boy Advance driver: identify by game code and dump through the set-address command,
+// through the simulated reader.
+
+#include "harness.h"
+
+#include "drivers/frame.h"
+#include "drivers/gba/gba.h"
+#include "sim/reader.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray pattern(int size, quint32 seed)
+{
+    QByteArray b(size, 0);
+    quint32 x = seed * 2654435761u + 1;
+    for (int i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        b[i] = char(x >> 24);
+    }
+    return b;
+}
+
+std::vector<std::uint8_t> bytes(const QByteArray &b) { return {b.begin(), b.end()}; }
+
+quint32 crcOf(const QByteArray &b)
+{
+    return crc32(reinterpret_cast<const std::uint8_t *>(b.constData()), std::size_t(b.size()));
+}
+
+const QByteArray kLogo = QByteArray::fromHex(
+    "24ffae51699aa2213d84820a84e409ad11248b98c0817f21a352be199309ce2010464a4af82731ec58c7e833"
+    "82e3cebf85f4df94ce4b09c194568ac01372a7fc9f844d73a3ca9a615897a327fc039876231dc7610304ae56"
+    "bf38840040a70efdff52fe036f9530f197fbc08560d68025a963be03014e38e2f9a234ffbb3e0344780090cb"
+    "88113a9465c07c6387f03cafd625e48b380aac7221d4f807");
+
+// A 64 KiB image with the given game code (four bytes, zeros allowed) and a valid or a broken logo.
+QByteArray gbaImage(const QByteArray &code, bool logoOk = true)
+{
+    QByteArray rom = pattern(0x10000, 5);
+    rom.replace(0x04, kLogo.size(), kLogo);
+    if (!logoOk)
+        rom[0x9F] = char(rom[0x9F] ^ 1);
+    rom.replace(0xAC, 4, code);
+    return rom;
+}
+
+sim::Cartridge gbaCart(const QByteArray &rom) { return {sim::Console::GameBoyAdvance, sim::Board::Linear, bytes(rom)}; }
+
+// One database for every identify case; each case's game code picks its records.
+const GbaRecord kRecords[] = {
+    {u"Alpha Quest", u"2001", u"Maker A", u"AGB-AAQE-USA", u"8388608", u"gba_sram"},
+    {u"ブラボー", u"2002", u"Maker B", u"AGB-BRVJ-JPN", u"16777216", u""},
+    {u"Charlie", u"2003", u"Maker C", u"AGB-CHRE-USA", u"33554432", u"gba_eeprom_64k"},
+    {u"Delta", u"2004", u"Maker D", u"AGB-DLTP-EUR", u"8388608", u"gba_flash_1m"},
+    {u"Echo", u"200?", u"Maker E", u"AGB-ECHE-USA", u"4194304", u"gba_eeprom"},
+    {u"Twin (Jpn)", u"2005", u"Maker T", u"AGB-TWNJ-JPN", u"8388608", u"gba_sram"},
+    {u"Twin (USA)", u"2005", u"Maker T", u"AGB-TWNE-USA, AGB-TWNJ-JPN (Rev 1)", u"16777216", u"gba_flash_512"},
+    {u"No Size", u"2006", u"Maker N", u"AGB-NOSE-USA", u"", u"gba_flash"},
+};
+
+const QStringList kDeviceLines = {"--Device information--", "Driver label: CARVEX",
+                                  "Device firmware: GEN_PCB02_FW310", "\r\n"};
+const QStringList kLogoWarning = {"Can not detect gameboy advance logo.", "Maybe it's not a standard cartridge.",
+                                  "\r\n"};
+const QStringList kNotDetected = {"Can not auto detect cartridge information",
+                                  "Please set ROM SIZE by yourself to dump the ROM", "\r\n"};
+
+QStringList block(const QString &title, const QString &company, const QString &year, const QString &rom,
+                  const QString &ram)
+{
+    return {"--GBA Cartridge information--", "Title: " + title, "Company: " + company, "Year: " + year,
+            "ROM SIZE: " + rom, "RAM SIZE: " + ram, "<hr><br>"};
+}
+
+enum Failure { PulledOut, Canceled };
+
+} // namespace
+Q_DECLARE_METATYPE(Failure)
+
+class TestGba : public QObject {
+    Q_OBJECT
+    QTemporaryDir tmp;
+
+private slots:
+    void identify_data();
+    void identify();
+    void identifyReadFailurePresetsNothing();
+    void identifyWithTheShippedDatabase();
+    void dump_data();
+    void dump();
+    void dumpThatFailsWritesNothing_data();
+    void dumpThatFailsWritesNothing();
+    void realImagesEndToEnd();
+};
+
+void TestGba::identify_data()
+{
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<bool>("logoOk");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("presets");
+
+    QTest::newRow("SRAM") << QByteArray("AAQE") << true
+                          << block("Alpha Quest", "Maker A", "2001", "64Mbit", "32Kbytes")
+                          << QStringList{"rom 8388608", "ramsize 32768", "ramtype 1"};
+    QTest::newRow("empty save tag") << QByteArray("BRVJ") << true
+                                    << block("ブラボー", "Maker B", "2002", "128Mbit", "0Bytes")
+                                    << QStringList{"rom 16777216", "ramsize 0", "ramtype 0"};
+    QTest::newRow("gba_eeprom_64k") << QByteArray("CHRE") << true
+                                    << block("Charlie", "Maker C", "2003", "256Mbit", "8Kbytes")
+                                    << QStringList{"rom 33554432", "ramsize 8192", "ramtype 3"};
+    QTest::newRow("gba_flash_1m") << QByteArray("DLTP") << true
+                                  << block("Delta", "Maker D", "2004", "64Mbit", "128Kbytes")
+                                  << QStringList{"rom 8388608", "ramsize 131072", "ramtype 2"};
+    QTest::newRow("gba_eeprom, a 4 MiB record") << QByteArray("ECHE") << true
+                                                << block("Echo", "Maker E", "200?", "32Mbit", "512Bytes")
+                                                << QStringList{"rom 4194304", "ramsize 512", "ramtype 3"};
+    QTest::newRow("logo mismatch: still looked up")
+        << QByteArray("AAQE") << false
+        << kLogoWarning + block("Alpha Quest", "Maker A", "2001", "64Mbit", "32Kbytes")
+        << QStringList{"rom 8388608", "ramsize 32768", "ramtype 1"};
+    QTest::newRow("code in two records: two blocks, the second's settings last")
+        << QByteArray("TWNJ") << true
+        << block("Twin (Jpn)", "Maker T", "2005", "64Mbit", "32Kbytes") +
+               block("Twin (USA)", "Maker T", "2005", "128Mbit", "64Kbytes")
+        << QStringList{"rom 8388608", "ramsize 32768", "ramtype 1", "rom 16777216", "ramsize 65536", "ramtype 2"};
+    QTest::newRow("record without a ROM size") << QByteArray("NOSE") << true
+                                               << block("No Size", "Maker N", "2006", "0Mbit", "64Kbytes") +
+                                                      kNotDetected
+                                               << QStringList{"rom 0", "ramsize 65536", "ramtype 2"};
+    QTest::newRow("code in no record") << QByteArray("ZZZZ") << true << kNotDetected << QStringList{};
+    QTest::newRow("codes are case-sensitive") << QByteArray("aaqe") << true << kNotDetected << QStringList{};
+    // "GB" occurs in every serial list ("AGB-..."): a code cut short by a zero is no code.
+    QTest::newRow("short game code") << QByteArray("GB\0\0", 4) << true << kNotDetected << QStringList{};
+    QTest::newRow("empty game code") << QByteArray("\0AQE", 4) << true << kNotDetected << QStringList{};
+}
+
+void TestGba::identify()
+{
+    QFETCH(QByteArray, code);
+    QFETCH(bool, logoOk);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, presets);
+
+    sim::ScopedSimReader s(gbaCart(gbaImage(code, logoOk)));
+    gbaThreadInfo worker;
+    worker.database = {kRecords, std::size(kRecords)};
+    const WorkerRun run = runWorker(worker);
+
+    QCOMPARE(run.log, kDeviceLines + expected);
+    QCOMPARE(run.presets, presets);
+    QVERIFY(run.errors.isEmpty());
+    QVERIFY(run.progress.isEmpty());
+
+    // Handheld select, console start, set-address 0, then 1 KiB at window offset 0.
+    const auto events = s.reader().events();
+    QCOMPARE(int(events.size()), 4);
+    QCOMPARE(events[0].word(), std::uint16_t(0x03F0));
+    QCOMPARE(events[1].word(), std::uint16_t(0x0103));
+    QCOMPARE(events[2].word(), std::uint16_t(0x0603));
+    QCOMPARE(events[2].sector.getLe(3, 1), 0u);
+    QCOMPARE(events[2].sector.getLe(4, 4), 0u);
+    QCOMPARE(events[3].kind, sim::Event::Read);
+    QCOMPARE(events[3].offset, 0u);
+    QCOMPARE(events[3].length, 0x400u);
+}
+
+void TestGba::identifyReadFailurePresetsNothing()
+{
+    sim::ScopedSimReader s(gbaCart(gbaImage("AAQE")));
+    sim::Faults f;
+    f.failReadNumber = 0;
+    s.reader().setFaults(f);
+    gbaThreadInfo worker;
+    worker.database = {kRecords, std::size(kRecords)};
+    const WorkerRun run = runWorker(worker);
+
+    QVERIFY(run.presets.isEmpty());
+    QCOMPARE(run.log.size(), kDeviceLines.size() + 1);
+    QVERIFY2(run.log.last().startsWith("Reading the cartridge failed"), qPrintable(run.log.last()));
+}
+
+// A game code from the shipped database: the run logs that record's texts as generated.
+void TestGba::identifyWithTheShippedDatabase()
+{
+    sim::ScopedSimReader s(gbaCart(gbaImage("BJBJ")));
+    gbaThreadInfo worker; // the shipped rows
+    const WorkerRun run = runWorker(worker);
+
+    QCOMPARE(run.log, kDeviceLines + block("007 - Everything or Nothing (Japan)", "Electronic Arts", "2003",
+                                           "64Mbit", "512Bytes"));
+    QCOMPARE(run.presets, (QStringList{"rom 8388608", "ramsize 512", "ramtype 3"}));
+}
+
+void TestGba::dump_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("1 MiB") << 0x100000;
+    QTest::newRow("32 MiB") << 0x2000000;
+}
+
+void TestGba::dump()
+{
+    QFETCH(int, size);
+
+    const QByteArray rom = pattern(size, quint32(size));
+    sim::ScopedSimReader s(gbaCart(rom));
+    gbaThreadDump worker;
+    worker.fileName = tmp.filePath("game.gba");
+    worker.romSize = size;
+    const WorkerRun run = runWorker(worker);
+
+    QCOMPARE(run.errors, QVector<int>{1});
+    QVERIFY(run.logged("File CRC: 0x" + QString::number(crcOf(rom), 16)));
+    QCOMPARE(crcOf(fileBytes(worker.fileName)), crcOf(rom));
+
+    // The whole, the end of every 32 KiB chunk, then done.
+    const int chunks = size / 0x8000;
+    QCOMPARE(run.progress.size(), chunks + 2);
+    QCOMPARE(run.progress.first(), qMakePair(1, size));
+    for (int k = 0; k < chunks; ++k)
+        QCOMPARE(run.progress[k + 1], qMakePair((k + 1) * 0x8000, size));
+    QCOMPARE(run.progress.last(), qMakePair(1, 1));
+
+    // Handheld select, console start, then per chunk one set-address command and one read.
+    const auto events = s.reader().events();
+    QCOMPARE(int(events.size()), 2 + 2 * chunks);
+    QCOMPARE(events[0].word(), std::uint16_t(0x03F0));
+    QCOMPARE(events[1].word(), std::uint16_t(0x0103));
+    for (int k = 0; k < chunks; ++k) {
+        const sim::Event &set = events[2 + 2 * k], &read = events[3 + 2 * k];
+        QCOMPARE(set.word(), std::uint16_t(0x0603));
+        QCOMPARE(set.sector.getLe(4, 4), std::uint32_t(k * 0x8000));
+        QCOMPARE(read.kind, sim::Event::Read);
+        QCOMPARE(read.offset, 0u);
+        QCOMPARE(read.length, 0x8000u);
+    }
+}
+
+void TestGba::dumpThatFailsWritesNothing_data()
+{
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("reader pulled out mid-dump") << PulledOut << "no file was written.";
+    QTest::newRow("canceled mid-dump") << Canceled << "Dump canceled at image offset 0x20000: no file was written.";
+}
+
+void TestGba::dumpThatFailsWritesNothing()
+{
+    QFETCH(Failure, failure);
+    QFETCH(QString, line);
+
+    sim::ScopedSimReader s(gbaCart(pattern(0x100000, 8)));
+    sim::Faults f;
+    if (failure == PulledOut)
+        f.pullOutAfter = 9; // the two commands and a few chunks, then gone
+    s.reader().setFaults(f);
+
+    const QString path = tmp.filePath("earlier.gba");
+    const QByteArray earlier("an earlier, complete dump");
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(earlier);
+    }
+    gbaThreadDump worker;
+    worker.fileName = path;
+    worker.romSize = 0x100000;
+    const WorkerRun run = runWorker(worker, [&](int ile, int max) {
+        if (failure == Canceled && max == 0x100000 && ile == 0x20000)
+            worker.canceled();
+    });
+
+    QCOMPARE(run.errors, QVector<int>{0});
+    QCOMPARE(run.progress.last(), qMakePair(1, 1));
+    QVERIFY2(failure == PulledOut ? run.log.last().endsWith(line) : run.log.last() == line,
+             qPrintable(run.log.last()));
+    QCOMPARE(fileBytes(path), earlier);
+}
+
+// Real test images: their logos pass, and a dump with the smallest ROM size setting that covers
+// them (8 Mbit) holds each image at its start.
+void TestGba::realImagesEndToEnd()
+{
+    const QDir dir(qEnvironmentVariable("CARVEX_SHARED") + "/roms/gba");
+    const QStringList files = dir.entryList({"*.gba"}, QDir::Files, QDir::Name);
+    if (qEnvironmentVariableIsEmpty("CARVEX_SHARED") || files.isEmpty())
+        QSKIP("No real Game Boy Advance images: the shared roms/gba folder (CARVEX_SHARED) is absent.");
+
+    for (const QString &name : files) {
+        const QByteArray image = fileBytes(dir.filePath(name));
+        QVERIFY2(!image.isEmpty() && image.size() <= 0x100000, qPrintable(name));
+        sim::ScopedSimReader s(sim::make_cartridge(sim::Console::GameBoyAdvance, bytes(image)));
+
+        gbaThreadInfo info;
+        const WorkerRun identified = runWorker(info);
+        QVERIFY2(!identified.logged("Can not detect gameboy advance logo."), qPrintable(name));
+
+        gbaThreadDump dumper;
+        dumper.fileName = tmp.filePath(name);
+        dumper.romSize = 0x100000;
+        const WorkerRun dumped = runWorker(dumper);
+        QCOMPARE(dumped.errors, QVector<int>{1});
+        const QByteArray saved = fileBytes(dumper.fileName);
+        QCOMPARE(saved.size(), 0x100000);
+        QVERIFY2(crcOf(saved.left(image.size())) == crcOf(image), qPrintable(name));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestGba)
+#include "tst_gba.moc"

@@ -1,0 +1,431 @@
+// The Game Boy / Color driver: header decoding, and identify and dump runs through the
+// simulated reader, whose MBC models behave as the chips do.
+
+#include "harness.h"
+
+#include "device/link.h"
+#include "drivers/frame.h"
+#include "drivers/gbc/gbc.h"
+#include "sim/reader.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Every byte depends on its offset and the seed, so a bank from the wrong place shows up.
+QByteArray pattern(int size, quint32 seed)
+{
+    QByteArray b(size, 0);
+    quint32 x = seed * 2654435761u + 1;
+    for (int i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        b[i] = char(x >> 24);
+    }
+    return b;
+}
+
+std::vector<std::uint8_t> bytes(const QByteArray &b) { return {b.begin(), b.end()}; }
+
+quint32 crcOf(const QByteArray &b)
+{
+    return crc32(reinterpret_cast<const std::uint8_t *>(b.constData()), std::size_t(b.size()));
+}
+
+const QByteArray kLogo = QByteArray::fromHex("ceed6666cc0d000b03730083000c000d0008111f8889000e"
+                                             "dccc6ee6ddddd999bbbb67636e0eecccdddc999fbbb9333e");
+
+// A cartridge image with a valid logo and the given header fields over a distinct pattern.
+QByteArray gbImage(int size, quint8 type, quint8 romCode, quint8 ramCode, const QByteArray &title = "CARVEX TEST",
+                   quint32 seed = 1)
+{
+    QByteArray rom = pattern(size, seed);
+    rom.replace(0x104, kLogo.size(), kLogo);
+    rom.replace(0x134, 16, (title + QByteArray(16, '\0')).left(16));
+    rom[0x147] = char(type);
+    rom[0x148] = char(romCode);
+    rom[0x149] = char(ramCode);
+    return rom;
+}
+
+sim::Cartridge gbCart(sim::Board board, const QByteArray &rom) { return {sim::Console::GameBoy, board, bytes(rom)}; }
+
+// What the reader saw, one readable line each: "c 0102" a command word, "w 2000 01" a GB
+// write-byte command, "r 4000" a 16 KiB window read (other lengths are spelt out).
+QStringList trace(const std::vector<sim::Event> &events)
+{
+    QStringList out;
+    for (const sim::Event &e : events) {
+        if (e.kind == sim::Event::Read)
+            out << QString("r %1").arg(e.offset, 4, 16, QChar('0')) +
+                       (e.length == 0x4000 ? QString() : QString("/%1").arg(e.length, 0, 16));
+        else if (e.word() == cmd::kGbWrite)
+            out << QString("w %1 %2")
+                       .arg(e.sector.getLe(3, 2), 4, 16, QChar('0'))
+                       .arg(e.sector.bytes[5], 2, 16, QChar('0'));
+        else
+            out << QString("c %1").arg(e.word(), 4, 16, QChar('0'));
+    }
+    return out;
+}
+
+// The part of a trace that brings in bank `bank`: everything after the read of the bank before,
+// up to and including its own read.
+QStringList traceOfBank(const QStringList &trace, int bank)
+{
+    int reads = -1, from = 0;
+    for (int i = 0; i < trace.size(); ++i) {
+        if (!trace[i].startsWith("r "))
+            continue;
+        if (++reads == bank)
+            return trace.mid(from, i + 1 - from);
+        from = i + 1;
+    }
+    return {};
+}
+
+const QStringList kDeviceLines = {"--Device information--", "Driver label: CARVEX",
+                                  "Device firmware: GEN_PCB02_FW310", "\r\n"};
+const QStringList kLogoWarning = {"Can not detect gameboy logo.", "Maybe it's not a standard cartridge.", "\r\n"};
+const QString kReplacement16 = QString(16, QChar(0xFFFD));
+
+enum Failure { PulledOut, Canceled, ReadFails };
+
+} // namespace
+Q_DECLARE_METATYPE(sim::Board)
+Q_DECLARE_METATYPE(Failure)
+
+class TestGbc : public QObject {
+    Q_OBJECT
+    QTemporaryDir tmp;
+
+private slots:
+    void headerDecoding_data();
+    void headerDecoding();
+    void identify_data();
+    void identify();
+    void identifyReadFailurePresetsNothing();
+    void dump_data();
+    void dump();
+    void romOnlyRepeatsTheWindowEvery64KiB();
+    void plainWritesShowTheWrongBankOnRealChips_data();
+    void plainWritesShowTheWrongBankOnRealChips();
+    void dumpThatFailsWritesNothing_data();
+    void dumpThatFailsWritesNothing();
+    void realImagesEndToEnd();
+};
+
+void TestGbc::headerDecoding_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<bool>("logoOk");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("mmc");
+    QTest::addColumn<int>("rom");
+    QTest::addColumn<int>("ram");
+
+    QTest::newRow("all 0xFF") << QByteArray(0x150, char(0xFF)) << false << kReplacement16 << 1 << 0x8000 << 0;
+    QTest::newRow("logo's last byte differs") << gbImage(0x150, 0, 0, 0).replace(0x133, 1, "\x3F") << false
+                                              << "CARVEX TEST" << 0 << 0x8000 << 0;
+    QTest::newRow("16-byte title, 0x0143 included")
+        << gbImage(0x150, 0, 0, 0, "ABCDEFGHIJKLMNOP") << true << "ABCDEFGHIJKLMNOP" << 0 << 0x8000 << 0;
+    QTest::newRow("title ends at the first zero")
+        << gbImage(0x150, 0, 0, 0, QByteArray("POKE\0MON", 8)) << true << "POKE" << 0 << 0x8000 << 0;
+    QTest::newRow("UTF-8 title, a stray byte replaced")
+        << gbImage(0x150, 0, 0, 0, "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\x80") << true
+        << QString::fromUtf8("ゲーム\xEF\xBF\xBD") << 0 << 0x8000 << 0;
+
+    // Cartridge type byte to MBC, the values just past each run included.
+    const struct {
+        quint8 type;
+        int mmc;
+    } types[] = {{0x00, 0}, {0x01, 1}, {0x04, 4}, {0x05, 2}, {0x07, 4}, {0x09, 0}, {0x0B, 1}, {0x0C, 1},
+                 {0x0D, 3}, {0x0E, 4}, {0x13, 3}, {0x14, 4}, {0x19, 4}, {0x1B, 4}, {0xFE, 3}, {0xFF, 1}};
+    for (const auto &r : types)
+        QTest::addRow("type 0x%02X", r.type) << gbImage(0x150, r.type, 0, 0) << true << "CARVEX TEST" << r.mmc
+                                             << 0x8000 << 0;
+
+    const struct {
+        quint8 code;
+        int bytes;
+    } roms[] = {{0x05, 0x100000}, {0x08, 0x800000}, {0x09, 0x8000}, {0x51, 0x8000},
+                {0x52, 0x200000}, {0x53, 0x200000}, {0x54, 0x200000}, {0x55, 0x8000}};
+    for (const auto &r : roms)
+        QTest::addRow("ROM code 0x%02X", r.code) << gbImage(0x150, 0x19, r.code, 0) << true << "CARVEX TEST" << 4
+                                                 << r.bytes << 0;
+
+    // The RAM codes 0x04 and 0x05 are this reader's own order: 64 KiB, then 128 KiB.
+    const struct {
+        quint8 code;
+        int bytes;
+    } rams[] = {{0x01, 2048}, {0x03, 32768}, {0x04, 65536}, {0x05, 131072},
+                {0x07, 512},  {0x09, 2097152}, {0x0A, 0}};
+    for (const auto &r : rams)
+        QTest::addRow("RAM code 0x%02X", r.code) << gbImage(0x150, 0x03, 0x02, r.code) << true << "CARVEX TEST" << 1
+                                                 << 0x20000 << r.bytes;
+}
+
+void TestGbc::headerDecoding()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(bool, logoOk);
+    QFETCH(QString, title);
+    QFETCH(int, mmc);
+    QFETCH(int, rom);
+    QFETCH(int, ram);
+
+    const GbcHeader h = gbc_decode_header(reinterpret_cast<const std::uint8_t *>(header.constData()));
+    QCOMPARE(h.logoOk, logoOk);
+    QCOMPARE(h.title, title);
+    QCOMPARE(h.mmcType, mmc);
+    QCOMPARE(int(h.romSize), rom);
+    QCOMPARE(int(h.ramSize), ram);
+}
+
+void TestGbc::identify_data()
+{
+    QTest::addColumn<QByteArray>("rom");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("presets");
+
+    QTest::newRow("MBC5, 1 MiB, 32 KiB RAM")
+        << gbImage(0x8000, 0x1B, 0x05, 0x03)
+        << QStringList{"--GB/GBC Cartridge information--", "Title: CARVEX TEST", "ROM SIZE: 1024 KB",
+                       "RAM SIZE: 32 KBytes"}
+        << QStringList{"mmc 4", "rom 1048576", "ramsize 32768"};
+    QTest::newRow("all 0xFF: the logo warns, the header still decodes")
+        << QByteArray(0x8000, char(0xFF))
+        << kLogoWarning + QStringList{"--GB/GBC Cartridge information--", "Title: " + kReplacement16,
+                                      "ROM SIZE: 32 KB", "RAM SIZE: 0 Bytes"}
+        << QStringList{"mmc 1", "rom 32768", "ramsize 0"};
+    QTest::newRow("512 bytes of RAM, ROM code 0x53")
+        << gbImage(0x8000, 0x0D, 0x53, 0x07, "ABCDEFGHIJKLMNOP")
+        << QStringList{"--GB/GBC Cartridge information--", "Title: ABCDEFGHIJKLMNOP", "ROM SIZE: 2048 KB",
+                       "RAM SIZE: 512 Bytes"}
+        << QStringList{"mmc 3", "rom 2097152", "ramsize 512"};
+    QTest::newRow("2 KiB of RAM, a size no option carries")
+        << gbImage(0x8000, 0x0B, 0x09, 0x01)
+        << QStringList{"--GB/GBC Cartridge information--", "Title: CARVEX TEST", "ROM SIZE: 32 KB",
+                       "RAM SIZE: 2 KBytes"}
+        << QStringList{"mmc 1", "rom 32768", "ramsize 2048"};
+}
+
+void TestGbc::identify()
+{
+    QFETCH(QByteArray, rom);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, presets);
+
+    sim::ScopedSimReader s(gbCart(sim::Board::GbRomOnly, rom));
+    gbcThreadInfo worker;
+    const WorkerRun run = runWorker(worker);
+
+    QCOMPARE(run.log, kDeviceLines + expected);
+    QCOMPARE(run.presets, presets);
+    QVERIFY(run.errors.isEmpty());
+    QVERIFY(run.progress.isEmpty());
+    // Handheld select, console start, then the first 8 KiB.
+    QCOMPARE(trace(s.reader().events()), (QStringList{"c 02f0", "c 0102", "r 0000/2000"}));
+}
+
+void TestGbc::identifyReadFailurePresetsNothing()
+{
+    sim::ScopedSimReader s(gbCart(sim::Board::GbRomOnly, gbImage(0x8000, 0x01, 0x00, 0x00)));
+    sim::Faults f;
+    f.failReadNumber = 0;
+    s.reader().setFaults(f);
+    gbcThreadInfo worker;
+    const WorkerRun run = runWorker(worker);
+
+    QVERIFY(run.presets.isEmpty());
+    QCOMPARE(run.log.size(), kDeviceLines.size() + 1);
+    QVERIFY2(run.log.last().startsWith("Reading the cartridge failed"), qPrintable(run.log.last()));
+}
+
+void TestGbc::dump_data()
+{
+    QTest::addColumn<sim::Board>("board");
+    QTest::addColumn<int>("mmc");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("bank");
+    QTest::addColumn<QStringList>("bringsIn"); // what the reader sees for that bank
+
+    QTest::newRow("ROM only, 32 KiB") << sim::Board::GbRomOnly << 0 << 0x8000 << 1 << QStringList{"r 4000"};
+    QTest::newRow("MBC1, 32 KiB: bank 1")
+        << sim::Board::GbMbc1 << 1 << 0x8000 << 1 << QStringList{"w 6000 00", "w 2000 01", "w 4000 00", "r 4000"};
+    QTest::newRow("MBC1, chunk 0 needs no write")
+        << sim::Board::GbMbc1 << 1 << 0x8000 << 0 << QStringList{"c 02f0", "c 0102", "r 0000"};
+    // The 5-bit register turns 0 into 1: bank 0x20 is read at 0x0000 in banking mode 1, and
+    // mode 0 comes back at once.
+    QTest::newRow("MBC1, 1 MiB: bank 0x20")
+        << sim::Board::GbMbc1 << 1 << 0x100000 << 0x20 << QStringList{"w 6000 01", "w 4000 01", "r 0000"};
+    QTest::newRow("MBC1, 1 MiB: bank 0x21")
+        << sim::Board::GbMbc1 << 1 << 0x100000 << 0x21
+        << QStringList{"w 6000 00", "w 6000 00", "w 2000 01", "w 4000 01", "r 4000"};
+    QTest::newRow("MBC1, 2 MiB: bank 0x60")
+        << sim::Board::GbMbc1 << 1 << 0x200000 << 0x60 << QStringList{"w 6000 01", "w 4000 03", "r 0000"};
+    // The MBC2 takes its ROM bank only where address bit 8 is set.
+    QTest::newRow("MBC2, 256 KiB") << sim::Board::GbMbc2 << 2 << 0x40000 << 5 << QStringList{"w 2100 05", "r 4000"};
+    QTest::newRow("MBC3, 2 MiB") << sim::Board::GbMbc3 << 3 << 0x200000 << 0x7F << QStringList{"w 2100 7f", "r 4000"};
+    QTest::newRow("MBC5, 8 MiB: bank 0x100")
+        << sim::Board::GbMbc5 << 4 << 0x800000 << 0x100 << QStringList{"w 3000 01", "w 2000 00", "r 4000"};
+}
+
+void TestGbc::dump()
+{
+    QFETCH(sim::Board, board);
+    QFETCH(int, mmc);
+    QFETCH(int, size);
+    QFETCH(int, bank);
+    QFETCH(QStringList, bringsIn);
+
+    const QByteArray rom = pattern(size, quint32(size) ^ quint32(mmc));
+    sim::ScopedSimReader s(gbCart(board, rom));
+    gbcThreadDump worker;
+    worker.fileName = tmp.filePath("game.gb");
+    worker.romSize = size;
+    worker.mmcType = mmc;
+    const WorkerRun run = runWorker(worker);
+
+    QCOMPARE(run.errors, QVector<int>{1});
+    QVERIFY(run.logged("File CRC: 0x" + QString::number(crcOf(rom), 16)));
+    QCOMPARE(crcOf(fileBytes(worker.fileName)), crcOf(rom));
+
+    // Progress: the whole, then the end of every 16 KiB chunk, then done.
+    QVector<QPair<int, int>> progress = {{1, size}};
+    for (int end = 0x4000; end <= size; end += 0x4000)
+        progress.append({end, size});
+    progress.append({1, 1});
+    QCOMPARE(run.progress, progress);
+
+    QCOMPARE(traceOfBank(trace(s.reader().events()), bank), bringsIn);
+}
+
+void TestGbc::romOnlyRepeatsTheWindowEvery64KiB()
+{
+    sim::ScopedSimReader s(gbCart(sim::Board::GbRomOnly, pattern(0x8000, 3)));
+    gbcThreadDump worker;
+    worker.fileName = tmp.filePath("rom-only.gb");
+    worker.romSize = 0x10000;
+    worker.mmcType = 0;
+    runWorker(worker);
+    QCOMPARE(trace(s.reader().events()), (QStringList{"c 02f0", "c 0102", "r 0000", "r 4000", "r 8000", "r c000"}));
+}
+
+// What a reader that writes the bank the plain way would get: not the bank it asked for.
+void TestGbc::plainWritesShowTheWrongBankOnRealChips_data()
+{
+    QTest::addColumn<sim::Board>("board");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QStringList>("writes"); // "address value", hexadecimal
+    QTest::addColumn<int>("shown");          // the bank that appears at 0x4000
+
+    QTest::newRow("MBC1: 0 in the 5-bit register gives bank 0x21 for 0x20")
+        << sim::Board::GbMbc1 << 0x100000 << QStringList{"6000 00", "2000 00", "4000 01"} << 0x21;
+    QTest::newRow("MBC2: a write to 0x2000 reaches the RAM enable, not the bank")
+        << sim::Board::GbMbc2 << 0x40000 << QStringList{"2000 03"} << 1;
+}
+
+void TestGbc::plainWritesShowTheWrongBankOnRealChips()
+{
+    QFETCH(sim::Board, board);
+    QFETCH(int, size);
+    QFETCH(QStringList, writes);
+    QFETCH(int, shown);
+
+    const QByteArray rom = pattern(size, 21);
+    sim::ScopedSimReader s(gbCart(board, rom));
+    QVERIFY(find_device());
+    auto send = [](CommandSector c) { QCOMPARE(send_commands(c.data(), kSectorSize), kSectorSize); };
+    send(CommandSector(cmd::handheldSelect(kConsoleGb)));
+    send(CommandSector(cmd::start(kConsoleGb)));
+    for (const QString &w : writes) {
+        const QStringList parts = w.split(' ');
+        send(CommandSector(cmd::kGbWrite).le(3, parts[0].toUInt(nullptr, 16), 2).u8(5, parts[1].toUInt(nullptr, 16)));
+    }
+    QByteArray window(0x4000, 0);
+    QCOMPARE(read_window(0x4000, window.data(), 0x4000), std::size_t(0x4000));
+    QCOMPARE(window, rom.mid(shown * 0x4000, 0x4000));
+}
+
+void TestGbc::dumpThatFailsWritesNothing_data()
+{
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("reader pulled out mid-dump") << PulledOut << "no file was written.";
+    QTest::newRow("canceled mid-dump") << Canceled << "Dump canceled at image offset 0x10000: no file was written.";
+    QTest::newRow("read error") << ReadFails << "Reading the cartridge failed at image offset 0xc000";
+}
+
+void TestGbc::dumpThatFailsWritesNothing()
+{
+    QFETCH(Failure, failure);
+    QFETCH(QString, line);
+
+    sim::ScopedSimReader s(gbCart(sim::Board::GbMbc1, pattern(0x40000, 4)));
+    sim::Faults f;
+    if (failure == PulledOut)
+        f.pullOutAfter = 12; // the two commands and a few chunks, then gone
+    if (failure == ReadFails)
+        f.failReadNumber = 3;
+    s.reader().setFaults(f);
+
+    const QString path = tmp.filePath("earlier.gb");
+    const QByteArray earlier("an earlier, complete dump");
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(earlier);
+    }
+    gbcThreadDump worker;
+    worker.fileName = path;
+    worker.romSize = 0x40000;
+    worker.mmcType = 1;
+    const WorkerRun run = runWorker(worker, [&](int ile, int max) {
+        if (failure == Canceled && max == 0x40000 && ile == 0x10000)
+            worker.canceled();
+    });
+
+    QCOMPARE(run.errors, QVector<int>{0});
+    QCOMPARE(run.progress.last(), qMakePair(1, 1));
+    QVERIFY2(failure == PulledOut ? run.log.last().endsWith(line) : run.log.last().startsWith(line),
+             qPrintable(run.log.last()));
+    QCOMPARE(fileBytes(path), earlier);
+}
+
+// Real homebrew and test images: identify, then dump with the settings the identify run
+// proposed, as a user would.
+void TestGbc::realImagesEndToEnd()
+{
+    const QDir dir(qEnvironmentVariable("CARVEX_SHARED") + "/roms/gb");
+    const QStringList files = dir.entryList({"*.gb", "*.gbc"}, QDir::Files, QDir::Name);
+    if (qEnvironmentVariableIsEmpty("CARVEX_SHARED") || files.isEmpty())
+        QSKIP("No real Game Boy images: the shared roms/gb folder (CARVEX_SHARED) is absent.");
+
+    for (const QString &name : files) {
+        const QByteArray image = fileBytes(dir.filePath(name));
+        QVERIFY2(!image.isEmpty(), qPrintable(name));
+        sim::ScopedSimReader s(sim::make_cartridge(sim::Console::GameBoy, bytes(image)));
+
+        gbcThreadInfo info;
+        const WorkerRun identified = runWorker(info);
+        QVERIFY2(!identified.logged("Can not detect gameboy logo."), qPrintable(name));
+        QCOMPARE(identified.presets.size(), 3);
+        const int mmc = identified.presets[0].section(' ', 1).toInt();
+        const int size = identified.presets[1].section(' ', 1).toInt();
+        QCOMPARE(size, image.size());
+
+        gbcThreadDump dumper;
+        dumper.fileName = tmp.filePath(name);
+        dumper.romSize = size;
+        dumper.mmcType = mmc;
+        const WorkerRun dumped = runWorker(dumper);
+        QCOMPARE(dumped.errors, QVector<int>{1});
+        QVERIFY2(crcOf(fileBytes(dumper.fileName)) == crcOf(image), qPrintable(name));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestGbc)
+#include "tst_gbc.moc"
