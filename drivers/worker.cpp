@@ -10,7 +10,17 @@
 
 WorkerThread::WorkerThread(QObject *parent) : QThread(parent) {}
 
-WorkerThread::~WorkerThread()
+WorkerThread::~WorkerThread() { stop(); }
+
+void WorkerThread::start(Priority priority)
+{
+    if (isRunning())
+        return;
+    cancelFlag = 0;
+    QThread::start(priority);
+}
+
+void WorkerThread::stop()
 {
     cancelFlag = 1;
     wait();
@@ -27,7 +37,6 @@ QString WorkerThread::t(const char *text) const
 
 void InfoThread::run()
 {
-    cancelFlag = 0;
     if (!find_device()) {
         say("Can not open dump device.");
         return;
@@ -82,7 +91,6 @@ bool saveAtomically(const QString &path, const std::uint8_t *data, qint64 length
 
 void DumpThread::run()
 {
-    cancelFlag = 0;
     auto finish = [this](int result) {
         emit set_progress(1, 1);
         emit error(result);

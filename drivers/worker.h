@@ -21,8 +21,14 @@ class WorkerThread : public QThread {
     Q_OBJECT
 public:
     explicit WorkerThread(QObject *parent = nullptr);
-    // Raises the cancel flag and waits for a running run to end.
     ~WorkerThread() override;
+
+    // Starts a run unless one is running. A new run starts with the cancel flag cleared, so
+    // that a Cancel meant for an earlier run never stops it; a Cancel pressed from here on does.
+    void start(Priority priority = InheritPriority);
+    // Raises the cancel flag and waits for the run to end. Every concrete worker calls it in its
+    // destructor, while its own part of the object still exists for the running thread.
+    void stop();
 
     bool cancelRequested() const { return cancelFlag.load() != 0; }
 
@@ -42,7 +48,6 @@ protected:
     // Translates a fixed text with this worker's class name as context.
     QString t(const char *text) const;
     void say(const char *text) { emit log(t(text)); }
-    // Cleared when a run starts, so that one Cancel never reaches a later run.
     std::atomic<int> cancelFlag{0};
 };
 
