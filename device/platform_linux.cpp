@@ -210,6 +210,8 @@ struct Mount {
     unsigned major = 0, minor = 0;
     std::string root;       // the directory of the file system that is mounted
     std::string mountPoint; // where
+    std::string type;       // file system type, e.g. vfat or fuse.carvex-sim
+    std::string source;     // what is mounted: a device, or a name a FUSE file system gives itself
 };
 
 std::vector<Mount> readMounts(const std::string &path)
@@ -228,6 +230,14 @@ std::vector<Mount> readMounts(const std::string &path)
             continue;
         m.root = unescapeOctal(root);
         m.mountPoint = unescapeOctal(point);
+        std::string field;
+        while (fields >> field && field != "-") {
+        }
+        std::string type, source;
+        if (fields >> type >> source) {
+            m.type = unescapeOctal(type);
+            m.source = unescapeOctal(source);
+        }
         mounts.push_back(std::move(m));
     }
     return mounts;
@@ -336,9 +346,16 @@ bool LinuxPlatform::labelOfDirectory(const std::string &dir, std::string &label)
         return false;
     const std::vector<Mount> mounts = readMounts(config_.mountInfo);
     const Mount *m = mountAt(mounts, real);
+    if (!m || m->root != "/")
+        return false;
+    // A FUSE file system (the simulated reader among them) has no by-label link; the name it
+    // mounts itself under is the nearest thing to a label.
+    if (m->type.compare(0, 4, "fuse") == 0 && !m->source.empty()) {
+        label = m->source.substr(0, 255);
+        return true;
+    }
     BlockDevice device;
-    return m && m->root == "/" && blockDevice(config_.sysfs, m->major, m->minor, device) &&
-           labelOfDevice(config_.byLabel, device.name, label);
+    return blockDevice(config_.sysfs, m->major, m->minor, device) && labelOfDevice(config_.byLabel, device.name, label);
 }
 
 std::vector<Volume> LinuxPlatform::volumes()

@@ -64,7 +64,7 @@ private slots:
         addDisk("virtual", "loop0", 7, 0, false, false);
 
         for (const char *d : {"media/card", "media/card again", "media/photos", "media/usb stick", "media/ram",
-                              "media/loop", "other"})
+                              "media/loop", "media/reader", "other"})
             QDir().mkpath(top + "/" + d);
         const QByteArray m = QDir(top + "/media").path().toUtf8();
         const QByteArray table = "20 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
@@ -73,7 +73,8 @@ private slots:
                                  "32 20 8:17 /DCIM " + m + "/photos rw - vfat /dev/sdb1 rw\n"
                                  "33 20 8:17 / " + m + "/card\\040again rw - vfat /dev/sdb1 rw\n"
                                  "34 20 0:45 / " + m + "/ram rw - tmpfs tmpfs rw\n"
-                                 "35 20 7:0 / " + m + "/loop rw - ext4 /dev/loop0 rw\n";
+                                 "35 20 7:0 / " + m + "/loop rw - ext4 /dev/loop0 rw\n"
+                                 "36 20 0:52 / " + m + "/reader rw,nosuid - fuse.carvex-sim CARVEX rw\n";
         QVERIFY(writeText(top + "/mountinfo", table));
         QDir().mkpath(top + "/by-label");
         QVERIFY(QFile::link("../../sdb1", top + "/by-label/CARD\\x20ONE"));
@@ -97,6 +98,8 @@ private slots:
             << "@/other::@/media/card"
             << QStringList{"@/other|other|known|removable", "@/media/card|CARD ONE|known|removable"};
         QTest::newRow("CARVEX_DEVICE set but empty: no candidates") << "" << QStringList{};
+        QTest::newRow("CARVEX_DEVICE on a FUSE mount: the name it mounts under")
+            << "@/media/reader" << QStringList{"@/media/reader|CARVEX|known|removable"};
     }
     void candidatesAreTheRemovableVolumes()
     {
