@@ -256,6 +256,11 @@ void TestSms::dump_data()
         steps432 << bank * 0x4000;
     }
     QTest::newRow("432 KiB") << 442368 << passes432 << steps432;
+    // Not a whole number of banks: the last 8 KiB are read too, not left as zeros.
+    QTest::newRow("72 KiB") << 0x12000
+                            << QStringList{"w fffe 0", "w ffff 1", "r 4000 8000", "w fffe 2", "w ffff 3", "r 4000 8000",
+                                           "w fffe 4", "w ffff 5", "r 4000 2000"}
+                            << QVector<int>{0, 0x8000, 0x10000};
 }
 
 void TestSms::dump()
