@@ -27,7 +27,8 @@ public:
     // that a Cancel meant for an earlier run never stops it; a Cancel pressed from here on does.
     void start(Priority priority = InheritPriority);
     // Raises the cancel flag and waits for the run to end. Every concrete worker calls it in its
-    // destructor, while its own part of the object still exists for the running thread.
+    // own destructor: by the time this base's destructor runs, the console's part of the object
+    // (the run the thread may still be in) is gone.
     void stop();
 
     bool cancelRequested() const { return cancelFlag.load() != 0; }

@@ -14,6 +14,7 @@ class gbaThreadInfo : public InfoThread {
     Q_OBJECT
 public:
     using InfoThread::InfoThread;
+    ~gbaThreadInfo() override { stop(); }
     Table<GbaRecord> database = gba_database(); // tests bring their own rows
 
 protected:
@@ -24,6 +25,7 @@ class gbaThreadDump : public MappedDumpThread {
     Q_OBJECT
 public:
     using MappedDumpThread::MappedDumpThread;
+    ~gbaThreadDump() override { stop(); }
 
 protected:
     bool dump(DumpJob &job) override;

@@ -14,6 +14,7 @@ class gbcThreadInfo : public InfoThread {
     Q_OBJECT
 public:
     using InfoThread::InfoThread;
+    ~gbcThreadInfo() override { stop(); }
 
 protected:
     void identify() override;
@@ -23,6 +24,7 @@ class gbcThreadDump : public MappedDumpThread {
     Q_OBJECT
 public:
     using MappedDumpThread::MappedDumpThread;
+    ~gbcThreadDump() override { stop(); }
 
 protected:
     bool dump(DumpJob &job) override;

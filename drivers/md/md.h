@@ -8,6 +8,7 @@ class mdThreadInfo : public InfoThread {
     Q_OBJECT
 public:
     using InfoThread::InfoThread;
+    ~mdThreadInfo() override { stop(); }
     Table<MdRecord> database = md_database(); // tests bring their own rows
 
 protected:
@@ -18,6 +19,7 @@ class mdThreadDump : public DumpThread {
     Q_OBJECT
 public:
     using DumpThread::DumpThread;
+    ~mdThreadDump() override { stop(); }
 
 protected:
     bool dump(DumpJob &job) override;

@@ -8,6 +8,7 @@ class msxThreadInfo : public InfoThread {
     Q_OBJECT
 public:
     using InfoThread::InfoThread;
+    ~msxThreadInfo() override { stop(); }
     Table<MsxRecord> database = msx_database(); // tests bring their own rows
 
 protected:
@@ -18,6 +19,7 @@ class msxThreadDump : public MappedDumpThread {
     Q_OBJECT
 public:
     using MappedDumpThread::MappedDumpThread;
+    ~msxThreadDump() override { stop(); }
 
 protected:
     bool dump(DumpJob &job) override;

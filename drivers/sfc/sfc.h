@@ -8,6 +8,7 @@ class sfcThreadInfo : public InfoThread {
     Q_OBJECT
 public:
     using InfoThread::InfoThread;
+    ~sfcThreadInfo() override { stop(); }
     Table<SfcRecord> database = sfc_database(); // tests bring their own rows
 
 protected:
@@ -24,6 +25,7 @@ class sfcThreadDump : public MappedDumpThread {
     Q_OBJECT
 public:
     using MappedDumpThread::MappedDumpThread;
+    ~sfcThreadDump() override { stop(); }
 
 protected:
     bool dump(DumpJob &job) override;

@@ -11,6 +11,7 @@ class smsThreadInfo : public InfoThread {
     Q_OBJECT
 public:
     using InfoThread::InfoThread;
+    ~smsThreadInfo() override { stop(); }
     Table<SmsRecord> database = sms_database(); // tests bring their own rows
 
 protected:
@@ -21,6 +22,7 @@ class smsThreadDump : public DumpThread {
     Q_OBJECT
 public:
     using DumpThread::DumpThread;
+    ~smsThreadDump() override { stop(); }
 
 protected:
     bool dump(DumpJob &job) override;
