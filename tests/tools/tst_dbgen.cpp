@@ -288,8 +288,8 @@ void TestDbgen::literals_data()
     QTest::newRow("plain") << "Sonic (Europe)" << QByteArray("\"Sonic (Europe)\"") << QByteArray("u\"Sonic (Europe)\"");
     QTest::newRow("quote and backslash") << "A \"B\" \\ C" << QByteArray(R"("A \"B\" \\ C")") << QByteArray(R"(u"A \"B\" \\ C")");
     // Two question marks never meet in the output, so no old trigraph can form.
-    const QString q = QStringLiteral("19?") + "?=";
-    QTest::newRow("no trigraph") << q << QByteArray(R"("19\?)") + "?=\"" << QByteArray(R"(u"19\?)") + "?=\"";
+    const QString q = QStringLiteral("(19?") + "?) ?";
+    QTest::newRow("no trigraph") << q << QByteArray(R"("(19\?\?) ?")") << QByteArray(R"(u"(19\?\?) ?")");
     // An escape must not run into the digits after it: octal escapes stop after three digits.
     QTest::newRow("digits after a non-ASCII character")
         << QString::fromUtf8("é1a") << QByteArray(R"("\303\2511a")") << QByteArray(R"(u"\u00E91a")");

@@ -12,13 +12,13 @@ void octal(QByteArray &out, unsigned v)
     out += char('0' + (v & 7));
 }
 
-// Printable ASCII as itself, except what must be escaped in a literal. A '?' before another
-// '?' is escaped so that no old trigraph can form.
-void ascii(QByteArray &out, unsigned c, unsigned next)
+// Printable ASCII as itself, except what must be escaped in a literal. A '?' next to another
+// '?' is escaped, so that two never stand side by side and no old trigraph can form.
+void ascii(QByteArray &out, unsigned c, unsigned previous, unsigned next)
 {
     if (c == '"' || c == '\\')
         out += '\\', out += char(c);
-    else if (c == '?' && next == '?')
+    else if (c == '?' && (previous == '?' || next == '?'))
         out += "\\?";
     else if (c < 0x20 || c == 0x7F)
         octal(out, c);
@@ -117,11 +117,12 @@ QByteArray utf8_literal(const QString &text)
     QByteArray out = "\"";
     for (int i = 0; i < bytes.size(); ++i) {
         const unsigned c = std::uint8_t(bytes[i]);
+        const unsigned previous = i > 0 ? std::uint8_t(bytes[i - 1]) : 0;
         const unsigned next = i + 1 < bytes.size() ? std::uint8_t(bytes[i + 1]) : 0;
         if (c >= 0x80)
             octal(out, c);
         else
-            ascii(out, c, next);
+            ascii(out, c, previous, next);
     }
     return out + '"';
 }
@@ -132,11 +133,12 @@ QByteArray utf16_literal(const QString &text)
     QByteArray out = "u\"";
     for (int i = 0; i < points.size(); ++i) {
         uint c = points[i];
+        const uint previous = i > 0 ? points[i - 1] : 0;
         const uint next = i + 1 < points.size() ? points[i + 1] : 0;
         if (c >= 0xD800 && c <= 0xDFFF) // a lone surrogate: not a character
             c = 0xFFFD;
         if (c < 0x80)
-            ascii(out, c, next);
+            ascii(out, c, previous, next);
         else if (c < 0x10000)
             out += "\\u" + QByteArray::number(c, 16).toUpper().rightJustified(4, '0');
         else
