@@ -1,6 +1,7 @@
 // The Game Boy Advance driver: identify by game code and dump through the set-address command,
 // through the simulated reader.
 
+#include "fixtures.h"
 #include "harness.h"
 
 #include "drivers/frame.h"
@@ -12,24 +13,6 @@
 #include <QtTest>
 
 namespace {
-
-QByteArray pattern(int size, quint32 seed)
-{
-    QByteArray b(size, 0);
-    quint32 x = seed * 2654435761u + 1;
-    for (int i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        b[i] = char(x >> 24);
-    }
-    return b;
-}
-
-std::vector<std::uint8_t> bytes(const QByteArray &b) { return {b.begin(), b.end()}; }
-
-quint32 crcOf(const QByteArray &b)
-{
-    return crc32(reinterpret_cast<const std::uint8_t *>(b.constData()), std::size_t(b.size()));
-}
 
 const QByteArray kLogo = QByteArray::fromHex(
     "24ffae51699aa2213d84820a84e409ad11248b98c0817f21a352be199309ce2010464a4af82731ec58c7e833"
@@ -62,12 +45,8 @@ const GbaRecord kRecords[] = {
     {u"No Size", u"2006", u"Maker N", u"AGB-NOSE-USA", u"", u"gba_flash"},
 };
 
-const QStringList kDeviceLines = {"--Device information--", "Driver label: CARVEX",
-                                  "Device firmware: GEN_PCB02_FW310", "\r\n"};
 const QStringList kLogoWarning = {"Can not detect gameboy advance logo.", "Maybe it's not a standard cartridge.",
                                   "\r\n"};
-const QStringList kNotDetected = {"Can not auto detect cartridge information",
-                                  "Please set ROM SIZE by yourself to dump the ROM", "\r\n"};
 
 QStringList block(const QString &title, const QString &company, const QString &year, const QString &rom,
                   const QString &ram)
@@ -262,12 +241,7 @@ void TestGba::dumpThatFailsWritesNothing()
     s.reader().setFaults(f);
 
     const QString path = tmp.filePath("earlier.gba");
-    const QByteArray earlier("an earlier, complete dump");
-    {
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write(earlier);
-    }
+    QVERIFY(writeEarlierDump(path));
     gbaThreadDump worker;
     worker.fileName = path;
     worker.romSize = 0x100000;
@@ -280,7 +254,7 @@ void TestGba::dumpThatFailsWritesNothing()
     QCOMPARE(run.progress.last(), qMakePair(1, 1));
     QVERIFY2(failure == PulledOut ? run.log.last().endsWith(line) : run.log.last() == line,
              qPrintable(run.log.last()));
-    QCOMPARE(fileBytes(path), earlier);
+    QCOMPARE(fileBytes(path), kEarlierDump);
 }
 
 // Real test images: their logos pass, and a dump with the smallest ROM size setting that covers

@@ -1,6 +1,7 @@
 // The Game Boy / Color driver: header decoding, and identify and dump runs through the
 // simulated reader, whose MBC models behave as the chips do.
 
+#include "fixtures.h"
 #include "harness.h"
 
 #include "device/link.h"
@@ -13,25 +14,6 @@
 #include <QtTest>
 
 namespace {
-
-// Every byte depends on its offset and the seed, so a bank from the wrong place shows up.
-QByteArray pattern(int size, quint32 seed)
-{
-    QByteArray b(size, 0);
-    quint32 x = seed * 2654435761u + 1;
-    for (int i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        b[i] = char(x >> 24);
-    }
-    return b;
-}
-
-std::vector<std::uint8_t> bytes(const QByteArray &b) { return {b.begin(), b.end()}; }
-
-quint32 crcOf(const QByteArray &b)
-{
-    return crc32(reinterpret_cast<const std::uint8_t *>(b.constData()), std::size_t(b.size()));
-}
 
 const QByteArray kLogo = QByteArray::fromHex("ceed6666cc0d000b03730083000c000d0008111f8889000e"
                                              "dccc6ee6ddddd999bbbb67636e0eecccdddc999fbbb9333e");
@@ -85,8 +67,6 @@ QStringList traceOfBank(const QStringList &trace, int bank)
     return {};
 }
 
-const QStringList kDeviceLines = {"--Device information--", "Driver label: CARVEX",
-                                  "Device firmware: GEN_PCB02_FW310", "\r\n"};
 const QStringList kLogoWarning = {"Can not detect gameboy logo.", "Maybe it's not a standard cartridge.", "\r\n"};
 const QString kReplacement16 = QString(16, QChar(0xFFFD));
 
@@ -373,12 +353,7 @@ void TestGbc::dumpThatFailsWritesNothing()
     s.reader().setFaults(f);
 
     const QString path = tmp.filePath("earlier.gb");
-    const QByteArray earlier("an earlier, complete dump");
-    {
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write(earlier);
-    }
+    QVERIFY(writeEarlierDump(path));
     gbcThreadDump worker;
     worker.fileName = path;
     worker.romSize = 0x40000;
@@ -392,7 +367,7 @@ void TestGbc::dumpThatFailsWritesNothing()
     QCOMPARE(run.progress.last(), qMakePair(1, 1));
     QVERIFY2(failure == PulledOut ? run.log.last().endsWith(line) : run.log.last().startsWith(line),
              qPrintable(run.log.last()));
-    QCOMPARE(fileBytes(path), earlier);
+    QCOMPARE(fileBytes(path), kEarlierDump);
 }
 
 // Real homebrew and test images: identify, then dump with the settings the identify run

@@ -1,6 +1,7 @@
 // The Mega Drive driver end to end through the simulated reader, and the rules every dump
 // follows: checked reads, Cancel, atomic saves.
 
+#include "fixtures.h"
 #include "harness.h"
 
 #include "device/link.h"
@@ -13,26 +14,7 @@
 
 namespace {
 
-// Every byte depends on its offset and the seed, so a chunk from the wrong place shows up.
-QByteArray pattern(int size, quint32 seed)
-{
-    QByteArray b(size, 0);
-    quint32 x = seed * 2654435761u + 1;
-    for (int i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        b[i] = char(x >> 24);
-    }
-    return b;
-}
-
-std::vector<std::uint8_t> bytes(const QByteArray &b) { return {b.begin(), b.end()}; }
-
-quint32 crcOf(const QByteArray &b) { return crc32(reinterpret_cast<const std::uint8_t *>(b.constData()), std::size_t(b.size())); }
-
 sim::Cartridge mdCart(const QByteArray &rom) { return {sim::Console::MegaDrive, sim::Board::Linear, bytes(rom)}; }
-
-const QStringList kDeviceLines = {"--Device information--", "Driver label: CARVEX",
-                                  "Device firmware: GEN_PCB02_FW310", "\r\n"};
 
 enum Failure { NoReader, PulledOut, ReadFailsOnce, ShortReads, MissingFolder, DeviceNode, Canceled, NoRomSize };
 
@@ -199,12 +181,7 @@ void TestMd::dumpThatFailsWritesNothing()
 
     // An earlier dump sits at the path: a failed run must leave it as it was.
     QString path = tmp.filePath("earlier.md");
-    const QByteArray earlier("an earlier, complete dump");
-    {
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write(earlier);
-    }
+    QVERIFY(writeEarlierDump(path));
     if (failure == MissingFolder)
         path = tmp.filePath("no/such/folder/game.md");
     if (failure == DeviceNode)
@@ -229,7 +206,7 @@ void TestMd::dumpThatFailsWritesNothing()
     else if (failure == DeviceNode)
         QVERIFY(!QFileInfo("/dev/full").isFile());
     else
-        QCOMPARE(fileBytes(path), earlier);
+        QCOMPARE(fileBytes(path), kEarlierDump);
 }
 
 void TestMd::cancelIsClearedForTheNextRun()

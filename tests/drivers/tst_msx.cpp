@@ -2,6 +2,7 @@
 // cartridges' own chips do: identification, the small-image path, the debug read, and the chunk
 // readers of every mapper type.
 
+#include "fixtures.h"
 #include "harness.h"
 
 #include "device/link.h"
@@ -16,23 +17,6 @@
 namespace {
 
 using sim::Board;
-
-// Every byte depends on its offset and the seed, so a bank from the wrong place shows up.
-QByteArray pattern(int size, quint32 seed)
-{
-    QByteArray b(size, 0);
-    quint32 x = seed * 2654435761u + 1;
-    for (int i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        b[i] = char(x >> 24);
-    }
-    return b;
-}
-
-quint32 crcOf(const QByteArray &b)
-{
-    return crc32(reinterpret_cast<const std::uint8_t *>(b.constData()), std::size_t(b.size()));
-}
 
 // Sets the last four bytes of `block` so that its CRC-32 becomes `target` (the CRC runs
 // backwards through the table, whose entries all differ in their top byte).
@@ -79,10 +63,6 @@ QStringList trace(const sim::Reader &reader)
     return out;
 }
 
-const QStringList kDeviceLines = {"--Device information--", "Driver label: CARVEX",
-                                  "Device firmware: GEN_PCB02_FW310", "\r\n"};
-const QStringList kNotDetected = {"Can not auto detect cartridge information",
-                                  "Please set ROM SIZE by yourself to dump the ROM", "\r\n"};
 const QByteArray kEmpty8K(0x2000, char(0xFF));
 
 // (1, size), then `steps` with max `size`, then (1, 1).

@@ -1,6 +1,7 @@
 // The Super Famicom driver: the header decode on its own, and both workers end to end through
 // the simulated reader (bus-half selects, bank register writes, presets, saved images).
 
+#include "fixtures.h"
 #include "harness.h"
 
 #include "device/link.h"
@@ -15,20 +16,6 @@
 #include <QtTest>
 
 namespace {
-
-// Every bank differs from every other, so a chunk read from the wrong place changes the CRC.
-QByteArray pattern(int size, quint32 seed)
-{
-    const std::vector<std::uint8_t> image = sim::testrom::patterned(std::size_t(size), seed);
-    return QByteArray(reinterpret_cast<const char *>(image.data()), int(image.size()));
-}
-
-std::vector<std::uint8_t> bytes(const QByteArray &b) { return {b.begin(), b.end()}; }
-
-quint32 crcOf(const QByteArray &b)
-{
-    return crc32(reinterpret_cast<const std::uint8_t *>(b.constData()), std::size_t(b.size()));
-}
 
 sim::Cartridge sfcCart(sim::Board board, const QByteArray &rom) { return {sim::Console::SuperFamicom, board, bytes(rom)}; }
 
@@ -79,11 +66,7 @@ QStringList describe(const std::vector<sim::Event> &events)
     return out;
 }
 
-const QStringList kDeviceLines = {"--Device information--", "Driver label: CARVEX",
-                                  "Device firmware: GEN_PCB02_FW310", "\r\n"};
 const QString kInfoLine = "--SFC/SNES Cartridge information--";
-const QStringList kNotDetected = {"Can not auto detect cartridge information",
-                                  "Please set ROM SIZE by yourself to dump the ROM", "\r\n"};
 const QStringList kBlockRead = {"start", "half 0", "read e000+2000"};
 
 enum Failure { PulledOut, Canceled };
@@ -537,12 +520,7 @@ void TestSfc::dumpThatFailsWritesNothing()
     s.reader().setFaults(f);
 
     const QString path = tmp.filePath(QString("earlier-%1.sfc").arg(int(failure)));
-    const QByteArray earlier("an earlier, complete dump");
-    {
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write(earlier);
-    }
+    QVERIFY(writeEarlierDump(path));
     sfcThreadDump worker;
     worker.fileName = path;
     worker.romSize = 0x80000;
@@ -555,7 +533,7 @@ void TestSfc::dumpThatFailsWritesNothing()
     QCOMPARE(run.errors, QVector<int>{0});
     QCOMPARE(run.progress.last(), qMakePair(1, 1));
     QVERIFY2(run.log.last().startsWith(line), qPrintable(run.log.last()));
-    QCOMPARE(fileBytes(path), earlier);
+    QCOMPARE(fileBytes(path), kEarlierDump);
 }
 
 // --- real images ---

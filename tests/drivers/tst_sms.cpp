@@ -1,6 +1,7 @@
 // The Master System driver end to end through the simulated reader: the firmware rules, the
 // bank register writes, the three-read path and the banked passes, the database lookup.
 
+#include "fixtures.h"
 #include "harness.h"
 
 #include "device/link.h"
@@ -13,23 +14,6 @@
 #include <QtTest>
 
 namespace {
-
-// Every byte depends on its offset and the seed, so a bank from the wrong place shows up.
-QByteArray pattern(int size, quint32 seed)
-{
-    QByteArray b(size, 0);
-    quint32 x = seed * 2654435761u + 1;
-    for (int i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        b[i] = char(x >> 24);
-    }
-    return b;
-}
-
-quint32 crcOf(const QByteArray &b)
-{
-    return crc32(reinterpret_cast<const std::uint8_t *>(b.constData()), std::size_t(b.size()));
-}
 
 sim::Cartridge smsCart(const QByteArray &rom)
 {
@@ -51,7 +35,7 @@ QStringList trace(const sim::Reader &reader)
     return out;
 }
 
-const QStringList kDeviceLines(const QString &identity)
+QStringList deviceLines(const QString &identity)
 {
     return {"--Device information--", "Driver label: CARVEX", "Device firmware: " + identity, "\r\n"};
 }
@@ -141,7 +125,7 @@ void TestSms::refusedDevice()
         smsThreadInfo worker;
         worker.database = {table, 1};
         const WorkerRun run = runWorker(worker);
-        QCOMPARE(run.log, kDeviceLines(identity) + QStringList{line});
+        QCOMPARE(run.log, deviceLines(identity) + QStringList{line});
         QVERIFY(run.presets.isEmpty());
         QVERIFY(run.errors.isEmpty());
         QVERIFY(s.reader().events().empty());
@@ -217,7 +201,7 @@ void TestSms::identify()
     worker.database = {tables[which], 2};
     const WorkerRun run = runWorker(worker);
 
-    QCOMPARE(run.log, kDeviceLines("GEN_PCB02_FW310") + expected);
+    QCOMPARE(run.log, kDeviceLines + expected);
     QCOMPARE(run.presets, presets);
     QVERIFY(run.errors.isEmpty());
     QVERIFY(run.progress.isEmpty());

@@ -1,6 +1,7 @@
 // After a dump: the image is checked against the reference list, and an image that repeats
 // itself (ROM size chosen too large) is flagged.
 
+#include "fixtures.h"
 #include "harness.h"
 
 #include "drivers/frame.h"
@@ -13,18 +14,7 @@
 #include <QtTest>
 
 namespace {
-QByteArray pattern(int size, quint32 seed)
-{
-    QByteArray b(size, 0);
-    quint32 x = seed * 2654435761u + 1;
-    for (int i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        b[i] = char(x >> 24);
-    }
-    return b;
-}
 const std::uint8_t *u8(const QByteArray &b) { return reinterpret_cast<const std::uint8_t *>(b.constData()); }
-quint32 crcOf(const QByteArray &b) { return crc32(u8(b), std::size_t(b.size())); }
 QByteArray sha1Of(const QByteArray &b) { return QCryptographicHash::hash(b, QCryptographicHash::Sha1).toHex(); }
 } // namespace
 
