@@ -52,6 +52,7 @@ mapper chip would show it). Reads bypass the page cache (direct I/O; O_DIRECT op
                         a complete recording ends with the line "# end"
   --pull-out-after N    after N commands plus window reads the reader is pulled out: its files
                         vanish and reads and writes fail
+  --read-delay-us N     every data-window read takes N microseconds longer (a slow reader)
   --make-demo FILE      write the demo cartridge (a Game Boy MBC1 image of our own) and exit
   -f                    stay in the foreground (otherwise carvex-sim returns once mounted)
   -d                    foreground with FUSE debug output
@@ -75,6 +76,7 @@ constexpr unsigned kMaxRequest = 1u << 20;
 struct Options {
     std::string console, rom, board, identity = "GEN_PCB02_FW310", label = "CARVEX", record, mountPoint, demo;
     long pullOutAfter = -1;
+    long readDelayUs = 0;
     bool foreground = false, debug = false, help = false;
     std::vector<std::string> fuseOptions;
 };
@@ -339,6 +341,17 @@ bool parseArgs(int argc, char **argv, Options &o)
                 return false;
             }
             o.pullOutAfter = n;
+        } else if (a == "--read-delay-us") {
+            if (!takeValue(argc, argv, i, value))
+                return false;
+            char *end = nullptr;
+            errno = 0;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end || errno || n < 0 || n > 10000000) {
+                std::fprintf(stderr, "carvex-sim: --read-delay-us needs 0 to 10000000 microseconds, not \"%s\"\n", value.c_str());
+                return false;
+            }
+            o.readDelayUs = n;
         } else if (a == "-f") {
             o.foreground = true;
         } else if (a == "-d") {
@@ -473,9 +486,10 @@ int main(int argc, char **argv)
     reader.setIdentity(o.identity);
     reader.setLabel(o.label);
     reader.setKeepEvents(false);
-    if (o.pullOutAfter >= 0) {
+    if (o.pullOutAfter >= 0 || o.readDelayUs > 0) {
         sim::Faults faults;
         faults.pullOutAfter = o.pullOutAfter;
+        faults.readDelayUs = unsigned(o.readDelayUs);
         reader.setFaults(faults);
     }
     if (!o.record.empty()) {

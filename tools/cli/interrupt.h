@@ -1,0 +1,24 @@
+#pragma once
+// Ctrl-C (SIGINT) and SIGTERM as a Qt signal. The handler only writes one byte into a pipe;
+// the event loop reads it and emits interrupted(), so nothing but write() runs in the handler.
+
+#include <QObject>
+
+class QSocketNotifier;
+
+class InterruptNotifier : public QObject {
+    Q_OBJECT
+public:
+    // Installs the handlers; one object per process.
+    explicit InterruptNotifier(QObject *parent = nullptr);
+    // Restores the handlers that were there before.
+    ~InterruptNotifier() override;
+    bool installed() const { return notifier_ != nullptr; }
+
+signals:
+    void interrupted(); // once per signal received
+
+private:
+    void drain();
+    QSocketNotifier *notifier_ = nullptr;
+};

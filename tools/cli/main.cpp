@@ -1,0 +1,172 @@
+// carvex-cli: identifies a cartridge in the reader and dumps its ROM from the command line,
+// through the same workers and device link as the window.
+
+#include "interrupt.h"
+#include "session.h"
+#include "values.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const char kExamples[] = R"(
+Examples:
+  carvex-cli info --console gb
+  carvex-cli dump --console sfc --output game.sfc
+  carvex-cli dump --console gb --output game.gb --rom-size 512KB --mmc MBC5
+  carvex-cli dump --console md --output game.md --rom-size 2M --no-identify
+  carvex-cli info --console gba --device /media/CARVEX
+
+Exit status: 0 success, 1 the operation failed (the reason is on standard error), 2 usage error.
+)";
+
+struct Cli {
+    QCommandLineOption console{QStringLiteral("console"),
+                               QStringLiteral("The cartridge's console: md, sms, msx, sfc, gb or gba (e.g. --console gb)."),
+                               QStringLiteral("name")};
+    QCommandLineOption output{{QStringLiteral("o"), QStringLiteral("output")},
+                              QStringLiteral("dump: the file to save the ROM image to; an existing file is replaced "
+                                             "only by a complete dump (e.g. --output game.gb)."),
+                              QStringLiteral("file")};
+    QCommandLineOption romSize{QStringLiteral("rom-size"),
+                               QStringLiteral("dump: the ROM size, instead of the one identify proposes: a size of "
+                                              "the console's list as its text or with a K or M unit, or any byte "
+                                              "count (e.g. --rom-size \"16 Mbit\", --rom-size 512K, --rom-size "
+                                              "2M, --rom-size 1572864)."),
+                               QStringLiteral("size")};
+    QCommandLineOption mmc{QStringLiteral("mmc"),
+                           QStringLiteral("dump (msx, sfc, gb): the mapper (MMC type), instead of the one identify "
+                                          "proposes, as its number or text (e.g. --mmc MBC5, --mmc LOROM, --mmc "
+                                          "Ascii/8kb, --mmc 4)."),
+                           QStringLiteral("type")};
+    QCommandLineOption noIdentify{QStringLiteral("no-identify"),
+                                  QStringLiteral("dump: do not identify first; --rom-size is then needed (e.g. "
+                                                 "--no-identify --rom-size 256K).")};
+    QCommandLineOption device{QStringLiteral("device"),
+                              QStringLiteral("The folder the reader is mounted on, instead of looking for it "
+                                             "among the removable drives (e.g. --device /media/CARVEX)."),
+                              QStringLiteral("folder")};
+};
+
+void usageError(const QString &why)
+{
+    std::fprintf(stderr, "carvex-cli: %s\n", why.toUtf8().constData());
+    std::fprintf(stderr, "Usage: carvex-cli info|dump --console NAME [options] (see carvex-cli --help)\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("carvex-cli"));
+
+    Cli cli;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Identifies the cartridge in the Carvex reader and dumps its ROM to a file.\n\n"
+                       "  info  identify the cartridge: the reader's and the cartridge's lines, then the\n"
+                       "        settings a dump would take (ROM size, MMC type, RAM type and size).\n"
+                       "  dump  identify, then read the whole ROM and save it with --output; --rom-size\n"
+                       "        and --mmc override what identify proposed."));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info or dump (e.g. carvex-cli info "
+                                                                           "--console gb)."),
+                                 QStringLiteral("info|dump"));
+    const QCommandLineOption help = parser.addHelpOption();
+    parser.addOptions({cli.console, cli.output, cli.romSize, cli.mmc, cli.noIdentify, cli.device});
+
+    if (!parser.parse(QCoreApplication::arguments())) {
+        usageError(parser.errorText());
+        return ExitUsage;
+    }
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        // The first line names the program as it is called, not by the path it was started from.
+        QString text = parser.helpText();
+        const int end = text.indexOf(QLatin1Char('\n'));
+        text.replace(0, end, QStringLiteral("Usage: carvex-cli [options] info|dump"));
+        std::fputs(text.toUtf8().constData(), stdout);
+        std::fputs(kExamples, stdout);
+        return ExitSuccess;
+    }
+
+    const QStringList words = parser.positionalArguments();
+    if (words.size() != 1 || (words[0] != QLatin1String("info") && words[0] != QLatin1String("dump"))) {
+        usageError(words.isEmpty() ? QStringLiteral("say info or dump")
+                                           : QStringLiteral("unknown command \"%1\": say info or dump")
+                                                 .arg(words.join(QLatin1Char(' '))));
+        return ExitUsage;
+    }
+    const bool dumping = words[0] == QLatin1String("dump");
+    if (!parser.isSet(cli.console)) {
+        usageError(QStringLiteral("--console is needed: one of %1").arg(cliConsoleNames()));
+        return ExitUsage;
+    }
+    const CliConsole *console = cliConsoleByName(parser.value(cli.console));
+    if (!console) {
+        usageError(QStringLiteral("unknown console \"%1\": one of %2")
+                               .arg(parser.value(cli.console), cliConsoleNames()));
+        return ExitUsage;
+    }
+    if (!dumping) {
+        for (const QCommandLineOption *o : {&cli.output, &cli.romSize, &cli.mmc, &cli.noIdentify})
+            if (parser.isSet(*o)) {
+                usageError(QStringLiteral("--%1 belongs to dump, not info").arg(o->names().constLast()));
+                return ExitUsage;
+            }
+    }
+
+    DumpRequest request;
+    request.code = console->code;
+    if (dumping) {
+        request.output = parser.value(cli.output);
+        if (request.output.isEmpty()) {
+            usageError(QStringLiteral("dump needs --output FILE"));
+            return ExitUsage;
+        }
+        if (QFileInfo(request.output).isDir()) {
+            usageError(QStringLiteral("--output %1 is a folder: name the file").arg(request.output));
+            return ExitUsage;
+        }
+        if (parser.isSet(cli.romSize)) {
+            const ParsedValue size = parseRomSize(console->code, parser.value(cli.romSize));
+            if (!size.ok) {
+                usageError(size.error);
+                return ExitUsage;
+            }
+            request.romSize = size.value;
+        }
+        if (parser.isSet(cli.mmc)) {
+            if (!dumpTakesMmcType(console->code)) {
+                usageError(QStringLiteral("the %1 dump takes no MMC type").arg(consoleTitle(console->code)));
+                return ExitUsage;
+            }
+            const ParsedValue type = parseMmcType(console->code, parser.value(cli.mmc));
+            if (!type.ok) {
+                usageError(type.error);
+                return ExitUsage;
+            }
+            request.mmcType = type.value;
+        }
+        request.identify = !parser.isSet(cli.noIdentify);
+    }
+    if (parser.isSet(cli.device)) {
+        const QString folder = parser.value(cli.device);
+        if (folder.isEmpty()) {
+            usageError(QStringLiteral("--device needs the reader's folder"));
+            return ExitUsage;
+        }
+        // The device link looks for the reader where CARVEX_DEVICE says.
+        qputenv("CARVEX_DEVICE", QFile::encodeName(QFileInfo(folder).absoluteFilePath()));
+    }
+
+    InterruptNotifier interrupts;
+    Session session(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
+    QObject::connect(&interrupts, &InterruptNotifier::interrupted, &session, &Session::interrupt);
+    return dumping ? session.dump(request) : session.info(console->code);
+}

@@ -1,0 +1,53 @@
+#include "output.h"
+
+const char kRule[] = "----------------------------------------";
+
+namespace {
+const QString separator = QStringLiteral("<hr><br>");
+constexpr int kBarWidth = 30;
+constexpr qint64 kSpeedAfterMs = 500;
+} // namespace
+
+QString plainLogLine(const QString &line)
+{
+    if (line == separator)
+        return QString::fromLatin1(kRule);
+    if (line == QLatin1String("\r\n"))
+        return QString();
+    QString text = line;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    for (QChar &c : text) {
+        const ushort u = c.unicode();
+        if ((u < 0x20 && u != '\n' && u != '\t') || u == 0x7F || (u >= 0x80 && u < 0xA0))
+            c = QLatin1Char('?');
+    }
+    return text;
+}
+
+QString clockText(qint64 seconds)
+{
+    const qint64 h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
+    const QChar zero(QLatin1Char('0'));
+    if (h)
+        return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, zero).arg(s, 2, 10, zero);
+    return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, zero);
+}
+
+QString progressLine(qint64 done, qint64 total, qint64 elapsedMs)
+{
+    if (total <= 0)
+        total = 1;
+    done = qBound<qint64>(0, done, total);
+    const int filled = int(done * kBarWidth / total);
+    QString line = QLatin1Char('[') + QString(filled, QLatin1Char('#')) +
+                   QString(kBarWidth - filled, QLatin1Char('.')) + QLatin1Char(']');
+    line += QStringLiteral(" %1%").arg(done * 100 / total, 3);
+    if (elapsedMs >= kSpeedAfterMs && done > 1) {
+        const qint64 bytesPerSecond = done * 1000 / elapsedMs;
+        if (bytesPerSecond > 0)
+            line += QStringLiteral("  %1 KiB/s  %2 left")
+                        .arg(bytesPerSecond / 1024)
+                        .arg(clockText((total - done) / bytesPerSecond));
+    }
+    return line;
+}

@@ -1,0 +1,337 @@
+#include "session.h"
+
+#include "output.h"
+#include "values.h"
+
+#include "device/link.h"
+#include "drivers/consoles.h"
+#include "drivers/options.h"
+#include "drivers/worker.h"
+
+#include "drivers/gba/gba.h"
+#include "drivers/gbc/gbc.h"
+#include "drivers/md/md.h"
+#include "drivers/msx/msx.h"
+#include "drivers/sfc/sfc.h"
+#include "drivers/sms/sms.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QStringList>
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+// The workers of each console: the very classes the window starts.
+template <typename Worker, typename Base>
+std::unique_ptr<Base> make()
+{
+    return std::make_unique<Worker>();
+}
+struct ConsoleWorkers {
+    int code;
+    std::unique_ptr<InfoThread> (*info)();
+    std::unique_ptr<DumpThread> (*dump)();
+};
+const ConsoleWorkers consoleWorkers[] = {
+    {kCodeMd, make<mdThreadInfo, InfoThread>, make<mdThreadDump, DumpThread>},
+    {kCodeSms, make<smsThreadInfo, InfoThread>, make<smsThreadDump, DumpThread>},
+    {kCodeMsx, make<msxThreadInfo, InfoThread>, make<msxThreadDump, DumpThread>},
+    {kCodeSfc, make<sfcThreadInfo, InfoThread>, make<sfcThreadDump, DumpThread>},
+    {kCodeGb, make<gbcThreadInfo, InfoThread>, make<gbcThreadDump, DumpThread>},
+    {kCodeGba, make<gbaThreadInfo, InfoThread>, make<gbaThreadDump, DumpThread>},
+};
+
+const ConsoleWorkers *workersOf(int code)
+{
+    for (const ConsoleWorkers &row : consoleWorkers)
+        if (row.code == code)
+            return &row;
+    return nullptr;
+}
+
+const OptionEntry *optionsOf(int code, Field field)
+{
+    const ConsoleFields *layout = consoleFields(code);
+    return layout ? layout->fields[field].options : nullptr;
+}
+
+// The order the settings print in.
+const Field shownFields[] = {RomSizeField, MmcField, RamTypeField, RamSizeField};
+
+constexpr qint64 kRedrawMs = 100; // the bar is redrawn at most ten times a second
+
+} // namespace
+
+std::unique_ptr<InfoThread> makeInfoWorker(int code)
+{
+    const ConsoleWorkers *row = workersOf(code);
+    return row ? row->info() : nullptr;
+}
+
+std::unique_ptr<DumpThread> makeDumpWorker(int code)
+{
+    const ConsoleWorkers *row = workersOf(code);
+    return row ? row->dump() : nullptr;
+}
+
+bool dumpTakesMmcType(int code)
+{
+    const std::unique_ptr<DumpThread> worker = makeDumpWorker(code);
+    return qobject_cast<MappedDumpThread *>(worker.get()) && optionsOf(code, MmcField);
+}
+
+Session::Session(std::FILE *out, std::FILE *err, bool progressBar)
+    : out_(out), err_(err), progressBar_(progressBar)
+{
+}
+
+Session::~Session() = default;
+
+// --- the two commands ---
+
+int Session::info(int code)
+{
+    if (!deviceFound())
+        return ExitFailure;
+    identify(code);
+    if (interrupted_) {
+        complain(QStringLiteral("canceled"));
+        return ExitFailure;
+    }
+    printProposal(code);
+    // Nothing proposed may also mean that the reader went away during the run.
+    const bool proposed = std::any_of(std::begin(proposal_.value), std::end(proposal_.value),
+                                      [](const std::optional<int> &v) { return v.has_value(); });
+    if (!proposed && !find_device()) {
+        complain(QStringLiteral("the reader went away during identify"));
+        return ExitFailure;
+    }
+    return ExitSuccess;
+}
+
+int Session::dump(const DumpRequest &request)
+{
+    const int code = request.code;
+    if (!request.identify && !request.romSize) {
+        complain(QStringLiteral("no ROM size: give it with --rom-size, or let identify find it (leave out "
+                                "--no-identify)"));
+        return ExitFailure;
+    }
+    if (!deviceFound())
+        return ExitFailure;
+    if (request.identify) {
+        identify(code);
+        if (interrupted_) {
+            complain(QStringLiteral("canceled before the dump: no file was written"));
+            return ExitFailure;
+        }
+    }
+
+    // The command line's settings win over the proposed ones.
+    const std::optional<int> proposedSize = proposal_.value[RomSizeField];
+    const int romSize = request.romSize.value_or(proposedSize.value_or(0));
+    if (romSize <= 0) {
+        complain(QStringLiteral("the cartridge's ROM size is not known: nothing was read. Give it with "
+                                "--rom-size (see --help)"));
+        return ExitFailure;
+    }
+    if (romSize > largestRomSize()) {
+        complain(QStringLiteral("identify proposed a ROM size of %1 bytes, more than any cartridge holds: "
+                                "nothing was read. Give the size with --rom-size")
+                     .arg(romSize));
+        return ExitFailure;
+    }
+    auto origin = [](bool given) {
+        return given ? QStringLiteral(" (given)") : QStringLiteral(" (identified)");
+    };
+
+    std::unique_ptr<DumpThread> worker = makeDumpWorker(code);
+    worker->fileName = request.output;
+    worker->romSize = romSize;
+    line(QStringLiteral("Dump settings:"));
+    line(QStringLiteral("  ROM size: ") + settingText(code, RomSizeField, romSize) + origin(bool(request.romSize)));
+    auto *mapped = qobject_cast<MappedDumpThread *>(worker.get());
+    if (mapped && optionsOf(code, MmcField)) {
+        // Without a type from either side, the first of the console's list, as the window starts.
+        const std::optional<int> proposed = proposal_.value[MmcField];
+        const int mmc = request.mmcType.value_or(proposed.value_or(optionsOf(code, MmcField)[0].value));
+        mapped->mmcType = mmc;
+        line(QStringLiteral("  MMC type: ") + settingText(code, MmcField, mmc) +
+             (request.mmcType || proposed ? origin(bool(request.mmcType)) : QStringLiteral(" (default)")));
+    }
+    line(QStringLiteral("Reading data from ROM to file: ") + request.output);
+    if (interrupted_) {
+        complain(QStringLiteral("canceled before the dump: no file was written"));
+        return ExitFailure;
+    }
+
+    connectWorker(worker.get());
+    runToEnd(worker.get());
+    if (result_ == 1) {
+        if (interrupted_)
+            complain(QStringLiteral("Ctrl-C came after the last read: the dump is complete and was saved"));
+        return ExitSuccess;
+    }
+    if (interrupted_) {
+        complain(QStringLiteral("canceled: no file was written"));
+        return ExitFailure;
+    }
+    complain(QStringLiteral("the dump failed: ") +
+             (lastLine_.isEmpty() ? QStringLiteral("the worker gave no result") : plainLogLine(lastLine_)));
+    return ExitFailure;
+}
+
+void Session::interrupt()
+{
+    if (interrupted_) {
+        complain(QStringLiteral("already canceling: waiting for the reader's current read to end"));
+        return;
+    }
+    interrupted_ = true;
+    if (running_) {
+        running_->canceled();
+        complain(QStringLiteral("canceling..."));
+    }
+}
+
+// --- running the workers ---
+
+bool Session::deviceFound()
+{
+    if (find_device())
+        return true;
+    complain(QStringLiteral("no reader found: is it connected and mounted? (--device names its folder)"));
+    return false;
+}
+
+void Session::identify(int code)
+{
+    std::unique_ptr<InfoThread> worker = makeInfoWorker(code);
+    connectWorker(worker.get());
+    runToEnd(worker.get());
+}
+
+void Session::connectWorker(WorkerThread *worker)
+{
+    // Every connection is queued (the worker emits on its own thread) and keeps the order of
+    // emission, so the lines print as the window would show them.
+    connect(worker, &WorkerThread::log, this, &Session::onLog);
+    connect(worker, &WorkerThread::set_progress, this, &Session::onProgress);
+    connect(worker, &WorkerThread::error, this, &Session::onResult);
+    auto keep = [this](Field field) {
+        return [this, field](int value) {
+            // A ROM size of 0 says "not detected": the window keeps its choice, so do we.
+            if (field == RomSizeField && value <= 0)
+                return;
+            proposal_.value[field] = value;
+        };
+    };
+    connect(worker, &WorkerThread::preset_mmc_type, this, keep(MmcField));
+    connect(worker, &WorkerThread::preset_rom_size, this, keep(RomSizeField));
+    connect(worker, &WorkerThread::preset_ram_type, this, keep(RamTypeField));
+    connect(worker, &WorkerThread::preset_ram_size, this, keep(RamSizeField));
+}
+
+void Session::runToEnd(WorkerThread *worker)
+{
+    result_.reset();
+    lastLine_.clear();
+    running_ = worker;
+    QEventLoop loop;
+    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start(QThread::NormalPriority);
+    loop.exec();
+    worker->wait();
+    // Whatever the worker emitted before it ended is queued ahead of `finished`; this hands
+    // over anything still waiting, in order.
+    QCoreApplication::sendPostedEvents();
+    running_ = nullptr;
+    clearBar();
+}
+
+// --- what the workers say ---
+
+void Session::onLog(const QString &text)
+{
+    lastLine_ = text;
+    line(plainLogLine(text));
+}
+
+void Session::onResult(int err) { result_ = err; }
+
+void Session::onProgress(int ile, int max)
+{
+    if (!progressBar_)
+        return;
+    if (max <= 1) { // the end of a dump
+        clearBar();
+        return;
+    }
+    if (ile <= 1 || !dumpClock_.isValid()) {
+        dumpClock_.restart();
+        lastDraw_ = -1;
+    }
+    const qint64 now = dumpClock_.elapsed();
+    if (lastDraw_ >= 0 && now - lastDraw_ < kRedrawMs && ile < max)
+        return;
+    lastDraw_ = now;
+    const QByteArray bar = progressLine(ile, max, now).toUtf8();
+    const int pad = qMax(0, barLength_ - bar.size());
+    std::fprintf(err_, "\r%s%*s", bar.constData(), pad, "");
+    std::fflush(err_);
+    barLength_ = bar.size();
+}
+
+void Session::clearBar()
+{
+    if (barLength_ <= 0)
+        return;
+    std::fprintf(err_, "\r%*s\r", barLength_, "");
+    std::fflush(err_);
+    barLength_ = 0;
+}
+
+void Session::printProposal(int code)
+{
+    QStringList lines;
+    bool any = false;
+    for (Field field : shownFields) {
+        if (!optionsOf(code, field))
+            continue; // a field this console does not use
+        const std::optional<int> value = proposal_.value[field];
+        if (value) {
+            any = true;
+            lines << QStringLiteral("  ") + fieldName(field) + QStringLiteral(": ") + settingText(code, field, *value);
+        } else if (field == RomSizeField) {
+            lines << QStringLiteral("  ROM size: not detected (a dump needs --rom-size)");
+        } else if (field == MmcField && dumpTakesMmcType(code)) {
+            lines << QStringLiteral("  MMC type: not detected");
+        }
+    }
+    if (!any) {
+        line(QStringLiteral("Proposed settings: none (the cartridge was not identified)"));
+        return;
+    }
+    line(QStringLiteral("Proposed settings:"));
+    for (const QString &l : lines)
+        line(l);
+}
+
+void Session::line(const QString &text)
+{
+    clearBar();
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), out_);
+    std::fputc('\n', out_);
+    std::fflush(out_);
+}
+
+void Session::complain(const QString &text)
+{
+    clearBar();
+    std::fprintf(err_, "carvex-cli: %s\n", text.toUtf8().constData());
+    std::fflush(err_);
+}

@@ -1,0 +1,84 @@
+#pragma once
+// One run of carvex-cli: the same identify and dump workers as the window, started one after
+// the other on their own threads, with their log lines on standard output, the progress on
+// standard error, and Ctrl-C as the window's Cancel.
+
+#include <QObject>
+#include <QElapsedTimer>
+#include <QString>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+class WorkerThread;
+class InfoThread;
+class DumpThread;
+
+// Exit status of the program.
+enum ExitStatus { ExitSuccess = 0, ExitFailure = 1, ExitUsage = 2 };
+
+// The two workers of a console, made afresh for a run; nullptr for a code that is no console.
+std::unique_ptr<InfoThread> makeInfoWorker(int code);
+std::unique_ptr<DumpThread> makeDumpWorker(int code);
+// Whether the console's dump reads through a chunk reader chosen by the MMC type (and its
+// settings offer MMC types to choose from).
+bool dumpTakesMmcType(int code);
+
+struct DumpRequest {
+    int code = 0;
+    QString output;
+    std::optional<int> romSize; // from the command line
+    std::optional<int> mmcType; // from the command line
+    bool identify = true;
+};
+
+class Session : public QObject {
+    Q_OBJECT
+public:
+    // `progressBar`: draw a progress bar on standard error (it is a terminal).
+    Session(std::FILE *out, std::FILE *err, bool progressBar);
+    ~Session() override;
+
+    // Identifies the cartridge and prints what the workers log and the settings they propose.
+    int info(int code);
+    // Identifies (unless told not to), takes the proposed settings under the command line's,
+    // and dumps the ROM to the output file.
+    int dump(const DumpRequest &request);
+
+public slots:
+    // Ctrl-C: the first cancels the running worker; later ones only remind.
+    void interrupt();
+
+private:
+    struct Proposal {
+        std::optional<int> value[4]; // by Field; the last value an identify run proposed
+    };
+
+    bool deviceFound();
+    void identify(int code);
+    // Starts the worker and runs the event loop until it has finished and every line it
+    // emitted has been printed, in order.
+    void runToEnd(WorkerThread *worker);
+    void connectWorker(WorkerThread *worker);
+    void printProposal(int code);
+    void line(const QString &text);
+    void complain(const QString &text);
+
+    void onLog(const QString &text);
+    void onProgress(int ile, int max);
+    void onResult(int err);
+    void clearBar();
+
+    std::FILE *out_, *err_;
+    bool progressBar_;
+    bool interrupted_ = false;
+    WorkerThread *running_ = nullptr;
+    Proposal proposal_;
+    QString lastLine_;
+    std::optional<int> result_;
+
+    QElapsedTimer dumpClock_;
+    qint64 lastDraw_ = -1;
+    int barLength_ = 0;
+};
