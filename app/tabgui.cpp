@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "drivers/consoles.h"
+#include "drivers/rate.h"
 #include "settings.h"
 
 #include "drivers/gba/gba.h"
@@ -49,16 +50,6 @@ const char *filterOf(int code)
 
 const QString plainFormat = QStringLiteral("%p%");
 
-// "1:05", or "1:02:03" past an hour.
-QString duration(qint64 seconds)
-{
-    const qint64 h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
-    const QChar zero(QLatin1Char('0'));
-    if (h)
-        return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, zero).arg(s, 2, 10, zero);
-    return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, zero);
-}
-
 } // namespace
 
 TabGui::TabGui(QWidget *parent) : QWidget(parent)
@@ -101,12 +92,7 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     pageLayout->addStretch(0);
     setLayout(pageLayout);
 
-    progressBar->setMinimum(0);
-    progressBar->setMaximum(1);
-    progressBar->setValue(0);
-    progressBar->setFormat(plainFormat);
-    setOperationButtons(true);
-    cancelButton->setEnabled(false);
+    enterIdle();
     consoleCode = kCodeMd;
 
     sfcInfo = create<sfcThreadInfo>();
@@ -223,15 +209,11 @@ QString TabGui::progressFormat(int ile, int max) const
 {
     if (!dumping || max <= 1 || ile <= 0)
         return plainFormat;
-    const qint64 elapsed = clock() - dumpStarted;
-    if (elapsed < 1000)
+    const TransferRate rate = transfer_rate(ile, max, clock() - dumpStarted);
+    if (!rate.known)
         return plainFormat;
-    const qint64 bytesPerSecond = qint64(ile) * 1000 / elapsed;
-    if (bytesPerSecond <= 0)
-        return plainFormat;
-    const qint64 left = (qint64(max) - qint64(ile)) / bytesPerSecond;
-    return plainFormat + QStringLiteral(" - ")
-           + tr("%1 KiB/s, %2 left").arg(bytesPerSecond / 1024).arg(duration(qMax<qint64>(left, 0)));
+    return plainFormat + QStringLiteral(" - ") +
+           tr("%1 KiB/s, %2 left").arg(rate.bytesPerSecond / 1024).arg(clock_text(rate.secondsLeft));
 }
 
 void TabGui::info(QString text) { console->appendLog(text); }
@@ -243,6 +225,11 @@ void TabGui::print_error(int err)
     else if (err == 1)
         info(tr(">Success!"));
     info(Console::separator);
+    enterIdle();
+}
+
+void TabGui::enterIdle()
+{
     dumping = false;
     progressBar->setMinimum(0);
     progressBar->setMaximum(1);

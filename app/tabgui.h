@@ -70,6 +70,8 @@ private:
     template <typename Worker>
     Worker *create();
     void setOperationButtons(bool enabled);
+    // Buttons enabled, Cancel disabled, the bar at 0 of 1.
+    void enterIdle();
     QString progressFormat(int ile, int max) const;
 
     Settings *settings;

@@ -1,11 +1,12 @@
 #include "output.h"
 
+#include "drivers/rate.h"
+
 const char kRule[] = "----------------------------------------";
 
 namespace {
 const QString separator = QStringLiteral("<hr><br>");
 constexpr int kBarWidth = 30;
-constexpr qint64 kSpeedAfterMs = 500;
 } // namespace
 
 QString plainLogLine(const QString &line)
@@ -24,15 +25,6 @@ QString plainLogLine(const QString &line)
     return text;
 }
 
-QString clockText(qint64 seconds)
-{
-    const qint64 h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
-    const QChar zero(QLatin1Char('0'));
-    if (h)
-        return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, zero).arg(s, 2, 10, zero);
-    return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, zero);
-}
-
 QString progressLine(qint64 done, qint64 total, qint64 elapsedMs)
 {
     if (total <= 0)
@@ -42,12 +34,8 @@ QString progressLine(qint64 done, qint64 total, qint64 elapsedMs)
     QString line = QLatin1Char('[') + QString(filled, QLatin1Char('#')) +
                    QString(kBarWidth - filled, QLatin1Char('.')) + QLatin1Char(']');
     line += QStringLiteral(" %1%").arg(done * 100 / total, 3);
-    if (elapsedMs >= kSpeedAfterMs && done > 1) {
-        const qint64 bytesPerSecond = done * 1000 / elapsedMs;
-        if (bytesPerSecond > 0)
-            line += QStringLiteral("  %1 KiB/s  %2 left")
-                        .arg(bytesPerSecond / 1024)
-                        .arg(clockText((total - done) / bytesPerSecond));
-    }
+    const TransferRate rate = transfer_rate(done, total, elapsedMs);
+    if (rate.known && done > 1)
+        line += QStringLiteral("  %1 KiB/s  %2 left").arg(rate.bytesPerSecond / 1024).arg(clock_text(rate.secondsLeft));
     return line;
 }
