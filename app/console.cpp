@@ -28,7 +28,7 @@ void Console::appendLog(const QString &text)
         end.insertBlock(QTextBlockFormat(), QTextCharFormat());
     if (text == separator) {
         end.insertHtml(text);
-    } else {
+    } else if (text != QLatin1String("\r\n")) { // CR LF alone: the fresh block is the empty line
         // Never markup: a cartridge title such as "<b>X" keeps its brackets.
         end.insertText(text, QTextCharFormat());
     }

@@ -43,7 +43,9 @@ void TestConsole::separatorIsARuleAndNothingElseIsMarkup_data()
     QTest::newRow("rule inside a longer text") << "x<hr><br>" << QStringList{"x<hr><br>"};
     QTest::newRow("line breaks become paragraphs") << "Reading data from ROM to file:\n/tmp/a.md"
                                                   << QStringList{"Reading data from ROM to file:", "/tmp/a.md"};
-    QTest::newRow("CR LF alone is an empty line") << "\r\n" << QStringList{"", ""};
+    QTest::newRow("CR LF alone is one empty line") << "\r\n" << QStringList{""};
+    QTest::newRow("CR LF at the end: the text, then an empty line") << "Default is MD\r\n"
+                                                                     << QStringList{"Default is MD", ""};
 }
 
 void TestConsole::separatorIsARuleAndNothingElseIsMarkup()
