@@ -435,25 +435,39 @@ bool LinuxPlatform::describe(const std::string &root, Volume &out)
 LinuxPlatform::Alignment LinuxPlatform::directAlignment(int fd) const
 {
     Alignment a;
+    unsigned devMajor = 0, devMinor = 0;
+    bool devKnown = false;
 #ifdef STATX_DIOALIGN
+    // Asks for nothing but the alignment, so that a FUSE mount answers from the kernel without
+    // a round trip to the reader; the device number comes with every answer.
     struct statx sx;
     std::memset(&sx, 0, sizeof sx);
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_DIOALIGN, &sx) == 0 && (sx.stx_mask & STATX_DIOALIGN)) {
-        a.offset = sx.stx_dio_offset_align;
-        a.memory = std::max<std::size_t>(sx.stx_dio_mem_align, 1);
-        return a;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_DIOALIGN, &sx) == 0) {
+        if (sx.stx_mask & STATX_DIOALIGN) {
+            a.offset = sx.stx_dio_offset_align;
+            a.memory = std::max<std::size_t>(sx.stx_dio_mem_align, 1);
+            return a;
+        }
+        devMajor = sx.stx_dev_major;
+        devMinor = sx.stx_dev_minor;
+        devKnown = true;
     }
 #endif
     // File systems that do not say (vfat on older kernels, FUSE): the logical block size of the
     // disk the file lives on, else one sector.
     a.offset = a.memory = kFallbackAlignment;
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
+    if (!devKnown) {
+        struct stat st;
+        if (::fstat(fd, &st) != 0)
+            return a;
+        devMajor = major(st.st_dev);
+        devMinor = minor(st.st_dev);
+    }
+    // Major 0 numbers the file systems without a disk (FUSE, network, memory): nothing to look up.
+    if (devMajor == 0)
         return a;
     std::string dev;
-    if (!realPath(config_.sysfs + "/dev/block/" + std::to_string(major(st.st_dev)) + ":" +
-                      std::to_string(minor(st.st_dev)),
-                  dev))
+    if (!realPath(config_.sysfs + "/dev/block/" + std::to_string(devMajor) + ":" + std::to_string(devMinor), dev))
         return a;
     struct stat ps;
     const std::string disk = ::stat((dev + "/partition").c_str(), &ps) == 0 ? dirName(dev) : dev;

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 bool DeviceIo::command(const CommandSector &sector)
 {
     if (failed())
@@ -37,6 +41,28 @@ void DeviceIo::fail(FaultKind kind)
         return;
     fault_.kind = kind;
     fault_.imageOffset = current_;
+}
+
+namespace {
+constexpr std::size_t kPageAlignment = 4096;    // covers the sector size of every reader
+constexpr std::size_t kHugeAlignment = 2u << 20; // one huge page on x86-64 and most ARM systems
+
+std::size_t imageAlignment(std::size_t bytes) { return bytes >= kHugeAlignment ? kHugeAlignment : kPageAlignment; }
+} // namespace
+
+void *allocate_image_memory(std::size_t bytes)
+{
+    void *p = ::operator new(bytes, std::align_val_t(imageAlignment(bytes)));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (bytes >= kHugeAlignment)
+        ::madvise(p, bytes / kHugeAlignment * kHugeAlignment, MADV_HUGEPAGE); // a hint; failure is harmless
+#endif
+    return p;
+}
+
+void free_image_memory(void *p, std::size_t bytes)
+{
+    ::operator delete(p, std::align_val_t(imageAlignment(bytes)));
 }
 
 static std::size_t roundUp(std::size_t v, std::size_t unit) { return unit ? (v + unit - 1) / unit * unit : v; }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <vector>
 
 enum class FaultKind {
@@ -44,6 +45,27 @@ private:
     std::uint32_t current_ = 0;
 };
 
+// Memory for a dump's image: aligned so that the reader's data goes straight in (a direct read
+// into memory the device cannot take goes through a bounce buffer and a copy), and, for a large
+// image, in huge pages where the system has them, so that filling it takes a fraction of the
+// page faults. Throws std::bad_alloc as the standard allocator does.
+void *allocate_image_memory(std::size_t bytes);
+void free_image_memory(void *p, std::size_t bytes);
+
+template <typename T>
+struct ImageAllocator {
+    using value_type = T;
+    ImageAllocator() = default;
+    template <typename U>
+    ImageAllocator(const ImageAllocator<U> &) {}
+    T *allocate(std::size_t n) { return static_cast<T *>(allocate_image_memory(n * sizeof(T))); }
+    void deallocate(T *p, std::size_t n) { free_image_memory(p, n * sizeof(T)); }
+    template <typename U>
+    bool operator==(const ImageAllocator<U> &) const { return true; }
+    template <typename U>
+    bool operator!=(const ImageAllocator<U> &) const { return false; }
+};
+
 class DumpJob : public DeviceIo {
 public:
     using Progress = std::function<void(int ile, int max)>;
@@ -70,7 +92,7 @@ public:
 
 private:
     int romSize_;
-    std::vector<std::uint8_t> image_;
+    std::vector<std::uint8_t, ImageAllocator<std::uint8_t>> image_;
     Progress progress_;
     CancelCheck cancel_;
 };
