@@ -36,7 +36,7 @@ struct Case {
     std::string label;
 };
 
-// Goals of the issue, in one place.
+// The goals, in one place.
 constexpr double kDumpGoal = 1.05;     // client / floor
 constexpr double kMemoryGoal = 1.1;    // (peak RSS of a dump - idle) / image
 constexpr double kPauseGoalMs = 20;    // longest event-loop gap
