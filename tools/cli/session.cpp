@@ -219,7 +219,10 @@ void Session::connectWorker(WorkerThread *worker)
     // Every connection is queued (the worker emits on its own thread) and keeps the order of
     // emission, so the lines print as the window would show them.
     connect(worker, &WorkerThread::log, this, &Session::onLog);
-    connect(worker, &WorkerThread::set_progress, this, &Session::onProgress);
+    // Without a bar to draw, progress is not even delivered: a queued signal per chunk would
+    // wake this thread thousands of times in a large dump for nothing.
+    if (progressBar_)
+        connect(worker, &WorkerThread::set_progress, this, &Session::onProgress);
     connect(worker, &WorkerThread::error, this, &Session::onResult);
     auto keep = [this](Field field) {
         return [this, field](int value) {
