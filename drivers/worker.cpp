@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <new>
+
 WorkerThread::WorkerThread(QObject *parent) : QThread(parent) {}
 
 WorkerThread::~WorkerThread() { stop(); }
@@ -90,6 +92,19 @@ bool saveAtomically(const QString &path, const std::uint8_t *data, qint64 length
 } // namespace
 
 void DumpThread::run()
+{
+    try {
+        dumpAndSave();
+    } catch (const std::bad_alloc &) {
+        // The whole image lives in memory; a size the machine cannot hold ends the run cleanly.
+        emit log(t("Not enough memory for a %1 KB image: the dump stopped and no file was written.")
+                     .arg(qint64(romSize) >> 10));
+        emit set_progress(1, 1);
+        emit error(0);
+    }
+}
+
+void DumpThread::dumpAndSave()
 {
     auto finish = [this](int result) {
         emit set_progress(1, 1);

@@ -87,6 +87,7 @@ protected:
     virtual int consoleCode() const = 0;
 
 private:
+    void dumpAndSave();
     // After a save: is the image known to the reference list, and does it repeat itself?
     void reportVerification(const std::uint8_t *image, std::uint32_t crc);
 };

@@ -64,6 +64,10 @@
         <translation>イメージオフセット 0x%1 でカートリッジの読み出しに失敗しました。ダンプを中止しました。ファイルは書き込まれていません。</translation>
     </message>
     <message>
+        <source>Not enough memory for a %1 KB image: the dump stopped and no file was written.</source>
+        <translation>%1 KB のイメージを置くメモリが足りません。ダンプを中止しました。ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
         <source>Save file error.</source>
         <translation>ファイル保存エラー。</translation>
     </message>
@@ -156,6 +160,10 @@
     <message>
         <source>Reading the cartridge failed at image offset 0x%1: the dump stopped and no file was written.</source>
         <translation>イメージオフセット 0x%1 でカートリッジの読み出しに失敗しました。ダンプを中止しました。ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>Not enough memory for a %1 KB image: the dump stopped and no file was written.</source>
+        <translation>%1 KB のイメージを置くメモリが足りません。ダンプを中止しました。ファイルは書き込まれていません。</translation>
     </message>
     <message>
         <source>Save file error.</source>
@@ -252,6 +260,10 @@
         <translation>イメージオフセット 0x%1 でカートリッジの読み出しに失敗しました。ダンプを中止しました。ファイルは書き込まれていません。</translation>
     </message>
     <message>
+        <source>Not enough memory for a %1 KB image: the dump stopped and no file was written.</source>
+        <translation>%1 KB のイメージを置くメモリが足りません。ダンプを中止しました。ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
         <source>Save file error.</source>
         <translation>ファイル保存エラー。</translation>
     </message>
@@ -344,6 +356,10 @@
     <message>
         <source>Reading the cartridge failed at image offset 0x%1: the dump stopped and no file was written.</source>
         <translation>イメージオフセット 0x%1 でカートリッジの読み出しに失敗しました。ダンプを中止しました。ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>Not enough memory for a %1 KB image: the dump stopped and no file was written.</source>
+        <translation>%1 KB のイメージを置くメモリが足りません。ダンプを中止しました。ファイルは書き込まれていません。</translation>
     </message>
     <message>
         <source>Save file error.</source>
@@ -440,6 +456,10 @@
         <translation>イメージオフセット 0x%1 でカートリッジの読み出しに失敗しました。ダンプを中止しました。ファイルは書き込まれていません。</translation>
     </message>
     <message>
+        <source>Not enough memory for a %1 KB image: the dump stopped and no file was written.</source>
+        <translation>%1 KB のイメージを置くメモリが足りません。ダンプを中止しました。ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
         <source>Save file error.</source>
         <translation>ファイル保存エラー。</translation>
     </message>
@@ -532,6 +552,10 @@
     <message>
         <source>Reading the cartridge failed at image offset 0x%1: the dump stopped and no file was written.</source>
         <translation>イメージオフセット 0x%1 でカートリッジの読み出しに失敗しました。ダンプを中止しました。ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>Not enough memory for a %1 KB image: the dump stopped and no file was written.</source>
+        <translation>%1 KB のイメージを置くメモリが足りません。ダンプを中止しました。ファイルは書き込まれていません。</translation>
     </message>
     <message>
         <source>Save file error.</source>

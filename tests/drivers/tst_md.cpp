@@ -10,6 +10,8 @@
 #include "sim/reader.h"
 
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 #include <QtTest>
 
 namespace {
@@ -33,6 +35,7 @@ private slots:
     void dumpThatFailsWritesNothing_data();
     void dumpThatFailsWritesNothing();
     void cancelIsClearedForTheNextRun();
+    void imageTooLargeForMemoryEndsCleanly();
 };
 
 void TestMd::identify_data()
@@ -220,6 +223,37 @@ void TestMd::cancelIsClearedForTheNextRun()
     const WorkerRun run = runWorker(worker);
     QCOMPARE(run.errors, QVector<int>{1});
     QCOMPARE(crcOf(fileBytes(worker.fileName)), crcOf(rom));
+}
+
+void TestMd::imageTooLargeForMemoryEndsCleanly()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer reserves more address space than the limit this test sets");
+#else
+    // Room for the program and a thread, not for a 2 GiB image.
+    struct rlimit before;
+    QVERIFY(::getrlimit(RLIMIT_AS, &before) == 0);
+    QFile status("/proc/self/status");
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    const QByteArray vm = status.readAll();
+    const int at = vm.indexOf("VmSize:");
+    QVERIFY(at >= 0);
+    const rlim_t used = rlim_t(vm.mid(at + 7, vm.indexOf('\n', at) - at - 7).trimmed().split(' ').first().toULongLong()) << 10;
+    struct rlimit tight = before;
+    tight.rlim_cur = used + (512u << 20);
+
+    sim::ScopedSimReader s(mdCart(pattern(0x20000, 2)));
+    mdThreadDump worker;
+    worker.fileName = tmp.filePath("huge.md");
+    worker.romSize = 0x7FFE0000;
+    QVERIFY(::setrlimit(RLIMIT_AS, &tight) == 0);
+    const WorkerRun run = runWorker(worker);
+    ::setrlimit(RLIMIT_AS, &before);
+
+    QCOMPARE(run.errors, QVector<int>{0});
+    QCOMPARE(run.log.last(), QString("Not enough memory for a 2097024 KB image: the dump stopped and no file was written."));
+    QVERIFY(!QFile::exists(worker.fileName));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestMd)
