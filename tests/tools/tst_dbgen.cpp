@@ -2,6 +2,7 @@
 // through the simulated reader that the identify workers then find, bad input, and the shipped
 // tables against Debian's mame-data.
 
+#include "tests/drivers/fixtures.h"
 #include "tests/drivers/harness.h"
 
 #include "device/link.h"
@@ -25,7 +26,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <zlib.h>
 
 using namespace dbgen;
 
@@ -33,22 +33,6 @@ namespace {
 
 const QString kMameLists = QStringLiteral("/usr/share/games/mame/hash");
 
-// Every byte depends on its offset and the seed, so a block from the wrong place shows up.
-QByteArray pattern(int size, quint32 seed)
-{
-    QByteArray b(size, 0);
-    quint32 x = seed * 2654435761u + 1;
-    for (int i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        b[i] = char(x >> 24);
-    }
-    return b;
-}
-
-quint32 crcOf(const QByteArray &b)
-{
-    return quint32(::crc32(::crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(b.constData()), uInt(b.size())));
-}
 QString crcHex(const QByteArray &b) { return QString::number(crcOf(b), 16).rightJustified(8, QLatin1Char('0')); }
 QString sha1Hex(const QByteArray &b) { return QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Sha1).toHex()); }
 
@@ -98,8 +82,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QVERIFY(f.open(QIODevice::WriteOnly));
     QCOMPARE(f.write(bytes), qint64(bytes.size()));
 }
-
-std::vector<std::uint8_t> bytes(const QByteArray &b) { return {b.begin(), b.end()}; }
 
 bool anyContains(const QStringList &lines, const QString &text)
 {
