@@ -1,5 +1,7 @@
 #include "settings.h"
 
+#include "drivers/consoles.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -39,7 +41,7 @@ Settings::Settings(QWidget *parent) : QGroupBox(tr("Settings"), parent)
     groupLayout->addLayout(checkRow);
     setLayout(groupLayout);
 
-    setConsole(0x13);
+    setConsole(consoles().front().code);
 
     connect(combos[MmcField], QOverload<int>::of(&QComboBox::activated), this, &Settings::setMMCType);
     connect(combos[RomSizeField], QOverload<int>::of(&QComboBox::activated), this, &Settings::setRomSize);
@@ -51,25 +53,24 @@ void Settings::setConsole(int code)
 {
     if (code == consoleCode)
         return;
-    const ConsoleFields *layout = consoleFields(code);
-    if (!layout)
+    const ConsoleDescriptor *console = console_by_code(code);
+    if (!console)
         return; // not one of the six consoles: keep what is shown
     for (QCheckBox *check : checks) {
         check->setEnabled(false);
         check->setText(tr("Not Used       "));
     }
     for (int f = 0; f < FieldCount; ++f) {
-        const FieldLayout &field = layout->fields[f];
+        const FieldLayout &field = console->fields[f];
         labels[f]->setText(tr(field.caption));
-        combos[f]->setEnabled(field.options != nullptr);
-        options[f] = field.options ? field.options : kNotUsedOptions;
+        combos[f]->setEnabled(!field.options.empty());
+        options[f] = field.options.empty() ? kNotUsedOptions : field.options;
     }
     for (int f = 0; f < FieldCount; ++f) {
         QComboBox *combo = combos[f];
         combo->clear();
-        const int count = optionCount(options[f]);
-        for (int i = 0; i < count; ++i)
-            combo->insertItem(options[f][i].index, QString::fromUtf8(options[f][i].text));
+        for (const OptionEntry &entry : options[f])
+            combo->addItem(QString::fromUtf8(entry.text));
         combo->setCurrentIndex(0);
     }
     for (int f = 0; f < FieldCount; ++f)
@@ -96,17 +97,17 @@ int &Settings::member(Field field)
 void Settings::pick(Field field, int index)
 {
     // The row the user picked always lies within the list; stay safe if it does not.
-    if (index < 0 || index >= optionCount(options[field]))
+    if (index < 0 || index >= options[field].count)
         return;
     member(field) = options[field][index].value;
 }
 
 void Settings::select(Field field, int value)
 {
-    const int row = findOptionByValue(options[field], value);
+    const int row = options[field].find(value);
     if (row < 0)
         return;
-    combos[field]->setCurrentIndex(options[field][row].index);
+    combos[field]->setCurrentIndex(row);
     member(field) = value;
 }
 

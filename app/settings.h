@@ -56,5 +56,5 @@ private:
     QHBoxLayout *checkRow;
     QVBoxLayout *groupLayout;
     // The list each combo box shows now. Per box, so that two boxes never share a console.
-    const OptionEntry *options[FieldCount] = {};
+    OptionList options[FieldCount];
 };

@@ -53,12 +53,12 @@ TabDialog::TabDialog(QWidget *parent) : QDialog(parent)
 
     auto *outer = new QVBoxLayout;
     auto *buttonRow = new QHBoxLayout;
-    for (const ConsoleRow &row : kConsoles) {
+    for (const ConsoleDescriptor &console : consoles()) {
         auto *button = new QToolButton;
-        button->setIcon(QIcon(QString::fromUtf8(row.icon)));
+        button->setIcon(QIcon(QString::fromUtf8(console.icon)));
         button->setIconSize(QSize(36, 36));
-        button->setToolTip(QString::fromUtf8(row.name));
-        consoleButtons[row.index] = button;
+        button->setToolTip(QString::fromUtf8(console.title));
+        consoleButtons << button;
         buttonRow->addWidget(button, 0);
     }
     buttonRow->setSpacing(2);
@@ -71,22 +71,20 @@ TabDialog::TabDialog(QWidget *parent) : QDialog(parent)
     for (QToolButton *button : consoleButtons)
         connect(button, &QToolButton::clicked, this, &TabDialog::select_dumper);
 
-    tabs->setTabText(0, QString::fromUtf8(kConsoles[0].name));
-    tabs->setTabIcon(0, QIcon(QString::fromUtf8(kConsoles[0].icon)));
+    tabs->setTabText(0, QString::fromUtf8(consoles().front().title));
+    tabs->setTabIcon(0, QIcon(QString::fromUtf8(consoles().front().icon)));
 }
 
 void TabDialog::select_dumper()
 {
     if (tabs->currentIndex() != 0)
         return; // the About page shows: the click is dropped
-    auto *button = qobject_cast<QToolButton *>(sender());
-    if (!button)
+    const int index = consoleButtons.indexOf(qobject_cast<QToolButton *>(sender()));
+    if (index < 0)
         return;
-    const ConsoleRow *row = consoleByName(button->toolTip().toUtf8().constData());
-    if (!row)
-        return;
-    tabs->setTabText(0, QString::fromUtf8(row->name));
-    tabs->setTabIcon(0, QIcon(QString::fromUtf8(row->icon)));
+    const ConsoleDescriptor &console = consoles()[std::size_t(index)];
+    tabs->setTabText(0, QString::fromUtf8(console.title));
+    tabs->setTabIcon(0, QIcon(QString::fromUtf8(console.icon)));
     if (auto *gui = qobject_cast<TabGui *>(tabs->currentWidget()))
-        gui->setConsole(row->code);
+        gui->setConsole(console.code);
 }

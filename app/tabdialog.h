@@ -5,6 +5,7 @@
 #include "drivers/consoles.h"
 
 #include <QDialog>
+#include <QVector>
 
 class QTabWidget;
 class QToolButton;
@@ -22,6 +23,6 @@ public slots:
     void select_dumper();
 
 private:
-    QToolButton *consoleButtons[kConsoleCount];
+    QVector<QToolButton *> consoleButtons; // in the order of consoles()
     QTabWidget *tabs;
 };

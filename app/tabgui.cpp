@@ -5,12 +5,7 @@
 #include "drivers/rate.h"
 #include "settings.h"
 
-#include "drivers/gba/gba.h"
-#include "drivers/gbc/gbc.h"
-#include "drivers/md/md.h"
-#include "drivers/msx/msx.h"
-#include "drivers/sfc/sfc.h"
-#include "drivers/sms/sms.h"
+#include "drivers/worker.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -18,35 +13,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <array>
 #include <chrono>
 
 TabGui::SaveDialog TabGui::saveDialog;
 
 namespace {
-
-// The save dialog's file types, per console. The dump workers of the consoles whose chunk
-// reader depends on the mapper (MappedDumpThread) also receive the MMC type.
-struct DumpFilter {
-    int code;
-    const char *filter;
-};
-const DumpFilter dumpFilters[] = {
-    {kCodeSms, QT_TRANSLATE_NOOP("TabGui", "SMS Rom (*.sms)")},
-    {kCodeSfc, QT_TRANSLATE_NOOP("TabGui", "SFC Rom (*.sfc)")},
-    {kCodeGb, QT_TRANSLATE_NOOP("TabGui", "GB Rom (*.gb);;GBC Rom (*.gbc)")},
-    {kCodeGba, QT_TRANSLATE_NOOP("TabGui", "GBA Rom (*.gba)")},
-    {kCodeMsx, QT_TRANSLATE_NOOP("TabGui", "MSX Rom (*.rom)")},
-    {kCodeMd, QT_TRANSLATE_NOOP("TabGui", "MD Rom (*.md)")},
-};
-
-const char *filterOf(int code)
-{
-    for (const DumpFilter &row : dumpFilters)
-        if (row.code == code)
-            return row.filter;
-    return nullptr;
-}
 
 const QString plainFormat = QStringLiteral("%p%");
 
@@ -93,20 +64,13 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     setLayout(pageLayout);
 
     enterIdle();
-    consoleCode = kCodeMd;
+    consoleCode = consoles().front().code;
 
-    sfcInfo = create<sfcThreadInfo>();
-    sfcDump = create<sfcThreadDump>();
-    gbcInfo = create<gbcThreadInfo>();
-    gbcDump = create<gbcThreadDump>();
-    gbaInfo = create<gbaThreadInfo>();
-    gbaDump = create<gbaThreadDump>();
-    smsInfo = create<smsThreadInfo>();
-    smsDump = create<smsThreadDump>();
-    msxInfo = create<msxThreadInfo>();
-    msxDump = create<msxThreadDump>();
-    mdInfo = create<mdThreadInfo>();
-    mdDump = create<mdThreadDump>();
+    for (const ConsoleDescriptor &c : consoles()) {
+        workers.push_back({c.code, c.makeInfo(), c.makeDump()});
+        wire(workers.back().info);
+        wire(workers.back().dump);
+    }
 
     connect(infoButton, &QPushButton::clicked, this, &TabGui::push_info);
     connect(dumpButton, &QPushButton::clicked, this, &TabGui::push_read_rom);
@@ -118,10 +82,8 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     info(tr("Default is MD\r\n"));
 }
 
-template <typename Worker>
-Worker *TabGui::create()
+void TabGui::wire(WorkerThread *worker)
 {
-    auto *worker = new Worker;
     connect(worker, &WorkerThread::set_progress, this, &TabGui::setProgress);
     connect(worker, &WorkerThread::error, this, &TabGui::print_error);
     connect(worker, &WorkerThread::log, this, &TabGui::info);
@@ -132,13 +94,13 @@ Worker *TabGui::create()
     connect(worker, &WorkerThread::preset_rom_size, settings, &Settings::selectRomSize);
     connect(worker, &WorkerThread::preset_ram_type, settings, &Settings::selectRamType);
     connect(worker, &WorkerThread::preset_ram_size, settings, &Settings::selectRamSize);
-    return worker;
 }
 
 TabGui::~TabGui()
 {
-    const std::array<WorkerThread *, 12> all = {sfcInfo, sfcDump, gbcInfo, gbcDump, gbaInfo, gbaDump,
-                                                smsInfo, smsDump, msxInfo, msxDump, mdInfo,  mdDump};
+    std::vector<WorkerThread *> all;
+    for (const Workers &w : workers)
+        all.insert(all.end(), {w.info, w.dump});
     for (WorkerThread *worker : all)
         worker->canceled();
     // From here on no signal of a worker reaches this page or its settings.
@@ -156,42 +118,32 @@ TabGui::~TabGui()
 
 InfoThread *TabGui::infoWorker(int code) const
 {
-    switch (code) {
-    case kCodeSfc: return sfcInfo;
-    case kCodeGb: return gbcInfo;
-    case kCodeGba: return gbaInfo;
-    case kCodeSms: return smsInfo;
-    case kCodeMsx: return msxInfo;
-    case kCodeMd: return mdInfo;
-    }
+    for (const Workers &w : workers)
+        if (w.code == code)
+            return w.info;
     return nullptr;
 }
 
 DumpThread *TabGui::dumpWorker(int code) const
 {
-    switch (code) {
-    case kCodeSms: return smsDump;
-    case kCodeSfc: return sfcDump;
-    case kCodeGb: return gbcDump;
-    case kCodeGba: return gbaDump;
-    case kCodeMsx: return msxDump;
-    case kCodeMd: return mdDump;
-    }
+    for (const Workers &w : workers)
+        if (w.code == code)
+            return w.dump;
     return nullptr;
 }
 
 bool TabGui::busy() const
 {
-    for (const ConsoleRow &row : kConsoles)
-        if (infoWorker(row.code)->isRunning() || dumpWorker(row.code)->isRunning())
+    for (const Workers &w : workers)
+        if (w.info->isRunning() || w.dump->isRunning())
             return true;
     return false;
 }
 
 void TabGui::setConsole(int code)
 {
-    if (const ConsoleRow *row = consoleByCode(code))
-        info(QStringLiteral("Select : ") + QString::fromUtf8(row->name));
+    if (const ConsoleDescriptor *console = console_by_code(code))
+        info(QStringLiteral("Select : ") + QString::fromUtf8(console->title));
     settings->setConsole(code);
     consoleCode = code;
 }
@@ -255,9 +207,10 @@ void TabGui::push_read_rom()
     if (busy())
         return; // the reader serves one operation at a time
     DumpThread *worker = dumpWorker(consoleCode);
-    const char *filter = filterOf(consoleCode);
-    if (!worker || !filter)
+    const ConsoleDescriptor *console = console_by_code(consoleCode);
+    if (!worker || !console)
         return;
+    const char *filter = console->filter;
     const QString caption = tr("Read ROM to...");
     const QString dir = QStringLiteral(".");
     const QString name = saveDialog ? saveDialog(this, caption, dir, tr(filter))
@@ -267,7 +220,7 @@ void TabGui::push_read_rom()
 
     worker->fileName = name;
     worker->romSize = settings->romSize;
-    if (auto *mapped = qobject_cast<MappedDumpThread *>(worker))
+    if (auto *mapped = qobject_cast<MappedDumpThread *>(worker); mapped && console->dumpTakesMmcType)
         mapped->mmcType = settings->mmcType;
     setOperationButtons(false);
     cancelButton->setEnabled(true);

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class Console;
 class DumpThread;
@@ -18,24 +19,12 @@ class QPushButton;
 class QVBoxLayout;
 class Settings;
 class WorkerThread;
-class gbaThreadDump;
-class gbaThreadInfo;
-class gbcThreadDump;
-class gbcThreadInfo;
-class mdThreadDump;
-class mdThreadInfo;
-class msxThreadDump;
-class msxThreadInfo;
-class sfcThreadDump;
-class sfcThreadInfo;
-class smsThreadDump;
-class smsThreadInfo;
 
 class TabGui : public QWidget {
     Q_OBJECT
 public:
     explicit TabGui(QWidget *parent = nullptr);
-    // Cancels every running worker, waits for it, then deletes the twelve.
+    // Cancels every running worker, waits for it, then deletes them all.
     ~TabGui() override;
 
     // A console button was clicked: log it, load its settings, remember it.
@@ -45,7 +34,7 @@ public:
     // The workers of a console (nullptr for an unknown code).
     InfoThread *infoWorker(int consoleCode) const;
     DumpThread *dumpWorker(int consoleCode) const;
-    // True while any of the twelve runs.
+    // True while any worker runs.
     bool busy() const;
 
     // Asks for the output file of a dump; returns "" when the user cancels. Replaceable by tests.
@@ -66,9 +55,8 @@ public slots:
     void push_write_ram();
 
 private:
-    // Creates a worker without parent and makes its connections.
-    template <typename Worker>
-    Worker *create();
+    // Makes the connections of a worker (created without parent).
+    void wire(WorkerThread *worker);
     void setOperationButtons(bool enabled);
     // Buttons enabled, Cancel disabled, the bar at 0 of 1.
     void enterIdle();
@@ -88,18 +76,13 @@ private:
     QProgressBar *progressBar;
     QPushButton *cancelButton;
 
-    smsThreadInfo *smsInfo;
-    smsThreadDump *smsDump;
-    msxThreadInfo *msxInfo;
-    msxThreadDump *msxDump;
-    mdThreadInfo *mdInfo;
-    mdThreadDump *mdDump;
-    sfcThreadInfo *sfcInfo;
-    sfcThreadDump *sfcDump;
-    gbcThreadInfo *gbcInfo;
-    gbcThreadDump *gbcDump;
-    gbaThreadInfo *gbaInfo;
-    gbaThreadDump *gbaDump;
+    // The two workers of each console, in the order of consoles().
+    struct Workers {
+        int code;
+        InfoThread *info;
+        DumpThread *dump;
+    };
+    std::vector<Workers> workers;
 
     int consoleCode;
     bool dumping = false;

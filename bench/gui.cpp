@@ -62,7 +62,7 @@ Gaps measureOneDump(TabGui &tab, QPushButton &dump)
         last = t;
     });
     // Queued behind the window's own handling of the result, so the window has shown it by now.
-    DumpThread *worker = tab.dumpWorker(kCodeGba);
+    DumpThread *worker = tab.dumpWorker(kConsoleGba);
     const QMetaObject::Connection done = QObject::connect(worker, &WorkerThread::error, &loop, [&](int err) {
         g.succeeded = err == 1;
         loop.quit();
@@ -121,7 +121,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "carvex-bench-gui: the window has no operations tab with a Dump button\n");
         return 1;
     }
-    tab->setConsole(kCodeGba);
+    tab->setConsole(kConsoleGba);
     settings->selectRomSize(romSize);
     if (settings->romSize != romSize) {
         std::fprintf(stderr, "carvex-bench-gui: %d bytes is no Game Boy Advance ROM size\n", romSize);

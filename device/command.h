@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// Console codes: byte 1 of most command words.
+// Console codes: byte 1 of most command words, and the one name of each console family
+// throughout the program (console descriptors, command-line words, the simulated reader).
 enum ConsoleCode : std::uint8_t {
     kConsoleGb = 0x02,
     kConsoleGba = 0x03,
@@ -15,6 +16,24 @@ enum ConsoleCode : std::uint8_t {
     kConsoleMd = 0x13,
     kConsoleMsx = 0x14,
 };
+
+// The short name of each console family, as the command lines take it and file names carry it.
+struct ConsoleName {
+    ConsoleCode code;
+    const char *name;
+};
+inline constexpr ConsoleName kConsoleNames[] = {
+    {kConsoleMd, "md"}, {kConsoleSms, "sms"}, {kConsoleMsx, "msx"},
+    {kConsoleSfc, "sfc"}, {kConsoleGb, "gb"}, {kConsoleGba, "gba"},
+};
+// nullptr for a byte that names no family.
+constexpr const char *console_short_name(int code)
+{
+    for (const ConsoleName &row : kConsoleNames)
+        if (row.code == code)
+            return row.name;
+    return nullptr;
+}
 
 struct CommandSector {
     std::array<std::uint8_t, 512> bytes{};

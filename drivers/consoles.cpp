@@ -1,30 +1,44 @@
 #include "consoles.h"
 
-#include <cstring>
+#include <QStringList>
 
-const ConsoleRow kConsoles[kConsoleCount] = {
-    {0, kCodeMd, ":/images/md.png", "MD/GEN"},
-    {1, kCodeSms, ":/images/sms.png", "SMS"},
-    {2, kCodeMsx, ":/images/msx.png", "MSX/MSX2"},
-    {3, kCodeSfc, ":/images/sfc.png", "SFC/SNES"},
-    {4, kCodeGb, ":/images/gb.png", "GB/GBC"},
-    {5, kCodeGba, ":/images/gba.png", "GBA"},
-};
-
-const ConsoleRow *consoleByCode(int code)
+const std::vector<ConsoleDescriptor> &consoles()
 {
-    for (const ConsoleRow &row : kConsoles)
-        if (row.code == code)
-            return &row;
+    static const std::vector<ConsoleDescriptor> rows = {
+        md_console(), sms_console(), msx_console(), sfc_console(), gb_console(), gba_console(),
+    };
+    return rows;
+}
+
+const ConsoleDescriptor *console_by_code(int code)
+{
+    for (const ConsoleDescriptor &c : consoles())
+        if (c.code == code)
+            return &c;
     return nullptr;
 }
 
-const ConsoleRow *consoleByName(const char *name)
+const ConsoleDescriptor *console_by_name(const QString &name)
 {
-    if (!name)
-        return nullptr;
-    for (const ConsoleRow &row : kConsoles)
-        if (std::strcmp(row.name, name) == 0)
-            return &row;
+    for (const ConsoleDescriptor &c : consoles())
+        if (name.compare(QLatin1String(c.name()), Qt::CaseInsensitive) == 0)
+            return &c;
     return nullptr;
+}
+
+QString console_names()
+{
+    QStringList names;
+    for (const ConsoleDescriptor &c : consoles())
+        names << QString::fromLatin1(c.name());
+    return names.join(QStringLiteral(", "));
+}
+
+std::uint32_t ConsoleDescriptor::smallestRomSize() const
+{
+    std::uint32_t smallest = 0;
+    for (const OptionEntry &e : options(RomSizeField))
+        if (e.value > 0 && (smallest == 0 || std::uint32_t(e.value) < smallest))
+            smallest = std::uint32_t(e.value);
+    return smallest ? smallest : 0x2000;
 }

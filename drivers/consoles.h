@@ -1,27 +1,79 @@
 #pragma once
-// The six cartridge families of the reader, in the order of the buttons on screen.
-// The console code is the byte that names the family in the reader's command words.
+// The six cartridge families of the reader, one descriptor each, in the order of the buttons on
+// screen. A descriptor holds everything the window, the command line, the database generator and
+// verification ask of a console; its driver unit (drivers/md, sms, msx, sfc, gb, gba) fills it in.
+// Adding a console is one row in consoles.cpp and one driver unit.
 
-#include <cstddef>
+#include "device/command.h"
+#include "dumpjob.h"
+#include "options.h"
 
-struct ConsoleRow {
-    int index;
-    int code;
-    const char *icon; // path in the resource bundle
-    const char *name; // button tool tip, tab text, name in the log
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class DumpThread;
+class InfoThread;
+
+// What the identification-block reader found, for the keyed databases.
+enum class KeyRead { Failed, NoKey, Read };
+
+// The console-specific steps between the common ones of the two workers.
+struct ConsoleDriver {
+    // Everything an identify run does after the device lines.
+    void (*identify)(InfoThread &run) = nullptr;
+    // The commands that prepare a dump, and the settings' check: false when the run must stop
+    // (job.fault() says why; a refusal has logged its own line). May widen settings.end.
+    bool (*prepare)(DumpThread &run, DumpJob &job, DumpSettings &settings) = nullptr;
+    // The chunk at image offset a (pure).
+    PlanFunction plan = nullptr;
+    // How chunks and register writes reach the cartridge.
+    ConsoleBus bus;
+    // The 8 KiB whose CRC-32 keys the console's database, read exactly as identify reads it
+    // (nullptr: the console has no keyed database).
+    KeyRead (*readKey)(DeviceIo &io, std::uint8_t *block) = nullptr;
 };
 
-constexpr int kConsoleCount = 6;
-extern const ConsoleRow kConsoles[kConsoleCount];
+struct ConsoleDescriptor {
+    ConsoleCode code;
+    const char *title;     // button tool tip, tab text, name in the log ("MD/GEN")
+    const char *icon;      // path in the resource bundle
+    const char *extension; // the usual file extension of its images, without the dot
+    const char *filter;    // the save dialog's file types (translated in context "TabGui")
+    FieldLayout fields[FieldCount];
+    // The dump reads through a chunk reader chosen by the MMC type setting.
+    bool dumpTakesMmcType;
+    ConsoleDriver driver;
+    // The console's two workers, made afresh (the caller owns them).
+    InfoThread *(*makeInfo)();
+    DumpThread *(*makeDump)();
 
-// First row with this console code or this exact (case-sensitive) name; nullptr when none.
-const ConsoleRow *consoleByCode(int code);
-const ConsoleRow *consoleByName(const char *name);
+    // The short name ("md"): command-line word, file names.
+    const char *name() const { return console_short_name(code); }
+    const OptionList &options(Field field) const { return fields[field].options; }
+    // The smallest ROM size the settings offer.
+    std::uint32_t smallestRomSize() const;
+};
 
-// Console codes.
-constexpr int kCodeMd = 0x13;
-constexpr int kCodeSms = 0x12;
-constexpr int kCodeMsx = 0x14;
-constexpr int kCodeSfc = 0x0F;
-constexpr int kCodeGb = 0x02;
-constexpr int kCodeGba = 0x03;
+// The six, in button order.
+const std::vector<ConsoleDescriptor> &consoles();
+// nullptr for a code or name that is no console. Names compare without case.
+const ConsoleDescriptor *console_by_code(int code);
+const ConsoleDescriptor *console_by_name(const QString &name);
+// "md, sms, msx, sfc, gb, gba"
+QString console_names();
+
+// Each driver unit's descriptor.
+ConsoleDescriptor md_console();
+ConsoleDescriptor sms_console();
+ConsoleDescriptor msx_console();
+ConsoleDescriptor sfc_console();
+ConsoleDescriptor gb_console();
+ConsoleDescriptor gba_console();
+
+template <typename Worker, typename Base>
+Base *make_worker()
+{
+    return new Worker;
+}

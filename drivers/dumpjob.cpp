@@ -92,17 +92,51 @@ bool DumpJob::canceled()
     return false;
 }
 
-bool read_chunks(DumpJob &job, std::uint32_t chunk, std::uint32_t end, const ChunkReader &reader,
-                 ProgressAt at)
+bool ConsoleBus::send(DeviceIo &io, const std::vector<BusWrite> &writes) const
 {
-    job.reserveAtLeast(roundUp(end, chunk)); // every chunk lands inside the buffer
-    for (std::uint32_t a = 0; a < end; a += chunk) {
+    for (const BusWrite &w : writes)
+        if (!write || !io.command(write(w)))
+            return false;
+    return true;
+}
+
+bool ConsoleBus::readAt(DeviceIo &io, std::uint32_t address, std::uint8_t *dst, std::size_t length) const
+{
+    return read ? read(io, address, dst, length) : io.read(address, dst, length);
+}
+
+namespace {
+constexpr std::size_t kEmptyProbe = 0x2000;
+
+bool readsEmpty(const std::uint8_t *data, std::size_t length)
+{
+    const std::size_t n = std::min(length, kEmptyProbe);
+    return std::all_of(data, data + n, [](std::uint8_t b) { return b == 0xFF; });
+}
+} // namespace
+
+bool read_planned(DumpJob &job, const ConsoleBus &bus, PlanFunction plan, const DumpSettings &settings)
+{
+    job.progress(1, job.romSize());
+    for (std::uint32_t a = 0; a < settings.end;) {
         job.at(a);
         if (job.canceled())
             return false;
-        if (!reader(job, a, job.image() + a, chunk))
+        const ChunkPlan p = plan(settings, a);
+        if (p.length == 0) { // a plan that reads nothing would never end
+            job.fail(FaultKind::ReadFailed);
             return false;
-        job.progress(int(at == ProgressAt::ChunkStart ? a : a + chunk), job.romSize());
+        }
+        job.reserveAtLeast(std::size_t(a) + p.length); // every chunk lands inside the buffer
+        std::uint8_t *dst = job.image() + a;
+        if (!bus.send(job, p.before) || !bus.readAt(job, p.address, dst, p.length))
+            return false;
+        if (p.elseAt && readsEmpty(dst, p.length) && !bus.readAt(job, p.elseAt, dst, p.length))
+            return false;
+        if (!bus.send(job, p.after))
+            return false;
+        job.progress(int(p.progressAtStart ? a : a + p.length), job.romSize());
+        a += p.length;
     }
     return !job.failed();
 }

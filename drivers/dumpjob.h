@@ -97,12 +97,47 @@ private:
     CancelCheck cancel_;
 };
 
-// Reads one chunk of `length` bytes at image offset `a` into `dst`.
-using ChunkReader = std::function<bool(DumpJob &job, std::uint32_t a, std::uint8_t *dst, std::uint32_t length)>;
+// One byte written into the cartridge's address space, where a mapper's register sits.
+struct BusWrite {
+    std::uint32_t address;
+    std::uint8_t value;
+    bool operator==(const BusWrite &o) const { return address == o.address && value == o.value; }
+};
 
-enum class ProgressAt { ChunkStart, ChunkEnd };
+// What a dump reads, as the settings and the console's preparation decided it.
+struct DumpSettings {
+    std::uint32_t romSize = 0; // bytes saved
+    int mmcType = 0;           // the settings' mapper type (0 where the console takes none)
+    std::uint32_t end = 0;     // image bytes the chunks cover (the ROM size unless the console reads more)
+};
 
-// For a = 0, chunk, 2*chunk, ... while a < end: checks Cancel, reads the chunk at image offset a,
-// then reports progress(a or a + chunk, romSize). Stops at the first failure.
-bool read_chunks(DumpJob &job, std::uint32_t chunk, std::uint32_t end, const ChunkReader &reader,
-                 ProgressAt at);
+// How the chunk at image offset `a` is brought into view and read: the register writes before
+// the read, where the chunk is then read (in the console's own address space) and how much, and
+// the writes after it. Plain data, computed without touching the device.
+struct ChunkPlan {
+    std::vector<BusWrite> before;
+    std::uint32_t address = 0;
+    std::uint32_t length = 0;
+    std::vector<BusWrite> after;
+    // Non-zero: when the chunk's first 8 KiB read empty (all 0xFF), the chunk is read again here.
+    std::uint32_t elseAt = 0;
+    // Progress after the chunk names its start offset rather than its end.
+    bool progressAtStart = false;
+};
+
+// How a console reaches its cartridge: a register write as a command sector, and a read at an
+// address of the console's space (the data window at that offset unless the console says so).
+struct ConsoleBus {
+    CommandSector (*write)(const BusWrite &w) = nullptr;
+    bool (*read)(DeviceIo &io, std::uint32_t address, std::uint8_t *dst, std::size_t length) = nullptr;
+
+    bool send(DeviceIo &io, const std::vector<BusWrite> &writes) const;
+    bool readAt(DeviceIo &io, std::uint32_t address, std::uint8_t *dst, std::size_t length) const;
+};
+
+using PlanFunction = ChunkPlan (*)(const DumpSettings &settings, std::uint32_t a);
+
+// The loop every dump shares: progress(1, romSize); then for a = 0 while a < settings.end:
+// checks Cancel, plans the chunk at a, sends its writes, reads it to image offset a, reports
+// progress, and goes on after the chunk. Stops at the first failure.
+bool read_planned(DumpJob &job, const ConsoleBus &bus, PlanFunction plan, const DumpSettings &settings);

@@ -1,7 +1,5 @@
 #include "verify.h"
 
-#include "drivers/options.h"
-
 #include <QCryptographicHash>
 
 #include <cstring>
@@ -40,15 +38,4 @@ std::size_t repeat_period(const std::uint8_t *image, std::size_t size, std::size
            std::memcmp(image, image + period / 2, period / 2) == 0)
         period /= 2;
     return period;
-}
-
-std::size_t smallest_rom_size(int consoleCode)
-{
-    std::size_t smallest = 0;
-    const ConsoleFields *fields = consoleFields(consoleCode);
-    const OptionEntry *sizes = fields ? fields->fields[RomSizeField].options : nullptr;
-    for (int i = 0; i < optionCount(sizes); ++i)
-        if (sizes[i].value > 0 && (smallest == 0 || std::size_t(sizes[i].value) < smallest))
-            smallest = std::size_t(sizes[i].value);
-    return smallest ? smallest : 0x2000;
 }

@@ -28,6 +28,3 @@ Verification verify_image(const Table<ReferenceRecord> &table, int consoleCode, 
 // The smallest size the image shrinks to while its second half equals its first half, not
 // below `smallest`; `size` itself when it does not repeat.
 std::size_t repeat_period(const std::uint8_t *image, std::size_t size, std::size_t smallest);
-
-// The smallest ROM size the console's settings offer.
-std::size_t smallest_rom_size(int consoleCode);

@@ -1,5 +1,6 @@
 #include "worker.h"
 
+#include "consoles.h"
 #include "device/link.h"
 #include "frame.h"
 #include "verify.h"
@@ -10,9 +11,19 @@
 
 #include <new>
 
-WorkerThread::WorkerThread(QObject *parent) : QThread(parent) {}
+WorkerThread::WorkerThread(ConsoleCode console, QObject *parent) : QThread(parent), console_(console) {}
 
 WorkerThread::~WorkerThread() { stop(); }
+
+InfoThread::InfoThread(ConsoleCode console, QObject *parent) : WorkerThread(console, parent) {}
+InfoThread::~InfoThread() { stop(); }
+
+DumpThread::DumpThread(ConsoleCode console, QObject *parent) : WorkerThread(console, parent) {}
+DumpThread::~DumpThread() { stop(); }
+
+MappedDumpThread::~MappedDumpThread() { stop(); }
+
+const ConsoleDescriptor &WorkerThread::console() const { return *console_by_code(console_); }
 
 void WorkerThread::start(Priority priority)
 {
@@ -35,6 +46,17 @@ QString WorkerThread::t(const char *text) const
     return QCoreApplication::translate(metaObject()->className(), text);
 }
 
+void WorkerThread::preset(Field field, int value)
+{
+    switch (field) {
+    case MmcField: emit preset_mmc_type(value); break;
+    case RomSizeField: emit preset_rom_size(value); break;
+    case RamTypeField: emit preset_ram_type(value); break;
+    case RamSizeField: emit preset_ram_size(value); break;
+    case FieldCount: break;
+    }
+}
+
 // --- identify ---
 
 void InfoThread::run()
@@ -48,7 +70,7 @@ void InfoThread::run()
     emit log(t("Driver label: ") + QString::fromStdString(device.label));
     emit log(t("Device firmware: ") + QString::fromStdString(device.identityText()));
     emit log(QStringLiteral("\r\n"));
-    identify();
+    console().driver.identify(*this);
 }
 
 void InfoThread::notDetected()
@@ -122,7 +144,13 @@ void DumpThread::dumpAndSave()
     DumpJob job(
         romSize, kBufferUnit, [this](int ile, int max) { emit set_progress(ile, max); },
         [this] { return cancelFlag.load() != 0; });
-    if (!dump(job) || job.failed()) {
+    const ConsoleDriver &driver = console().driver;
+    DumpSettings settings;
+    settings.romSize = std::uint32_t(romSize);
+    settings.mmcType = mapperType();
+    settings.end = settings.romSize;
+    if ((driver.prepare && !driver.prepare(*this, job, settings)) ||
+        !read_planned(job, driver.bus, driver.plan, settings) || job.failed()) {
         const DeviceFault &f = job.fault();
         const QString at = hex(f.imageOffset);
         switch (f.kind) {
@@ -163,7 +191,7 @@ void DumpThread::dumpAndSave()
 void DumpThread::reportVerification(const std::uint8_t *image, std::uint32_t crc)
 {
     const std::size_t size = std::size_t(romSize);
-    const Verification v = verify_image(references, consoleCode(), image, size, crc);
+    const Verification v = verify_image(references, console().code, image, size, crc);
     auto entry = [&v] {
         return QString::fromUtf8(v.entry->description) + ", " + QString::fromUtf8(v.entry->year) + ", " +
                QString::fromUtf8(v.entry->publisher);
@@ -183,7 +211,7 @@ void DumpThread::reportVerification(const std::uint8_t *image, std::uint32_t crc
         say("Not in the reference list: the dump can't be verified.");
         break;
     }
-    const std::size_t period = repeat_period(image, size, smallest_rom_size(consoleCode()));
+    const std::size_t period = repeat_period(image, size, console().smallestRomSize());
     if (period < size)
         emit log(t("The image repeats after %1 KB: the cartridge probably holds %1 KB. "
                    "Choose that ROM size and dump again.").arg(period >> 10));

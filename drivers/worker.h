@@ -8,30 +8,44 @@
 //   error(err)             end of a dump: 1 success, 0 failure
 //   preset_*(value)        an identify run's proposal for the cartridge settings, in order
 //   canceled()             raises the cancel flag; a dump stops at its next chunk
+//
+// The twelve classes (mdThreadInfo ... gbaThreadDump) are shells over these two: what differs
+// between consoles is their descriptor's driver (consoles.h), which the run calls.
 
+#include "device/command.h"
 #include "drivers/db/records.h"
 #include "dumpjob.h"
+#include "options.h"
 
 #include <QString>
 #include <QThread>
 
 #include <atomic>
 
+struct ConsoleDescriptor;
+
 class WorkerThread : public QThread {
     Q_OBJECT
 public:
-    explicit WorkerThread(QObject *parent = nullptr);
+    explicit WorkerThread(ConsoleCode console, QObject *parent = nullptr);
     ~WorkerThread() override;
 
     // Starts a run unless one is running. A new run starts with the cancel flag cleared, so
     // that a Cancel meant for an earlier run never stops it; a Cancel pressed from here on does.
     void start(Priority priority = InheritPriority);
-    // Raises the cancel flag and waits for the run to end. Every concrete worker calls it in its
-    // own destructor: by the time this base's destructor runs, the console's part of the object
-    // (the run the thread may still be in) is gone.
+    // Raises the cancel flag and waits for the run to end. The frame classes call it in their
+    // own destructors: by the time this base's destructor runs, their fields are gone.
     void stop();
 
     bool cancelRequested() const { return cancelFlag.load() != 0; }
+    const ConsoleDescriptor &console() const;
+
+    // For the console drivers: a fixed text translated with this worker's class name as
+    // context, a line for the log, a proposal for one settings field.
+    QString t(const char *text) const;
+    void say(const char *text) { emit log(t(text)); }
+    void line(const QString &text) { emit log(text); }
+    void preset(Field field, int value);
 
 signals:
     void log(QString text);
@@ -46,45 +60,46 @@ public slots:
     void canceled();
 
 protected:
-    // Translates a fixed text with this worker's class name as context.
-    QString t(const char *text) const;
-    void say(const char *text) { emit log(t(text)); }
     std::atomic<int> cancelFlag{0};
+
+private:
+    ConsoleCode console_;
 };
 
-// Identify: find the reader, log the device lines, then the console's own part.
+// Identify: find the reader, log the device lines, then the console driver's part.
 class InfoThread : public WorkerThread {
     Q_OBJECT
 public:
-    using WorkerThread::WorkerThread;
-    QObject *owner = nullptr; // who started the run; informative only
+    explicit InfoThread(ConsoleCode console, QObject *parent = nullptr);
+    ~InfoThread() override;
 
-protected:
-    void run() final;
-    // Everything after the device information lines.
-    virtual void identify() = 0;
+    QObject *owner = nullptr; // who started the run; informative only
+    Databases databases;      // tests bring their own rows
+
     // "Can not auto detect cartridge information", "Please set ROM SIZE by yourself...", "\r\n".
     void notDetected();
     // An identification read failed: says so; nothing is preset.
     void readFailed(const DeviceFault &fault);
+
+protected:
+    void run() final;
 };
 
-// Dump: find the reader, read the image through the console's chunk reader, save it atomically.
+// Dump: find the reader, read the image through the console's chunk plan, save it atomically.
 class DumpThread : public WorkerThread {
     Q_OBJECT
 public:
-    using WorkerThread::WorkerThread;
+    explicit DumpThread(ConsoleCode console, QObject *parent = nullptr);
+    ~DumpThread() override;
+
     QString fileName; // output path exactly as chosen
     int romSize = 0;  // bytes to read and save
     Table<ReferenceRecord> references = reference_table(); // whole-image checksums to verify against
 
 protected:
     void run() final;
-    // Reads the image into job.image (romSize bytes at least). Returns false when the run must
-    // stop; job.fault() then says why (a console that refuses logs its own line first).
-    virtual bool dump(DumpJob &job) = 0;
-    // Console code of this worker's console, for the verification of the saved image.
-    virtual int consoleCode() const = 0;
+    // The MMC type the chunk plan is chosen by; 0 for the consoles whose dump takes none.
+    virtual int mapperType() const { return 0; }
 
 private:
     void dumpAndSave();
@@ -92,10 +107,14 @@ private:
     void reportVerification(const std::uint8_t *image, std::uint32_t crc);
 };
 
-// Dump workers of the consoles whose chunk reader depends on the mapper.
+// Dump workers of the consoles whose chunk plan depends on the mapper.
 class MappedDumpThread : public DumpThread {
     Q_OBJECT
 public:
     using DumpThread::DumpThread;
+    ~MappedDumpThread() override;
     int mmcType = 0;
+
+protected:
+    int mapperType() const override { return mmcType; }
 };

@@ -2,23 +2,18 @@
 
 #include "device/command.h"
 
-#include <iterator>
 
 namespace sim {
 namespace {
 
+// The modelled console of each family the reader knows; the names are the program's own.
 struct ConsoleRow {
     Console console;
-    std::uint8_t code;
-    const char *name;
+    ConsoleCode code;
 };
 constexpr ConsoleRow kConsoles[] = {
-    {Console::MegaDrive, kConsoleMd, "md"},
-    {Console::MasterSystem, kConsoleSms, "sms"},
-    {Console::Msx, kConsoleMsx, "msx"},
-    {Console::SuperFamicom, kConsoleSfc, "sfc"},
-    {Console::GameBoy, kConsoleGb, "gb"},
-    {Console::GameBoyAdvance, kConsoleGba, "gba"},
+    {Console::MegaDrive, kConsoleMd},   {Console::MasterSystem, kConsoleSms}, {Console::Msx, kConsoleMsx},
+    {Console::SuperFamicom, kConsoleSfc}, {Console::GameBoy, kConsoleGb},   {Console::GameBoyAdvance, kConsoleGba},
 };
 
 struct BoardRow {
@@ -73,14 +68,14 @@ const char *console_name(Console console)
 {
     for (const ConsoleRow &row : kConsoles)
         if (row.console == console)
-            return row.name;
+            return console_short_name(row.code);
     return "?";
 }
 
 bool parse_console(const std::string &name, Console &out)
 {
     for (const ConsoleRow &row : kConsoles)
-        if (name == row.name) {
+        if (name == console_short_name(row.code)) {
             out = row.console;
             return true;
         }
@@ -111,17 +106,6 @@ bool parse_board(const std::string &name, Board &out)
             return true;
         }
     return false;
-}
-
-std::vector<Board> boards_of(Console console)
-{
-    std::vector<Board> out;
-    if (console == Console::GameBoyAdvance)
-        out.push_back(Board::Linear);
-    for (const BoardRow &row : kBoards)
-        if (row.console == console)
-            out.push_back(row.board);
-    return out;
 }
 
 } // namespace sim

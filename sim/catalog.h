@@ -16,6 +16,5 @@ bool parse_console(const std::string &name, Console &out);
 Console board_console(Board board);
 const char *board_name(Board board);         // e.g. "mbc1", "konami-scc", "lorom"
 bool parse_board(const std::string &name, Board &out);
-std::vector<Board> boards_of(Console console);
 
 } // namespace sim

@@ -4,6 +4,9 @@
 // Texts are UTF-8 (char) or UTF-16 (char16_t), so that every title shows the same on every host.
 
 #include "drivers/frame.h"
+#include "drivers/gba/saves.h"
+#include "drivers/msx/mappers.h"
+#include "drivers/sfc/mappers.h"
 
 #include <cstdint>
 
@@ -31,7 +34,7 @@ struct MsxRecord {
     const char16_t *name;
     const char16_t *company;
     const char16_t *year;
-    std::int32_t mmcType;
+    MsxMapper mmcType;
 };
 
 // Super Famicom: keyed by the CRC-32 of the 8 KiB the cartridge shows at bus 0x00E000.
@@ -42,7 +45,7 @@ struct SfcRecord {
     const char16_t *altName; // the Japanese title, or empty
     std::uint32_t romSize;
     std::uint32_t ramSize;
-    std::uint32_t mmcType; // 1 LoROM, 2 HiROM, 3 extended HiROM
+    SfcMapper mmcType; // LoROM, HiROM or extended HiROM
     std::uint32_t key;
 };
 
@@ -52,8 +55,8 @@ struct GbaRecord {
     const char16_t *year;
     const char16_t *company;
     const char16_t *serials; // "AGB-AXVE-USA, AGB-AXVP-EUR"
-    const char16_t *romSize; // decimal text
-    const char16_t *saveTag; // "gba_sram", "gba_flash_1m", ... or empty
+    std::uint32_t romSize;   // bytes
+    GbaSaveType save;        // the save memory the board carries
 };
 
 // Reference list of whole images, for the verification after a dump.
@@ -74,3 +77,13 @@ Table<MsxRecord> msx_database();
 Table<SfcRecord> sfc_database();
 Table<GbaRecord> gba_database();
 Table<ReferenceRecord> reference_table();
+
+// The tables an identify run looks cartridges up in: the shipped ones unless a test brings
+// its own rows.
+struct Databases {
+    Table<MdRecord> md = md_database();
+    Table<SmsRecord> sms = sms_database();
+    Table<MsxRecord> msx = msx_database();
+    Table<SfcRecord> sfc = sfc_database();
+    Table<GbaRecord> gba = gba_database();
+};

@@ -36,22 +36,6 @@ constexpr std::uint8_t kLogo[156] = {
 constexpr std::size_t kLogoAt = 0x04;
 constexpr std::size_t kGameCodeAt = 0xAC, kGameCodeLength = 4;
 
-// Save-type tags, searched in this order as substrings of the record's tag: the longer EEPROM
-// and flash tags first, since "gba_eeprom" and "gba_flash" are part of them.
-struct SaveRow {
-    const char *tag;
-    GbaSave save;
-};
-const SaveRow kSaveTypes[] = {
-    {"gba_sram", {1, 32768}},
-    {"gba_eeprom_4k", {3, 512}},
-    {"gba_eeprom_64k", {3, 8192}},
-    {"gba_eeprom", {3, 512}},
-    {"gba_flash_512", {2, 65536}},
-    {"gba_flash_1m", {2, 131072}},
-    {"gba_flash", {2, 65536}},
-};
-
 bool selectHandheld(DeviceIo &io)
 {
     return io.command(CommandSector(cmd::handheldSelect(kConsoleGba))) &&
@@ -62,6 +46,81 @@ bool selectHandheld(DeviceIo &io)
 bool readRom(DeviceIo &io, std::uint32_t offset, std::uint8_t *dst, std::size_t length)
 {
     return io.command(CommandSector(cmd::kGbaSetAddress).le(4, offset, 4)) && io.read(0, dst, length);
+}
+
+const OptionEntry kRomSizes[] = {
+    {0x100000, "8Mbit"},    {0x200000, "16Mbit"},   {0x400000, "32Mbit"},  {0x800000, "64Mbit"},
+    {0x1000000, "128Mbit"}, {0x2000000, "256Mbit"}, {0x4000000, "512Mbit"},
+};
+const OptionEntry kRamTypes[] = {{0, "NONE"}, {1, "SRAM"}, {2, "FLASH"}, {3, "EEP"}};
+const OptionEntry kRamSizes[] = {
+    {0, "NONE"}, {0x200, "512 bytes"}, {0x2000, "8 Kbytes"}, {0x8000, "32 Kbytes"}, {0x10000, "64 Kbytes"},
+    {0x20000, "128 Kbytes"},
+};
+
+// Save-type tags as the software lists' board names carry them; longer tags first, since
+// "gba_eeprom" and "gba_flash" are part of the longer ones.
+const std::vector<GbaSaveInfo> kSaves = {
+    {GbaSaveType::None, "", 0, 0},
+    {GbaSaveType::Sram, "gba_sram", 1, 32768},
+    {GbaSaveType::Eeprom4k, "gba_eeprom_4k", 3, 512},
+    {GbaSaveType::Eeprom64k, "gba_eeprom_64k", 3, 8192},
+    {GbaSaveType::Eeprom, "gba_eeprom", 3, 512},
+    {GbaSaveType::Flash512, "gba_flash_512", 2, 65536},
+    {GbaSaveType::Flash1m, "gba_flash_1m", 2, 131072},
+    {GbaSaveType::Flash, "gba_flash", 2, 65536},
+};
+
+void identify(InfoThread &w)
+{
+    DeviceIo io;
+    std::uint8_t header[kHeaderRead];
+    if (!selectHandheld(io) || !readRom(io, 0, header, sizeof header))
+        return w.readFailed(io.fault());
+
+    const GbaHeader h = gba_decode_header(header);
+    if (!h.logoOk) {
+        w.say("Can not detect gameboy advance logo.");
+        w.say("Maybe it's not a standard cartridge.");
+        w.line(QStringLiteral("\r\n"));
+    }
+    // A code with a zero byte among its four is no code: as a substring it would be found in
+    // nearly every serial list.
+    if (!h.codeComplete)
+        return w.notDetected();
+
+    std::uint32_t detected = 0;
+    const std::vector<const GbaRecord *> records = gba_find(w.databases.gba, h.gameCode);
+    for (const GbaRecord *r : records) {
+        w.say("--GBA Cartridge information--");
+        w.line(w.t("Title: ") + QString::fromUtf16(r->title));
+        w.line(w.t("Company: ") + QString::fromUtf16(r->company));
+        w.line(w.t("Year: ") + QString::fromUtf16(r->year));
+        w.line(w.t("ROM SIZE: ") + QString::number(r->romSize >> 17) + w.t("Mbit"));
+        w.preset(RomSizeField, int(r->romSize));
+        const GbaSaveInfo &save = gba_save(r->save);
+        if (save.ramSize == 0 || save.ramSize == 512)
+            w.line(w.t("RAM SIZE: ") + QString::number(save.ramSize) + w.t("Bytes"));
+        else
+            w.line(w.t("RAM SIZE: ") + QString::number(save.ramSize >> 10) + w.t("Kbytes"));
+        w.line(QStringLiteral("<hr><br>"));
+        w.preset(RamSizeField, int(save.ramSize));
+        w.preset(RamTypeField, save.ramType);
+        detected = r->romSize;
+    }
+    if (records.empty() || detected == 0)
+        w.notDetected();
+}
+
+bool prepare(DumpThread &, DumpJob &job, DumpSettings &) { return selectHandheld(job); }
+
+// One set-address command and one 32 KiB window read per chunk; progress after each chunk.
+ChunkPlan plan(const DumpSettings &, std::uint32_t a)
+{
+    ChunkPlan p;
+    p.address = a;
+    p.length = kChunk;
+    return p;
 }
 
 } // namespace
@@ -77,27 +136,6 @@ GbaHeader gba_decode_header(const std::uint8_t *rom)
     return h;
 }
 
-GbaSave gba_save_of(const QString &tag)
-{
-    for (const SaveRow &row : kSaveTypes)
-        if (tag.contains(QLatin1String(row.tag)))
-            return row.save;
-    return {};
-}
-
-std::uint32_t gba_rom_size_of(const QString &text)
-{
-    // A number too large for 32 bits stays at the largest value, which no size option carries.
-    constexpr std::uint64_t kMax = std::numeric_limits<std::uint32_t>::max();
-    std::uint64_t v = 0;
-    for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            break;
-        v = std::min<std::uint64_t>(v * 10 + std::uint64_t(c.unicode() - '0'), kMax);
-    }
-    return std::uint32_t(v);
-}
-
 std::vector<const GbaRecord *> gba_find(const Table<GbaRecord> &table, const QString &gameCode)
 {
     std::vector<const GbaRecord *> found;
@@ -107,56 +145,34 @@ std::vector<const GbaRecord *> gba_find(const Table<GbaRecord> &table, const QSt
     return found;
 }
 
-void gbaThreadInfo::identify()
+ConsoleDescriptor gba_console()
 {
-    DeviceIo io;
-    std::uint8_t header[kHeaderRead];
-    if (!selectHandheld(io) || !readRom(io, 0, header, sizeof header))
-        return readFailed(io.fault());
-
-    const GbaHeader h = gba_decode_header(header);
-    if (!h.logoOk) {
-        say("Can not detect gameboy advance logo.");
-        say("Maybe it's not a standard cartridge.");
-        emit log(QStringLiteral("\r\n"));
-    }
-    // A code with a zero byte among its four is no code: as a substring it would be found in
-    // nearly every serial list.
-    if (!h.codeComplete)
-        return notDetected();
-
-    std::uint32_t detected = 0;
-    const std::vector<const GbaRecord *> records = gba_find(database, h.gameCode);
-    for (const GbaRecord *r : records) {
-        say("--GBA Cartridge information--");
-        emit log(t("Title: ") + QString::fromUtf16(r->title));
-        emit log(t("Company: ") + QString::fromUtf16(r->company));
-        emit log(t("Year: ") + QString::fromUtf16(r->year));
-        const std::uint32_t romSize = gba_rom_size_of(QString::fromUtf16(r->romSize));
-        emit log(t("ROM SIZE: ") + QString::number(romSize >> 17) + t("Mbit"));
-        emit preset_rom_size(int(romSize));
-        const GbaSave save = gba_save_of(QString::fromUtf16(r->saveTag));
-        if (save.ramSize == 0 || save.ramSize == 512)
-            emit log(t("RAM SIZE: ") + QString::number(save.ramSize) + t("Bytes"));
-        else
-            emit log(t("RAM SIZE: ") + QString::number(save.ramSize >> 10) + t("Kbytes"));
-        emit log(QStringLiteral("<hr><br>"));
-        emit preset_ram_size(int(save.ramSize));
-        emit preset_ram_type(save.ramType);
-        detected = romSize;
-    }
-    if (records.empty() || detected == 0)
-        notDetected();
+    ConsoleDescriptor c{};
+    c.code = kConsoleGba;
+    c.title = "GBA";
+    c.icon = ":/images/gba.png";
+    c.extension = "gba";
+    c.filter = QT_TRANSLATE_NOOP("TabGui", "GBA Rom (*.gba)");
+    c.fields[MmcField] = unusedField();
+    c.fields[RomSizeField] = {caption::kRomSize, kRomSizes};
+    c.fields[RamTypeField] = {caption::kRamType, kRamTypes};
+    c.fields[RamSizeField] = {caption::kRamSize, kRamSizes};
+    c.dumpTakesMmcType = false;
+    c.driver.identify = identify;
+    c.driver.prepare = prepare;
+    c.driver.plan = plan;
+    c.driver.bus = {nullptr, readRom};
+    c.makeInfo = make_worker<gbaThreadInfo, InfoThread>;
+    c.makeDump = make_worker<gbaThreadDump, DumpThread>;
+    return c;
 }
 
-// One set-address command and one 32 KiB window read per chunk; progress after each chunk.
-bool gbaThreadDump::dump(DumpJob &job)
+const std::vector<GbaSaveInfo> &gba_saves() { return kSaves; }
+
+const GbaSaveInfo &gba_save(GbaSaveType type)
 {
-    if (!selectHandheld(job))
-        return false;
-    job.progress(1, job.romSize());
-    return read_chunks(
-        job, kChunk, std::uint32_t(job.romSize()),
-        [](DumpJob &j, std::uint32_t a, std::uint8_t *dst, std::uint32_t n) { return readRom(j, a, dst, n); },
-        ProgressAt::ChunkEnd);
+    for (const GbaSaveInfo &s : kSaves)
+        if (s.type == type)
+            return s;
+    return kSaves.front();
 }

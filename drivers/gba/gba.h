@@ -1,8 +1,9 @@
 #pragma once
-// Game Boy Advance driver: the identify worker and the dump worker.
+// Game Boy Advance: the two workers and the driver's pure parts.
 
-#include "drivers/db/records.h"
+#include "drivers/consoles.h"
 #include "drivers/worker.h"
+#include "saves.h"
 
 #include <QString>
 
@@ -13,23 +14,13 @@
 class gbaThreadInfo : public InfoThread {
     Q_OBJECT
 public:
-    using InfoThread::InfoThread;
-    ~gbaThreadInfo() override { stop(); }
-    Table<GbaRecord> database = gba_database(); // tests bring their own rows
-
-protected:
-    void identify() override;
+    explicit gbaThreadInfo(QObject *parent = nullptr) : InfoThread(kConsoleGba, parent) {}
 };
 
 class gbaThreadDump : public MappedDumpThread {
     Q_OBJECT
 public:
-    using MappedDumpThread::MappedDumpThread;
-    ~gbaThreadDump() override { stop(); }
-
-protected:
-    bool dump(DumpJob &job) override;
-    int consoleCode() const override { return 0x03; }
+    explicit gbaThreadDump(QObject *parent = nullptr) : MappedDumpThread(kConsoleGba, parent) {}
 };
 
 // What the identify run takes from the cartridge header (the first 0xB0 bytes of the ROM).
@@ -40,16 +31,6 @@ struct GbaHeader {
 };
 constexpr std::size_t kGbaHeaderEnd = 0xB0;
 GbaHeader gba_decode_header(const std::uint8_t *rom);
-
-// Save memory named by a database save-type tag.
-struct GbaSave {
-    int ramType = 0;           // 0 NONE, 1 SRAM, 2 FLASH, 3 EEP
-    std::uint32_t ramSize = 0; // bytes
-};
-GbaSave gba_save_of(const QString &tag);
-
-// The decimal number at the start of a database ROM size text; 0 when there is none.
-std::uint32_t gba_rom_size_of(const QString &text);
 
 // Every record whose serial list holds `gameCode`, in table order.
 std::vector<const GbaRecord *> gba_find(const Table<GbaRecord> &table, const QString &gameCode);

@@ -11,8 +11,17 @@
 
 namespace {
 
-constexpr std::uint32_t kChunk = 0x8000; // 32 KiB per window read
 constexpr std::uint32_t kWindowMask = 0x7FFFFF;
+
+const OptionEntry kRomSizes[] = {
+    {0x20000, "1 Mbit"},   {0x40000, "2 Mbit"},   {0x80000, "4 Mbit"},   {0x100000, "8 Mbit"},
+    {0x180000, "12 Mbit"}, {0x200000, "16 Mbit"}, {0x280000, "20 Mbit"}, {0x300000, "24 Mbit"},
+    {0x400000, "32 Mbit"}, {0x500000, "40 Mbit"}, {0x600000, "48 Mbit"}, {0xC00000, "96 Mbit"},
+};
+const OptionEntry kRamSizes[] = {
+    {0, "NONE"},          {0x800, "2 Kbytes"},   {0x1000, "4 Kbytes"},  {0x2000, "8 Kbytes"},
+    {0x4000, "16 Kbytes"}, {0x8000, "32 Kbytes"}, {0x10000, "64 Kbytes"}, {0x20000, "128 Kbytes"},
+};
 
 CommandSector busHalf(std::uint32_t bus) { return CommandSector(cmd::kSfcBusHalf).u8(3, (bus >> 23) & 1); }
 
@@ -22,133 +31,42 @@ bool readBus(DeviceIo &io, std::uint32_t bus, std::uint8_t *dst, std::size_t len
     return io.command(busHalf(bus)) && io.read(bus & kWindowMask, dst, length);
 }
 
-// --- chunk readers: what each mapper writes before a 32 KiB chunk, and where it reads it ---
-
-struct BusWrite {
-    std::uint32_t address;
-    std::uint8_t value;
-};
-
-struct ChunkPlan {
-    BusWrite writes[2] = {};
-    int writeCount = 0;
-    std::uint32_t bus = 0; // bus address the chunk is read at
-};
-
-using PlanFn = ChunkPlan (*)(std::uint32_t a);
-
-// LoROM: 32 KiB of ROM per bank, image chunk k at the start of bank k. Before the chunk at
-// 0x200000 (bank 0x40) the board's register at 0x007F52 is written 0x00, then 0x01.
-ChunkPlan loRom(std::uint32_t a)
+CommandSector sfcWrite(const BusWrite &w)
 {
-    ChunkPlan p;
-    if (a == 0x200000) {
-        p.writes[0] = {0x007F52, 0x00};
-        p.writes[1] = {0x007F52, 0x01};
-        p.writeCount = 2;
-    }
-    p.bus = 2 * a;
-    return p;
-}
-
-// 48 Mbit LoROM boards with a decompression chip: banks 0xC0..0xCF show one megabyte of the ROM,
-// chosen by writing its number to the bank register at 0x004804.
-ChunkPlan bankedLoRom(std::uint32_t a)
-{
-    ChunkPlan p;
-    if (a % 0x100000 == 0) {
-        p.writes[0] = {0x004804, std::uint8_t(a >> 20)};
-        p.writeCount = 1;
-    }
-    p.bus = 0xC00000 | (a & 0xFFFFF);
-    return p;
-}
-
-// HiROM: banks 0xC0..0xFF show the first 4 MiB linearly; an extended HiROM board shows the rest
-// at banks 0x40.. (bus address = image offset).
-ChunkPlan hiRom(std::uint32_t a)
-{
-    ChunkPlan p;
-    p.bus = a < 0x400000 ? a + 0xC00000 : a;
-    return p;
-}
-
-// The reader for an MMC type (the settings' value), first match wins; romSize 0 matches any size.
-struct ReaderRow {
-    int mmcType;
-    std::uint32_t romSize;
-    PlanFn plan; // null: the board can not be read
-};
-const ReaderRow kReaders[] = {
-    {1, 0x600000, bankedLoRom},
-    {1, 0, loRom},
-    {2, 0, hiRom},
-    {3, 0, hiRom},
-    {4, 0, nullptr}, // "96M ROM"
-};
-
-const ReaderRow *readerFor(int mmcType, std::uint32_t romSize)
-{
-    for (const ReaderRow &r : kReaders)
-        if (r.mmcType == mmcType && (r.romSize == 0 || r.romSize == romSize))
-            return &r;
-    return nullptr;
-}
-
-bool readChunk(DumpJob &job, PlanFn plan, std::uint32_t a, std::uint8_t *dst, std::uint32_t length)
-{
-    const ChunkPlan p = plan(a);
-    for (int i = 0; i < p.writeCount; ++i) {
-        const BusWrite &w = p.writes[i];
-        if (!job.command(CommandSector(cmd::kSfcWrite).le(3, w.address, 3).u8(7, w.value)))
-            return false;
-    }
-    return readBus(job, p.bus, dst, length);
+    return CommandSector(cmd::kSfcWrite).le(3, w.address, 3).u8(7, w.value);
 }
 
 QString text(const char16_t *s) { return s ? QString::fromUtf16(s) : QString(); }
 
-} // namespace
-
-bool sfc_read_identification_block(DeviceIo &io, std::uint8_t *block)
+KeyRead readKey(DeviceIo &io, std::uint8_t *block)
 {
     return io.command(CommandSector(cmd::start(kConsoleSfc))) &&
-           readBus(io, sfc_bus::kBlock, block, kIdentificationBlockSize);
+                   readBus(io, sfc_bus::kBlock, block, kIdentificationBlockSize)
+               ? KeyRead::Read
+               : KeyRead::Failed;
 }
 
-void sfcThreadInfo::identify()
+// Logs the record's lines and presets its sizes and mapper. False when it gives no ROM size.
+bool reportRecord(InfoThread &w, const SfcRecord &r)
 {
-    DeviceIo io;
-    std::uint8_t block[kIdentificationBlockSize];
-    if (!sfc_read_identification_block(io, block))
-        return readFailed(io.fault());
-
-    const SfcRecord *record = lookup(database, crc32(block, sizeof block));
-    if (record && reportRecord(*record))
-        return;
-    if (!reportHeader(io, block))
-        readFailed(io.fault());
-}
-
-bool sfcThreadInfo::reportRecord(const SfcRecord &r)
-{
-    say("--SFC/SNES Cartridge information--");
-    emit log(t("Title: ") + text(r.title));
-    emit log(t("Company: ") + text(r.company));
-    emit log(t("Year: ") + text(r.year));
-    emit log(t("Alt name: ") + text(r.altName));
-    emit log(t("ROM SIZE: ") + QString::number(r.romSize >> 17) + t("Mbit"));
-    emit log(t("RAM SIZE: ") + QString::number(r.ramSize >> 10) + t("Kbytes"));
-    emit log(QStringLiteral("<hr><br>"));
-    emit preset_rom_size(int(r.romSize));
-    emit preset_ram_size(int(r.ramSize));
-    const int mmc = int(r.mmcType & 0xFF);
-    if (mmc >= 1 && mmc <= 4)
-        emit preset_mmc_type(mmc);
+    w.say("--SFC/SNES Cartridge information--");
+    w.line(w.t("Title: ") + text(r.title));
+    w.line(w.t("Company: ") + text(r.company));
+    w.line(w.t("Year: ") + text(r.year));
+    w.line(w.t("Alt name: ") + text(r.altName));
+    w.line(w.t("ROM SIZE: ") + QString::number(r.romSize >> 17) + w.t("Mbit"));
+    w.line(w.t("RAM SIZE: ") + QString::number(r.ramSize >> 10) + w.t("Kbytes"));
+    w.line(QStringLiteral("<hr><br>"));
+    w.preset(RomSizeField, int(r.romSize));
+    w.preset(RamSizeField, int(r.ramSize));
+    const int mmc = int(std::uint32_t(r.mmcType) & 0xFF);
+    if (mmc >= int(SfcMapper::LoRom) && mmc <= int(SfcMapper::Rom96M))
+        w.preset(MmcField, mmc);
     return r.romSize != 0;
 }
 
-bool sfcThreadInfo::reportHeader(DeviceIo &io, const std::uint8_t *block)
+// Decodes the cartridge's own header; reads the RAM size code. False when a read failed.
+bool reportHeader(InfoThread &w, DeviceIo &io, const std::uint8_t *block)
 {
     const SfcHeader h = sfc_decode_header(block);
 
@@ -166,37 +84,77 @@ bool sfcThreadInfo::reportHeader(DeviceIo &io, const std::uint8_t *block)
     }
     const std::uint32_t ramSize = sfc_ram_size(code);
 
-    say("--SFC/SNES Cartridge information--");
-    emit log(t("Title: ") + h.title);
-    emit log(t("ROM SIZE: ") + QString::number(h.romSize >> 17) + t("Mbit"));
-    emit log(t("RAM SIZE: ") + QString::number(ramSize >> 10) + t("Kbytes"));
-    emit log(QStringLiteral("<hr><br>"));
-    emit preset_rom_size(int(h.romSize));
-    emit preset_ram_size(int(ramSize));
-    emit preset_mmc_type(h.hiRom ? 2 : 1);
+    w.say("--SFC/SNES Cartridge information--");
+    w.line(w.t("Title: ") + h.title);
+    w.line(w.t("ROM SIZE: ") + QString::number(h.romSize >> 17) + w.t("Mbit"));
+    w.line(w.t("RAM SIZE: ") + QString::number(ramSize >> 10) + w.t("Kbytes"));
+    w.line(QStringLiteral("<hr><br>"));
+    w.preset(RomSizeField, int(h.romSize));
+    w.preset(RamSizeField, int(ramSize));
+    w.preset(MmcField, int(h.hiRom ? SfcMapper::HiRom : SfcMapper::LoRom));
     if (h.romSize == 0)
-        notDetected();
+        w.notDetected();
     return true;
 }
 
-bool sfcThreadDump::dump(DumpJob &job)
+void identify(InfoThread &w)
+{
+    DeviceIo io;
+    std::uint8_t block[kIdentificationBlockSize];
+    if (readKey(io, block) != KeyRead::Read)
+        return w.readFailed(io.fault());
+
+    const SfcRecord *record = lookup(w.databases.sfc, crc32(block, sizeof block));
+    if (record && reportRecord(w, *record))
+        return;
+    if (!reportHeader(w, io, block))
+        w.readFailed(io.fault());
+}
+
+bool prepare(DumpThread &w, DumpJob &job, DumpSettings &settings)
 {
     if (!job.command(CommandSector(cmd::start(kConsoleSfc))))
         return false;
-    const ReaderRow *reader = readerFor(mmcType, std::uint32_t(job.romSize()));
-    if (!reader) {
-        emit log(t("Unknow mapper:") + QString::number(mmcType));
+    const SfcMapperInfo *m = sfc_mapper(settings.mmcType, settings.romSize);
+    if (!m || m->type == SfcMapper::Homebrew) {
+        w.line(w.t("Unknow mapper:") + QString::number(settings.mmcType));
         return job.refuse();
     }
-    if (!reader->plan) {
-        say("The 96M ROM mapper can not be dumped yet: nothing was read and no file was written.");
+    if (!m->plan) {
+        w.say("The 96M ROM mapper can not be dumped yet: nothing was read and no file was written.");
         return job.refuse();
     }
+    return true;
+}
 
-    job.progress(1, job.romSize());
-    const PlanFn plan = reader->plan;
-    return read_chunks(
-        job, kChunk, std::uint32_t(job.romSize()),
-        [plan](DumpJob &j, std::uint32_t a, std::uint8_t *dst, std::uint32_t n) { return readChunk(j, plan, a, dst, n); },
-        ProgressAt::ChunkEnd);
+// The chunk reader chosen once per run by the MMC type and the ROM size.
+ChunkPlan plan(const DumpSettings &settings, std::uint32_t a)
+{
+    const SfcMapperInfo *m = sfc_mapper(settings.mmcType, settings.romSize);
+    return m && m->plan ? m->plan(settings, a) : ChunkPlan{};
+}
+
+} // namespace
+
+ConsoleDescriptor sfc_console()
+{
+    ConsoleDescriptor c{};
+    c.code = kConsoleSfc;
+    c.title = "SFC/SNES";
+    c.icon = ":/images/sfc.png";
+    c.extension = "sfc";
+    c.filter = QT_TRANSLATE_NOOP("TabGui", "SFC Rom (*.sfc)");
+    c.fields[MmcField] = {caption::kMmc, sfc_mapper_options()};
+    c.fields[RomSizeField] = {caption::kRomSize, kRomSizes};
+    c.fields[RamTypeField] = unusedField();
+    c.fields[RamSizeField] = {caption::kRamSize, kRamSizes};
+    c.dumpTakesMmcType = true;
+    c.driver.identify = identify;
+    c.driver.prepare = prepare;
+    c.driver.plan = plan;
+    c.driver.bus = {sfcWrite, readBus};
+    c.driver.readKey = readKey;
+    c.makeInfo = make_worker<sfcThreadInfo, InfoThread>;
+    c.makeDump = make_worker<sfcThreadDump, DumpThread>;
+    return c;
 }

@@ -15,27 +15,78 @@
 
 namespace {
 
-constexpr std::uint32_t kBank = 0x4000;       // 16 KiB
+constexpr std::uint32_t kBank = 0x4000;        // 16 KiB
 constexpr std::uint32_t kUnmappedEnd = 0xC000; // three slots: up to 48 KiB need no bank switch
 constexpr char kBoard[] = "GEN_PCB02_";
 
 enum : std::uint32_t { kControl = 0xFFFC, kSlot0 = 0xFFFD, kSlot1 = 0xFFFE, kSlot2 = 0xFFFF };
 
-// The transfers of one run: which start command this firmware takes, and the register writes.
-struct SmsLink {
-    DeviceIo &io;
-    std::uint16_t startWord;
-
-    bool start() { return io.command(CommandSector(startWord)); }
-    bool write(std::uint32_t address, std::uint32_t value)
-    {
-        return io.command(CommandSector(cmd::kSmsWrite).le(4, address, 4).le(8, 1, 2).u8(12, value & 0xFF));
-    }
-    // Slots 0..2 at banks 0, 1, 2: the first 48 KiB as the cartridge lies.
-    bool firstBanks() { return write(kSlot0, 0) && write(kSlot1, 1) && write(kSlot2, 2); }
+// Ordered by how common the size is, not by size.
+const OptionEntry kRomSizes[] = {
+    {0x40000, "256 Kbytes"}, {0x20000, "128 Kbytes"}, {0x100000, "1024 Kbytes"}, {0x80000, "512 Kbytes"},
+    {0x8000, "32 Kbytes"},   {0x6C000, "432 Kbytes"}, {0x10000, "64 Kbytes"},    {0xC000, "48 Kbytes"},
+    {0xC8000, "800 Kbytes"}, {0x2000, "8 Kbytes"},    {0x4000, "16 Kbytes"},
 };
 
+CommandSector smsWrite(const BusWrite &w)
+{
+    return CommandSector(cmd::kSmsWrite).le(4, w.address, 4).le(8, 1, 2).u8(12, w.value);
+}
+
+const ConsoleBus kBus{smsWrite, nullptr};
+
+// Slots 0..2 at banks 0, 1, 2: the first 48 KiB as the cartridge lies.
+const std::vector<BusWrite> kFirstBanks = {{kSlot0, 0}, {kSlot1, 1}, {kSlot2, 2}};
+
 QString identityText() { return QString::fromStdString(device_info().identityText()); }
+
+KeyRead readKey(DeviceIo &io, std::uint8_t *block)
+{
+    return io.command(CommandSector(cmd::start(kConsoleSms))) && kBus.send(io, kFirstBanks) &&
+                   io.read(0, block, kIdentificationBlockSize)
+               ? KeyRead::Read
+               : KeyRead::Failed;
+}
+
+void identify(InfoThread &w)
+{
+    const SmsDevice device = sms_device(device_info().identity);
+    if (!device.supported)
+        return w.line(w.t("Device not support:") + identityText());
+    if (device.firmware < kSmsFirmwareWithOwnMode)
+        return w.say("Device only support:GEN_PCB02_FW310 or newer");
+
+    DeviceIo io;
+    std::uint8_t block[kIdentificationBlockSize];
+    if (readKey(io, block) != KeyRead::Read)
+        return w.readFailed(io.fault());
+
+    const SmsRecord *record = lookup(w.databases.sms, crc32(block, sizeof block));
+    if (!record || record->size == 0)
+        return w.notDetected();
+    w.line(w.t("Find game: ") + QString::fromUtf8(record->title));
+    w.line(w.t("Please set ROM SIZE to ") + QString::number(record->size >> 10) + w.t(" Kbytes to dump ROM."));
+    w.preset(RomSizeField, int(record->size));
+}
+
+// The firmware decides the start command; the mapper control and the first banks are set.
+// Up to 48 KiB all three slots are read whatever the ROM size (the buffer holds them, the file
+// keeps ROM-size bytes).
+bool prepare(DumpThread &w, DumpJob &job, DumpSettings &settings)
+{
+    const SmsDevice device = sms_device(device_info().identity);
+    if (!device.supported) {
+        w.line(w.t("Device not support:") + identityText());
+        return job.refuse();
+    }
+    const ConsoleCode mode = device.firmware >= kSmsFirmwareWithOwnMode ? kConsoleSms : kConsoleMd;
+    if (!job.command(CommandSector(cmd::start(mode))) || !kBus.send(job, {{kControl, 0}}) ||
+        !kBus.send(job, kFirstBanks))
+        return false;
+    if (settings.romSize <= kUnmappedEnd)
+        settings.end = kUnmappedEnd;
+    return true;
+}
 
 } // namespace
 
@@ -48,66 +99,45 @@ SmsDevice sms_device(const std::array<std::uint8_t, 16> &identity)
     return d;
 }
 
-bool sms_read_identification_block(DeviceIo &io, std::uint8_t *block)
+// Above 48 KiB a ROM with an odd number of banks (432 KiB: 27) gets a last pass that reads
+// slot 1 alone, and a size that is not a whole number of banks gets its last part read too:
+// every read ends inside the ROM size, and no byte of the file is left unread. Progress names
+// the start of each pass there, the end of each slot below 48 KiB.
+ChunkPlan sms_plan(const DumpSettings &settings, std::uint32_t a)
 {
-    SmsLink link{io, cmd::start(kConsoleSms)};
-    return link.start() && link.firstBanks() && io.read(0, block, kIdentificationBlockSize);
+    ChunkPlan p;
+    if (settings.romSize <= kUnmappedEnd) {
+        p.address = a;
+        p.length = kBank;
+        return p;
+    }
+    const std::uint32_t bank = a / kBank;
+    p.before = {{kSlot1, std::uint8_t(bank)}, {kSlot2, std::uint8_t(bank | 1)}};
+    p.address = kBank;
+    p.length = std::min(2 * kBank, settings.romSize - a);
+    p.progressAtStart = true;
+    return p;
 }
 
-void smsThreadInfo::identify()
+ConsoleDescriptor sms_console()
 {
-    const SmsDevice device = sms_device(device_info().identity);
-    if (!device.supported) {
-        emit log(t("Device not support:") + identityText());
-        return;
-    }
-    if (device.firmware < kSmsFirmwareWithOwnMode)
-        return say("Device only support:GEN_PCB02_FW310 or newer");
-
-    DeviceIo io;
-    std::uint8_t block[kIdentificationBlockSize];
-    if (!sms_read_identification_block(io, block))
-        return readFailed(io.fault());
-
-    const SmsRecord *record = lookup(database, crc32(block, sizeof block));
-    if (!record || record->size == 0)
-        return notDetected();
-    emit log(t("Find game: ") + QString::fromUtf8(record->title));
-    emit log(t("Please set ROM SIZE to ") + QString::number(record->size >> 10) + t(" Kbytes to dump ROM."));
-    emit preset_rom_size(int(record->size));
-}
-
-// Up to 48 KiB the three slots at banks 0..2 show the whole ROM: three 16 KiB reads (all 48 KiB
-// are read whatever the ROM size; the buffer holds them, the file keeps ROM-size bytes).
-// Above that, each pass maps banks n and n+1 into slots 1 and 2 and reads both at once. A ROM
-// with an odd number of banks (432 KiB: 27) gets a last pass that reads slot 1 alone, and a
-// size that is not a whole number of banks gets its last part read too: every read ends inside
-// the ROM size, and no byte of the file is left unread.
-bool smsThreadDump::dump(DumpJob &job)
-{
-    const SmsDevice device = sms_device(device_info().identity);
-    if (!device.supported) {
-        emit log(t("Device not support:") + identityText());
-        return job.refuse();
-    }
-    SmsLink link{job, cmd::start(device.firmware >= kSmsFirmwareWithOwnMode ? kConsoleSms : kConsoleMd)};
-    if (!link.start() || !link.write(kControl, 0) || !link.firstBanks())
-        return false;
-
-    const std::uint32_t size = std::uint32_t(job.romSize());
-    job.progress(1, job.romSize());
-    if (size <= kUnmappedEnd)
-        return read_chunks(
-            job, kBank, kUnmappedEnd,
-            [](DumpJob &j, std::uint32_t a, std::uint8_t *dst, std::uint32_t n) { return j.read(a, dst, n); },
-            ProgressAt::ChunkEnd);
-
-    return read_chunks(
-        job, 2 * kBank, size,
-        [size, &link](DumpJob &j, std::uint32_t a, std::uint8_t *dst, std::uint32_t n) {
-            const std::uint32_t bank = a / kBank;
-            return link.write(kSlot1, bank) && link.write(kSlot2, bank | 1) &&
-                   j.read(kBank, dst, std::min(n, size - a));
-        },
-        ProgressAt::ChunkStart);
+    ConsoleDescriptor c{};
+    c.code = kConsoleSms;
+    c.title = "SMS";
+    c.icon = ":/images/sms.png";
+    c.extension = "sms";
+    c.filter = QT_TRANSLATE_NOOP("TabGui", "SMS Rom (*.sms)");
+    c.fields[MmcField] = unusedField();
+    c.fields[RomSizeField] = {caption::kRomSize, kRomSizes};
+    c.fields[RamTypeField] = unusedField();
+    c.fields[RamSizeField] = unusedField();
+    c.dumpTakesMmcType = false;
+    c.driver.identify = identify;
+    c.driver.prepare = prepare;
+    c.driver.plan = sms_plan;
+    c.driver.bus = kBus;
+    c.driver.readKey = readKey;
+    c.makeInfo = make_worker<smsThreadInfo, InfoThread>;
+    c.makeDump = make_worker<smsThreadDump, DumpThread>;
+    return c;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Master System driver: the identify worker and the dump worker.
+// Master System: the two workers and the driver's pure parts.
 
-#include "drivers/db/records.h"
+#include "drivers/consoles.h"
 #include "drivers/worker.h"
 
 #include <array>
@@ -10,30 +10,14 @@
 class smsThreadInfo : public InfoThread {
     Q_OBJECT
 public:
-    using InfoThread::InfoThread;
-    ~smsThreadInfo() override { stop(); }
-    Table<SmsRecord> database = sms_database(); // tests bring their own rows
-
-protected:
-    void identify() override;
+    explicit smsThreadInfo(QObject *parent = nullptr) : InfoThread(kConsoleSms, parent) {}
 };
 
 class smsThreadDump : public DumpThread {
     Q_OBJECT
 public:
-    using DumpThread::DumpThread;
-    ~smsThreadDump() override { stop(); }
-
-protected:
-    bool dump(DumpJob &job) override;
-    int consoleCode() const override { return 0x12; }
+    explicit smsThreadDump(QObject *parent = nullptr) : DumpThread(kConsoleSms, parent) {}
 };
-
-// The block whose CRC-32 keys the database, read exactly as the identify worker reads it.
-// Sends the console start command and the bank register writes, then reads the first 8 KiB
-// of the cartridge space.
-// False when the reader failed; io.fault() says how.
-bool sms_read_identification_block(DeviceIo &io, std::uint8_t *block);
 
 // What the reader's identity record says about Master System support. Only boards named
 // "GEN_PCB02_" take Master System cartridges; the firmware version is the decimal number
@@ -47,3 +31,7 @@ SmsDevice sms_device(const std::array<std::uint8_t, 16> &identity);
 // Firmware from this version on has a Master System start command of its own; older firmware
 // reads Master System cartridges in Mega Drive mode.
 constexpr int kSmsFirmwareWithOwnMode = 310;
+
+// The chunk at image offset a. Up to 48 KiB the three slots at banks 0..2 show the whole ROM;
+// above that, each pass maps banks n and n+1 into slots 1 and 2 and reads both at once.
+ChunkPlan sms_plan(const DumpSettings &settings, std::uint32_t a);

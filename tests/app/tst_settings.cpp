@@ -1,6 +1,6 @@
 // The cartridge settings box: the lists each console shows, user picks, and presets by value.
 
-#include "drivers/options.h"
+#include "drivers/consoles.h"
 #include "app/settings.h"
 
 #include <QCheckBox>
@@ -116,24 +116,21 @@ void TestSettings::consoleSelectionLoadsItsLists()
     QCOMPARE(box.settings.consoleCode, code);
 }
 
-// Rows are entries: the index of each entry is its row, and every value can be preset.
+// Every field a console uses lists entries, and a preset of any entry's value finds an entry
+// at or before it (two entries may share a value: the first is selected).
 void TestSettings::everyListIsWellFormed()
 {
     for (int code : {0x13, 0x12, 0x14, 0x0F, 0x02, 0x03}) {
-        const ConsoleFields *layout = consoleFields(code);
-        QVERIFY(layout);
-        for (const FieldLayout &field : layout->fields) {
-            const OptionEntry *table = field.options ? field.options : kNotUsedOptions;
-            const int n = optionCount(table);
-            QVERIFY(n > 0 && n < kMaxOptions);
-            QCOMPARE(table[n].index, -1);
-            for (int i = 0; i < n; ++i) {
-                QCOMPARE(table[i].index, i);
-                QVERIFY(findOptionByValue(table, table[i].value) <= i);
-            }
+        const ConsoleDescriptor *console = console_by_code(code);
+        QVERIFY(console);
+        for (const FieldLayout &field : console->fields) {
+            const OptionList table = field.options.empty() ? kNotUsedOptions : field.options;
+            QVERIFY(table.count > 0);
+            for (int i = 0; i < table.count; ++i)
+                QVERIFY(table.find(table[i].value) <= i);
         }
     }
-    QVERIFY(!consoleFields(0x55));
+    QVERIFY(!console_by_code(0x55));
 }
 
 void TestSettings::userPickIsKeptOnTheSameConsoleAndResetOnAnother()

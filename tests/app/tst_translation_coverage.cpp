@@ -1,11 +1,16 @@
 // Every fixed text the window and the workers show has a Japanese translation, in the context
 // it is looked up in: a new log line without one would show in English in a Japanese window.
 
+#include "drivers/consoles.h"
+#include "drivers/worker.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTranslator>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 // The C string literal(s) of one call, joined, with their escapes undone.
@@ -60,7 +65,18 @@ QStringList classesDefinedIn(const QString &path)
     return classes;
 }
 
-const QStringList kConsoles = {"md", "sms", "msx", "sfc", "gbc", "gba"};
+// The class-name prefix of each console's workers ("gbc" for the Game Boy), by the folder of its
+// driver unit, which carries the console's short name.
+QMap<QString, QString> workerPrefixes()
+{
+    QMap<QString, QString> prefixes;
+    for (const ConsoleDescriptor &c : consoles()) {
+        std::unique_ptr<InfoThread> worker(c.makeInfo());
+        prefixes[QString::fromLatin1(c.name())] =
+            QString::fromLatin1(worker->metaObject()->className()).remove(QStringLiteral("ThreadInfo"));
+    }
+    return prefixes;
+}
 } // namespace
 
 class TestTranslationCoverage : public QObject {
@@ -79,6 +95,7 @@ private slots:
     // each of the six dump workers, must find them under its own class name.
     void frameTextsForEveryWorker()
     {
+        const QStringList kConsoles = workerPrefixes().values();
         QStringList missing;
         for (const Found &f : translatableTexts(QStringLiteral(CARVEX_SOURCE_DIR "/drivers"))) {
             if (!f.file.endsWith("/worker.cpp"))
@@ -107,9 +124,9 @@ private slots:
             if (f.file.endsWith("/worker.cpp"))
                 continue;
             QStringList contexts;
-            const QString console = f.file.section('/', -2, -2);
-            if (kConsoles.contains(console))
-                contexts << console + "ThreadInfo" << console + "ThreadDump";
+            const QString prefix = workerPrefixes().value(f.file.section('/', -2, -2));
+            if (!prefix.isEmpty())
+                contexts << prefix + "ThreadInfo" << prefix + "ThreadDump";
             else
                 contexts = classesDefinedIn(f.file);
             bool any = false;

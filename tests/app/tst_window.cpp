@@ -70,11 +70,12 @@ void TestWindow::startsWithMegaDriveOnTabZero()
     QVERIFY(qobject_cast<TabAbout *>(w.tabs()->widget(1)));
 
     const QList<QToolButton *> buttons = w.buttons();
-    QCOMPARE(buttons.size(), kConsoleCount);
-    for (int i = 0; i < kConsoleCount; ++i) {
-        QCOMPARE(buttons[i]->toolTip(), QString::fromUtf8(kConsoles[i].name));
+    const QStringList titles = {"MD/GEN", "SMS", "MSX/MSX2", "SFC/SNES", "GB/GBC", "GBA"};
+    QCOMPARE(buttons.size(), titles.size());
+    for (int i = 0; i < buttons.size(); ++i) {
+        QCOMPARE(buttons[i]->toolTip(), titles[i]);
         QCOMPARE(buttons[i]->iconSize(), QSize(36, 36));
-        QCOMPARE(imageOf(buttons[i]->icon()), imageOf(QIcon(QString::fromUtf8(kConsoles[i].icon))));
+        QCOMPARE(imageOf(buttons[i]->icon()), imageOf(QIcon(QString::fromUtf8(consoles()[i].icon))));
     }
     QVERIFY(w.log().startsWith(QLatin1String("Please select a console\nDefault is MD")));
 }
@@ -82,7 +83,7 @@ void TestWindow::startsWithMegaDriveOnTabZero()
 void TestWindow::consoleIconsAreDistinct()
 {
     QList<QImage> seen;
-    for (const ConsoleRow &row : kConsoles) {
+    for (const ConsoleDescriptor &row : consoles()) {
         const QImage image(QString::fromUtf8(row.icon));
         QVERIFY2(!image.isNull(), row.icon);
         QCOMPARE(image.size(), QSize(36, 36));
@@ -96,22 +97,22 @@ void TestWindow::consoleIconsAreDistinct()
 void TestWindow::consoleButtonSelectsTheConsole_data()
 {
     QTest::addColumn<int>("row");
-    for (const ConsoleRow &row : kConsoles)
-        QTest::newRow(row.name) << row.index;
+    for (std::size_t i = 0; i < consoles().size(); ++i)
+        QTest::newRow(consoles()[i].title) << int(i);
 }
 
 void TestWindow::consoleButtonSelectsTheConsole()
 {
     QFETCH(int, row);
-    const ConsoleRow &console = kConsoles[row];
+    const ConsoleDescriptor &console = consoles()[std::size_t(row)];
     Window w;
     QTest::mouseClick(w.buttons()[3], Qt::LeftButton); // start from SFC/SNES
     QTest::mouseClick(w.buttons()[row], Qt::LeftButton);
-    QCOMPARE(w.tabs()->tabText(0), QString::fromUtf8(console.name));
+    QCOMPARE(w.tabs()->tabText(0), QString::fromUtf8(console.title));
     QCOMPARE(imageOf(w.tabs()->tabIcon(0)), imageOf(QIcon(QString::fromUtf8(console.icon))));
-    QCOMPARE(w.gui()->selectedConsole(), console.code);
-    QCOMPARE(w.gui()->findChild<Settings *>()->consoleCode, console.code);
-    QVERIFY(w.log().endsWith(QStringLiteral("Select : SFC/SNES\nSelect : ") + QString::fromUtf8(console.name)));
+    QCOMPARE(w.gui()->selectedConsole(), int(console.code));
+    QCOMPARE(w.gui()->findChild<Settings *>()->consoleCode, int(console.code));
+    QVERIFY(w.log().endsWith(QStringLiteral("Select : SFC/SNES\nSelect : ") + QString::fromUtf8(console.title)));
 }
 
 void TestWindow::clickWhileAboutShowsChangesNothing()

@@ -35,14 +35,14 @@ sim::Cartridge gbaCart(const QByteArray &rom) { return {sim::Console::GameBoyAdv
 
 // One database for every identify case; each case's game code picks its records.
 const GbaRecord kRecords[] = {
-    {u"Alpha Quest", u"2001", u"Maker A", u"AGB-AAQE-USA", u"8388608", u"gba_sram"},
-    {u"ブラボー", u"2002", u"Maker B", u"AGB-BRVJ-JPN", u"16777216", u""},
-    {u"Charlie", u"2003", u"Maker C", u"AGB-CHRE-USA", u"33554432", u"gba_eeprom_64k"},
-    {u"Delta", u"2004", u"Maker D", u"AGB-DLTP-EUR", u"8388608", u"gba_flash_1m"},
-    {u"Echo", u"200?", u"Maker E", u"AGB-ECHE-USA", u"4194304", u"gba_eeprom"},
-    {u"Twin (Jpn)", u"2005", u"Maker T", u"AGB-TWNJ-JPN", u"8388608", u"gba_sram"},
-    {u"Twin (USA)", u"2005", u"Maker T", u"AGB-TWNE-USA, AGB-TWNJ-JPN (Rev 1)", u"16777216", u"gba_flash_512"},
-    {u"No Size", u"2006", u"Maker N", u"AGB-NOSE-USA", u"", u"gba_flash"},
+    {u"Alpha Quest", u"2001", u"Maker A", u"AGB-AAQE-USA", 8388608, GbaSaveType::Sram},
+    {u"ブラボー", u"2002", u"Maker B", u"AGB-BRVJ-JPN", 16777216, GbaSaveType::None},
+    {u"Charlie", u"2003", u"Maker C", u"AGB-CHRE-USA", 33554432, GbaSaveType::Eeprom64k},
+    {u"Delta", u"2004", u"Maker D", u"AGB-DLTP-EUR", 8388608, GbaSaveType::Flash1m},
+    {u"Echo", u"200?", u"Maker E", u"AGB-ECHE-USA", 4194304, GbaSaveType::Eeprom},
+    {u"Twin (Jpn)", u"2005", u"Maker T", u"AGB-TWNJ-JPN", 8388608, GbaSaveType::Sram},
+    {u"Twin (USA)", u"2005", u"Maker T", u"AGB-TWNE-USA, AGB-TWNJ-JPN (Rev 1)", 16777216, GbaSaveType::Flash512},
+    {u"No Size", u"2006", u"Maker N", u"AGB-NOSE-USA", 0, GbaSaveType::Flash},
 };
 
 const QStringList kLogoWarning = {"Can not detect gameboy advance logo.", "Maybe it's not a standard cartridge.",
@@ -127,7 +127,7 @@ void TestGba::identify()
 
     sim::ScopedSimReader s(gbaCart(gbaImage(code, logoOk)));
     gbaThreadInfo worker;
-    worker.database = {kRecords, std::size(kRecords)};
+    worker.databases.gba = {kRecords, std::size(kRecords)};
     const WorkerRun run = runWorker(worker);
 
     QCOMPARE(run.log, kDeviceLines + expected);
@@ -155,7 +155,7 @@ void TestGba::identifyReadFailurePresetsNothing()
     f.failReadNumber = 0;
     s.reader().setFaults(f);
     gbaThreadInfo worker;
-    worker.database = {kRecords, std::size(kRecords)};
+    worker.databases.gba = {kRecords, std::size(kRecords)};
     const WorkerRun run = runWorker(worker);
 
     QVERIFY(run.presets.isEmpty());

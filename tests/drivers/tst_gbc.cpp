@@ -6,7 +6,7 @@
 
 #include "device/link.h"
 #include "drivers/frame.h"
-#include "drivers/gbc/gbc.h"
+#include "drivers/gb/gb.h"
 #include "sim/reader.h"
 
 #include <QDir>
@@ -155,10 +155,10 @@ void TestGbc::headerDecoding()
     QFETCH(int, rom);
     QFETCH(int, ram);
 
-    const GbcHeader h = gbc_decode_header(reinterpret_cast<const std::uint8_t *>(header.constData()));
+    const GbHeader h = gb_decode_header(reinterpret_cast<const std::uint8_t *>(header.constData()));
     QCOMPARE(h.logoOk, logoOk);
     QCOMPARE(h.title, title);
-    QCOMPARE(h.mmcType, mmc);
+    QCOMPARE(int(h.mapper), mmc);
     QCOMPARE(int(h.romSize), rom);
     QCOMPARE(int(h.ramSize), ram);
 }

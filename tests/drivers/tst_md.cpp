@@ -78,7 +78,7 @@ void TestMd::identify()
 
     sim::ScopedSimReader s(mdCart(rom));
     mdThreadInfo worker;
-    worker.database = {tables[which], 2};
+    worker.databases.md = {tables[which], 2};
     const WorkerRun run = runWorker(worker);
 
     QCOMPARE(run.log, kDeviceLines + expected);
@@ -105,7 +105,7 @@ void TestMd::identifyReadFailurePresetsNothing()
     f.failReadNumber = 0;
     s.reader().setFaults(f);
     mdThreadInfo worker;
-    worker.database = {table, 1};
+    worker.databases.md = {table, 1};
     const WorkerRun run = runWorker(worker);
 
     QVERIFY(run.presets.isEmpty());

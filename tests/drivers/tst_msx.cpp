@@ -202,17 +202,17 @@ void TestMsx::identify()
     const quint32 key = crcOf(layout == CodeAt4000 ? rom.left(0x2000) : rom.mid(0x4000, 0x2000));
     const quint32 key6000 = crcOf(rom.mid(0x2000, 0x2000));
     const MsxRecord tables[6][2] = {
-        {{0x8000, key ^ 1, u"Other", u"X", u"1990", 1}, {0x20000, key, u"Sample Quest", u"Velko", u"1987", 5}},
-        {{0x40000, key, u"First", u"A", u"1986", 4}, {0x20000, key, u"Second", u"B", u"1987", 5}},
-        {{0xC000, key, u"Odd", u"B", u"1985", 0}, {0x8000, key ^ 1, u"Other", u"X", u"1990", 1}},
-        {{0, key, u"Broken row", u"B", u"1985", 2}, {0x8000, key ^ 1, u"Other", u"X", u"1990", 1}},
-        {{0x8000, key ^ 1, u"Other", u"X", u"1990", 1}, {0x8000, key + 1, u"Other 2", u"X", u"1990", 1}},
-        {{0x8000, 0xB4293435, u"Empty", u"X", u"1990", 1}, {0x8000, key6000, u"At 0x6000", u"X", u"1990", 1}},
+        {{0x8000, key ^ 1, u"Other", u"X", u"1990", MsxMapper(1)}, {0x20000, key, u"Sample Quest", u"Velko", u"1987", MsxMapper(5)}},
+        {{0x40000, key, u"First", u"A", u"1986", MsxMapper(4)}, {0x20000, key, u"Second", u"B", u"1987", MsxMapper(5)}},
+        {{0xC000, key, u"Odd", u"B", u"1985", MsxMapper(0)}, {0x8000, key ^ 1, u"Other", u"X", u"1990", MsxMapper(1)}},
+        {{0, key, u"Broken row", u"B", u"1985", MsxMapper(2)}, {0x8000, key ^ 1, u"Other", u"X", u"1990", MsxMapper(1)}},
+        {{0x8000, key ^ 1, u"Other", u"X", u"1990", MsxMapper(1)}, {0x8000, key + 1, u"Other 2", u"X", u"1990", MsxMapper(1)}},
+        {{0x8000, 0xB4293435, u"Empty", u"X", u"1990", MsxMapper(1)}, {0x8000, key6000, u"At 0x6000", u"X", u"1990", MsxMapper(1)}},
     };
 
     sim::ScopedSimReader s(msxCart(Board::MsxPlain, rom));
     msxThreadInfo worker;
-    worker.database = {tables[which], 2};
+    worker.databases.msx = {tables[which], 2};
     const WorkerRun run = runWorker(worker);
 
     QCOMPARE(run.log, kDeviceLines + expected);

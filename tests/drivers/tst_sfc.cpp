@@ -296,7 +296,7 @@ void TestSfc::identifyByHeader()
     putHeader(rom, board, {title, mapMode, type, romCode, ramCode, marker, extendedRamCode});
     sim::ScopedSimReader s(sfcCart(board, rom));
     sfcThreadInfo worker;
-    worker.database = {};
+    worker.databases.sfc = {};
     const WorkerRun run = runWorker(worker);
 
     QCOMPARE(run.log, kDeviceLines + lines);
@@ -341,15 +341,17 @@ void TestSfc::identifyByDatabase()
     putHeader(rom, sim::Board::SfcLoRom, {"SAMPLE QUEST", 0x20, 0x02, 0x0A, 0x03, 0, 0});
     const quint32 key = crcOf(rom.mid(0x6000, 0x2000)); // bus 0x00E000 of a LoROM board
     const SfcRecord tables[3][2] = {
-        {{u"Other", u"1990", u"X", u"", 0x20000, 0, 1, key ^ 1},
-         {u"Sample Quest (Jpn)", u"1994", u"Velko", u"サンプルクエスト", 0x180000, 0x2000, 2, key}},
-        {{u"First", u"1991", u"A", u"", 0x80000, 0, 0x0103, key}, {u"Second", u"1992", u"B", u"", 0x100000, 0, 2, key}},
-        {{u"Unsized", u"1993", u"C", u"", 0, 0x800, 9, key}, {u"Other", u"1990", u"X", u"", 0x20000, 0, 1, key + 1}},
+        {{u"Other", u"1990", u"X", u"", 0x20000, 0, SfcMapper(1), key ^ 1},
+         {u"Sample Quest (Jpn)", u"1994", u"Velko", u"サンプルクエスト", 0x180000, 0x2000, SfcMapper(2), key}},
+        {{u"First", u"1991", u"A", u"", 0x80000, 0, SfcMapper(0x0103), key},
+         {u"Second", u"1992", u"B", u"", 0x100000, 0, SfcMapper(2), key}},
+        {{u"Unsized", u"1993", u"C", u"", 0, 0x800, SfcMapper(9), key},
+         {u"Other", u"1990", u"X", u"", 0x20000, 0, SfcMapper(1), key + 1}},
     };
 
     sim::ScopedSimReader s(sfcCart(sim::Board::SfcLoRom, rom));
     sfcThreadInfo worker;
-    worker.database = {tables[which], 2};
+    worker.databases.sfc = {tables[which], 2};
     const WorkerRun run = runWorker(worker);
 
     QCOMPARE(run.log, kDeviceLines + lines);
@@ -377,7 +379,7 @@ void TestSfc::identifyReadFailurePresetsNothing()
     f.failReadNumber = failingRead;
     s.reader().setFaults(f);
     sfcThreadInfo worker;
-    worker.database = {};
+    worker.databases.sfc = {};
     const WorkerRun run = runWorker(worker);
 
     QVERIFY(run.presets.isEmpty());
@@ -552,7 +554,7 @@ void TestSfc::realImagesEndToEnd()
 
         // Their headers say LoROM and the ROM size.
         sfcThreadInfo info;
-        info.database = {};
+        info.databases.sfc = {};
         const WorkerRun identified = runWorker(info);
         QVERIFY2(identified.presets.contains(QString("rom %1").arg(rom.size())), qPrintable(name));
         QVERIFY2(identified.presets.contains("mmc 1"), qPrintable(name));

@@ -123,7 +123,7 @@ void TestSms::refusedDevice()
     s.reader().setIdentity(identity.toStdString());
     {
         smsThreadInfo worker;
-        worker.database = {table, 1};
+        worker.databases.sms = {table, 1};
         const WorkerRun run = runWorker(worker);
         QCOMPARE(run.log, deviceLines(identity) + QStringList{line});
         QVERIFY(run.presets.isEmpty());
@@ -198,7 +198,7 @@ void TestSms::identify()
 
     sim::ScopedSimReader s(smsCart(rom));
     smsThreadInfo worker;
-    worker.database = {tables[which], 2};
+    worker.databases.sms = {tables[which], 2};
     const WorkerRun run = runWorker(worker);
 
     QCOMPARE(run.log, kDeviceLines + expected);

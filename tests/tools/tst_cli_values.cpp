@@ -31,35 +31,35 @@ void TestCliValues::romSize_data()
     QTest::addColumn<int>("bytes"); // -1: refused
 
     // Option texts, without regard to case and blanks.
-    QTest::newRow("gb option text") << kCodeGb << "512KB" << 0x80000;
-    QTest::newRow("gb option text, blanks and case") << kCodeGb << " 512 kb " << 0x80000;
-    QTest::newRow("sfc option text") << kCodeSfc << "16 Mbit" << 0x200000;
-    QTest::newRow("sfc option text without the blank") << kCodeSfc << "16mbit" << 0x200000;
-    QTest::newRow("gba option text with a blank") << kCodeGba << "16 MBIT" << 0x200000;
-    QTest::newRow("md option text") << kCodeMd << "256 Kbytes" << 0x40000;
-    QTest::newRow("sfc 12 Mbit, which only the sfc list has") << kCodeSfc << "12 Mbit" << 0x180000;
-    QTest::newRow("12 Mbit is no gb size") << kCodeGb << "12 Mbit" << -1;
+    QTest::newRow("gb option text") << int(kConsoleGb) << "512KB" << 0x80000;
+    QTest::newRow("gb option text, blanks and case") << int(kConsoleGb) << " 512 kb " << 0x80000;
+    QTest::newRow("sfc option text") << int(kConsoleSfc) << "16 Mbit" << 0x200000;
+    QTest::newRow("sfc option text without the blank") << int(kConsoleSfc) << "16mbit" << 0x200000;
+    QTest::newRow("gba option text with a blank") << int(kConsoleGba) << "16 MBIT" << 0x200000;
+    QTest::newRow("md option text") << int(kConsoleMd) << "256 Kbytes" << 0x40000;
+    QTest::newRow("sfc 12 Mbit, which only the sfc list has") << int(kConsoleSfc) << "12 Mbit" << 0x180000;
+    QTest::newRow("12 Mbit is no gb size") << int(kConsoleGb) << "12 Mbit" << -1;
     // Numbers with a unit name one of the console's sizes.
-    QTest::newRow("K unit") << kCodeGb << "512K" << 0x80000;
-    QTest::newRow("M unit") << kCodeGb << "1M" << 0x100000;
-    QTest::newRow("Mbit unit on a list counted in KB") << kCodeGb << "16Mbit" << 0x200000;
-    QTest::newRow("Kbytes unit on a list counted in KB") << kCodeGb << "256 Kbytes" << 0x40000;
-    QTest::newRow("48K is no msx option") << kCodeMsx << "48K" << -1;
-    QTest::newRow("fractions are not read") << kCodeGb << "0.5M" << -1;
-    QTest::newRow("unknown unit") << kCodeGb << "512Q" << -1;
+    QTest::newRow("K unit") << int(kConsoleGb) << "512K" << 0x80000;
+    QTest::newRow("M unit") << int(kConsoleGb) << "1M" << 0x100000;
+    QTest::newRow("Mbit unit on a list counted in KB") << int(kConsoleGb) << "16Mbit" << 0x200000;
+    QTest::newRow("Kbytes unit on a list counted in KB") << int(kConsoleGb) << "256 Kbytes" << 0x40000;
+    QTest::newRow("48K is no msx option") << int(kConsoleMsx) << "48K" << -1;
+    QTest::newRow("fractions are not read") << int(kConsoleGb) << "0.5M" << -1;
+    QTest::newRow("unknown unit") << int(kConsoleGb) << "512Q" << -1;
     // A plain byte count may be any size a cartridge can have.
-    QTest::newRow("odd byte count") << kCodeMsx << "49152" << 0xC000;
-    QTest::newRow("hexadecimal byte count") << kCodeMsx << "0xC000" << 0xC000;
-    QTest::newRow("smallest byte count") << kCodeGb << "1024" << 1024;
-    QTest::newRow("just below it: a forgotten unit") << kCodeGb << "1023" << -1;
-    QTest::newRow("32 alone is not 32 KiB") << kCodeMsx << "32" << -1;
-    QTest::newRow("zero") << kCodeGb << "0" << -1;
-    QTest::newRow("largest cartridge") << kCodeGb << "67108864" << 0x4000000;
-    QTest::newRow("one byte more") << kCodeGb << "67108865" << -1;
-    QTest::newRow("past 64 bits") << kCodeGb << "99999999999999999999999" << -1;
-    QTest::newRow("unit past 32 bits") << kCodeGb << "4294967296K" << -1;
-    QTest::newRow("negative") << kCodeGb << "-1" << -1;
-    QTest::newRow("empty") << kCodeGb << "" << -1;
+    QTest::newRow("odd byte count") << int(kConsoleMsx) << "49152" << 0xC000;
+    QTest::newRow("hexadecimal byte count") << int(kConsoleMsx) << "0xC000" << 0xC000;
+    QTest::newRow("smallest byte count") << int(kConsoleGb) << "1024" << 1024;
+    QTest::newRow("just below it: a forgotten unit") << int(kConsoleGb) << "1023" << -1;
+    QTest::newRow("32 alone is not 32 KiB") << int(kConsoleMsx) << "32" << -1;
+    QTest::newRow("zero") << int(kConsoleGb) << "0" << -1;
+    QTest::newRow("largest cartridge") << int(kConsoleGb) << "67108864" << 0x4000000;
+    QTest::newRow("one byte more") << int(kConsoleGb) << "67108865" << -1;
+    QTest::newRow("past 64 bits") << int(kConsoleGb) << "99999999999999999999999" << -1;
+    QTest::newRow("unit past 32 bits") << int(kConsoleGb) << "4294967296K" << -1;
+    QTest::newRow("negative") << int(kConsoleGb) << "-1" << -1;
+    QTest::newRow("empty") << int(kConsoleGb) << "" << -1;
 }
 
 void TestCliValues::romSize()
@@ -81,22 +81,22 @@ void TestCliValues::mmcType_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("value"); // -1: refused
 
-    QTest::newRow("gb by name") << kCodeGb << "MBC5" << 4;
-    QTest::newRow("gb by name, lower case") << kCodeGb << "mbc5" << 4;
-    QTest::newRow("gb by number") << kCodeGb << "4" << 4;
-    QTest::newRow("gb 5 is no MBC type value") << kCodeGb << "5" << -1;
-    QTest::newRow("sfc LOROM") << kCodeSfc << "lorom" << 1;
-    QTest::newRow("sfc EX-HIROM") << kCodeSfc << "ex-hirom" << 3;
-    QTest::newRow("sfc second homebrew entry") << kCodeSfc << "HomebrewMulti" << 0;
-    QTest::newRow("sfc 0") << kCodeSfc << "0" << 0;
-    QTest::newRow("msx Ascii/8kb") << kCodeMsx << "Ascii/8kb" << 4;
-    QTest::newRow("msx text ending in a blank") << kCodeMsx << "ascii/8kb with 8kb sram" << 7;
-    QTest::newRow("msx blank-separated text") << kCodeMsx << "msx-dos 2" << 1;
-    QTest::newRow("msx last") << kCodeMsx << "17" << 17;
-    QTest::newRow("msx one past the last") << kCodeMsx << "18" << -1;
-    QTest::newRow("gba has no MMC list") << kCodeGba << "0" << -1;
-    QTest::newRow("sms has no MMC list") << kCodeSms << "0" << -1;
-    QTest::newRow("empty") << kCodeGb << "" << -1;
+    QTest::newRow("gb by name") << int(kConsoleGb) << "MBC5" << 4;
+    QTest::newRow("gb by name, lower case") << int(kConsoleGb) << "mbc5" << 4;
+    QTest::newRow("gb by number") << int(kConsoleGb) << "4" << 4;
+    QTest::newRow("gb 5 is no MBC type value") << int(kConsoleGb) << "5" << -1;
+    QTest::newRow("sfc LOROM") << int(kConsoleSfc) << "lorom" << 1;
+    QTest::newRow("sfc EX-HIROM") << int(kConsoleSfc) << "ex-hirom" << 3;
+    QTest::newRow("sfc second homebrew entry") << int(kConsoleSfc) << "HomebrewMulti" << 0;
+    QTest::newRow("sfc 0") << int(kConsoleSfc) << "0" << 0;
+    QTest::newRow("msx Ascii/8kb") << int(kConsoleMsx) << "Ascii/8kb" << 4;
+    QTest::newRow("msx text ending in a blank") << int(kConsoleMsx) << "ascii/8kb with 8kb sram" << 7;
+    QTest::newRow("msx blank-separated text") << int(kConsoleMsx) << "msx-dos 2" << 1;
+    QTest::newRow("msx last") << int(kConsoleMsx) << "17" << 17;
+    QTest::newRow("msx one past the last") << int(kConsoleMsx) << "18" << -1;
+    QTest::newRow("gba has no MMC list") << int(kConsoleGba) << "0" << -1;
+    QTest::newRow("sms has no MMC list") << int(kConsoleSms) << "0" << -1;
+    QTest::newRow("empty") << int(kConsoleGb) << "" << -1;
 }
 
 void TestCliValues::mmcType()
@@ -112,9 +112,9 @@ void TestCliValues::mmcType()
 
 void TestCliValues::refusalsListTheValidValues()
 {
-    const QString size = parseRomSize(kCodeSfc, "64 Mbit").error;
+    const QString size = parseRomSize(kConsoleSfc, "64 Mbit").error;
     QVERIFY2(size.contains("SFC/SNES") && size.contains("1 Mbit, 2 Mbit") && size.contains("96 Mbit"), qPrintable(size));
-    const QString type = parseMmcType(kCodeMsx, "ascii").error;
+    const QString type = parseMmcType(kConsoleMsx, "ascii").error;
     QVERIFY2(type.contains("0 (standard (no mapper))") && type.contains("17 (Korean 126-in-1)"), qPrintable(type));
 }
 
@@ -124,13 +124,13 @@ void TestCliValues::settingText_data()
     QTest::addColumn<int>("field");
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("text");
-    QTest::newRow("gb ROM size") << kCodeGb << int(RomSizeField) << 0x80000 << "512KB";
-    QTest::newRow("gb MBC type") << kCodeGb << int(MmcField) << 4 << "MBC5";
-    QTest::newRow("sfc 0: the first entry carrying it") << kCodeSfc << int(MmcField) << 0 << "HomebrewSimple";
-    QTest::newRow("gba RAM type") << kCodeGba << int(RamTypeField) << 3 << "EEP";
+    QTest::newRow("gb ROM size") << int(kConsoleGb) << int(RomSizeField) << 0x80000 << "512KB";
+    QTest::newRow("gb MBC type") << int(kConsoleGb) << int(MmcField) << 4 << "MBC5";
+    QTest::newRow("sfc 0: the first entry carrying it") << int(kConsoleSfc) << int(MmcField) << 0 << "HomebrewSimple";
+    QTest::newRow("gba RAM type") << int(kConsoleGba) << int(RamTypeField) << 3 << "EEP";
     QTest::newRow("msx 48 KiB, no option")
-        << kCodeMsx << int(RomSizeField) << 0xC000 << "49152 bytes (no ROM size option of MSX/MSX2 carries this value)";
-    QTest::newRow("gb type 9, no option") << kCodeGb << int(MmcField) << 9
+        << int(kConsoleMsx) << int(RomSizeField) << 0xC000 << "49152 bytes (no ROM size option of MSX/MSX2 carries this value)";
+    QTest::newRow("gb type 9, no option") << int(kConsoleGb) << int(MmcField) << 9
                                           << "9 (no MMC type option of GB/GBC carries this value)";
 }
 

@@ -219,7 +219,7 @@ void TestDbgen::gbaSaveTag()
     QVERIFY(list);
     const QVector<GbaRow> rows = gba_rows({*list}, report);
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows[0].saveTag, tag);
+    QCOMPARE(QString::fromLatin1(gba_save(rows[0].save).tag), tag);
     QCOMPARE(report.warnings().size(), reported ? 1 : 0);
     if (reported) // names the list, the line of the entry and the board
         QVERIFY2(report.warnings()[0].startsWith("gba.xml:3: warning: unknown board \"gba_teleporter\""),
@@ -250,13 +250,13 @@ void TestDbgen::gbaRowsAreEveryEntryWithASerial()
     QCOMPARE(rows[0].year, QString("2003"));
     QCOMPARE(rows[0].company, QString("Maker A"));
     QCOMPARE(rows[0].serials, QString("AGB-BJBE-USA, AGB-BJBP-EUR (EAX03304096C)"));
-    QCOMPARE(rows[0].romSize, QString("4194304"));
-    QCOMPARE(rows[0].saveTag, QString("gba_flash_1m"));
+    QCOMPARE(rows[0].romSize, 4194304u);
+    QCOMPARE(rows[0].save, GbaSaveType::Flash1m);
     // The table needs no image: an entry whose ROM was never dumped still has its row.
     QCOMPARE(rows[1].title, QString("Third"));
     QCOMPARE(rows[1].year, QString("200?"));
-    QCOMPARE(rows[1].romSize, QString("33554432"));
-    QCOMPARE(rows[1].saveTag, QString());
+    QCOMPARE(rows[1].romSize, 33554432u);
+    QCOMPARE(rows[1].save, GbaSaveType::None);
 }
 
 // --- literals ---
@@ -378,7 +378,7 @@ void TestDbgen::keyedRowIsFoundByTheIdentifyWorker()
         const QByteArray alt = t.md[0].altTitle.toUtf8();
         const MdRecord row[] = {{title8.constData(), "199?", "Maker", alt.constData(), t.md[0].size, t.md[0].key}};
         mdThreadInfo worker;
-        worker.database = {row, 1};
+        worker.databases.md = {row, 1};
         run = runWorker(worker);
         found = "Title: " + title;
         break;
@@ -388,7 +388,7 @@ void TestDbgen::keyedRowIsFoundByTheIdentifyWorker()
         QCOMPARE(t.sms[0].key, key);
         const SmsRecord row[] = {{title8.constData(), t.sms[0].size, t.sms[0].key}};
         smsThreadInfo worker;
-        worker.database = {row, 1};
+        worker.databases.sms = {row, 1};
         run = runWorker(worker);
         found = "Find game: " + title;
         break;
@@ -396,10 +396,10 @@ void TestDbgen::keyedRowIsFoundByTheIdentifyWorker()
     case Msx: {
         QCOMPARE(t.msx.size(), 1);
         QCOMPARE(t.msx[0].key, key);
-        QCOMPARE(t.msx[0].mmcType, mmcType);
+        QCOMPARE(int(t.msx[0].mmcType), mmcType);
         const MsxRecord row[] = {{t.msx[0].size, t.msx[0].key, title16.c_str(), u"Maker", u"199?", t.msx[0].mmcType}};
         msxThreadInfo worker;
-        worker.database = {row, 1};
+        worker.databases.msx = {row, 1};
         run = runWorker(worker);
         found = "Name: " + title;
         break;
@@ -407,14 +407,14 @@ void TestDbgen::keyedRowIsFoundByTheIdentifyWorker()
     case Sfc: {
         QCOMPARE(t.sfc.size(), 1);
         QCOMPARE(t.sfc[0].key, key);
-        QCOMPARE(t.sfc[0].mmcType, std::uint32_t(mmcType));
+        QCOMPARE(int(t.sfc[0].mmcType), mmcType);
         QCOMPARE(t.sfc[0].ramSize, std::uint32_t(ramSize));
         QCOMPARE(t.sfc[0].romSize, std::uint32_t(rom.size()));
         QCOMPARE(t.sfc[0].altName, QString::fromUtf8("テスト"));
         const SfcRecord row[] = {{title16.c_str(), u"199?", u"Maker", u"", t.sfc[0].romSize, t.sfc[0].ramSize,
                                   t.sfc[0].mmcType, t.sfc[0].key}};
         sfcThreadInfo worker;
-        worker.database = {row, 1};
+        worker.databases.sfc = {row, 1};
         run = runWorker(worker);
         found = "Title: " + title;
         break;
@@ -613,8 +613,8 @@ void TestDbgen::shippedTablesHoldTheListsTexts()
         QCOMPARE(QString::fromUtf16(r.year), gba[i].year);
         QCOMPARE(QString::fromUtf16(r.company), gba[i].company);
         QCOMPARE(QString::fromUtf16(r.serials), gba[i].serials);
-        QCOMPARE(QString::fromUtf16(r.romSize), gba[i].romSize);
-        QCOMPARE(QString::fromUtf16(r.saveTag), gba[i].saveTag);
+        QCOMPARE(r.romSize, gba[i].romSize);
+        QCOMPARE(r.save, gba[i].save);
     }
 
     const Table<ReferenceRecord> ref = reference_table();

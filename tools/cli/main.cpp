@@ -104,13 +104,13 @@ int main(int argc, char **argv)
     }
     const bool dumping = words[0] == QLatin1String("dump");
     if (!parser.isSet(cli.console)) {
-        usageError(QStringLiteral("--console is needed: one of %1").arg(cliConsoleNames()));
+        usageError(QStringLiteral("--console is needed: one of %1").arg(console_names()));
         return ExitUsage;
     }
-    const CliConsole *console = cliConsoleByName(parser.value(cli.console));
+    const ConsoleDescriptor *console = console_by_name(parser.value(cli.console));
     if (!console) {
         usageError(QStringLiteral("unknown console \"%1\": one of %2")
-                               .arg(parser.value(cli.console), cliConsoleNames()));
+                               .arg(parser.value(cli.console), console_names()));
         return ExitUsage;
     }
     if (!dumping) {
@@ -142,7 +142,7 @@ int main(int argc, char **argv)
             request.romSize = size.value;
         }
         if (parser.isSet(cli.mmc)) {
-            if (!dumpTakesMmcType(console->code)) {
+            if (!console->dumpTakesMmcType) {
                 usageError(QStringLiteral("the %1 dump takes no MMC type").arg(consoleTitle(console->code)));
                 return ExitUsage;
             }

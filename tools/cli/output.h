@@ -17,5 +17,3 @@ QString plainLogLine(const QString &line);
 // `elapsedMs` milliseconds. Speed and time left appear once half a second has passed.
 QString progressLine(qint64 done, qint64 total, qint64 elapsedMs);
 
-// "1:05", or "1:02:03" past an hour.
-QString clockText(qint64 seconds);

@@ -8,13 +8,6 @@
 #include "drivers/options.h"
 #include "drivers/worker.h"
 
-#include "drivers/gba/gba.h"
-#include "drivers/gbc/gbc.h"
-#include "drivers/md/md.h"
-#include "drivers/msx/msx.h"
-#include "drivers/sfc/sfc.h"
-#include "drivers/sms/sms.h"
-
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QStringList>
@@ -24,39 +17,9 @@
 
 namespace {
 
-// The workers of each console: the very classes the window starts.
-template <typename Worker, typename Base>
-std::unique_ptr<Base> make()
-{
-    return std::make_unique<Worker>();
-}
-struct ConsoleWorkers {
-    int code;
-    std::unique_ptr<InfoThread> (*info)();
-    std::unique_ptr<DumpThread> (*dump)();
-};
-const ConsoleWorkers consoleWorkers[] = {
-    {kCodeMd, make<mdThreadInfo, InfoThread>, make<mdThreadDump, DumpThread>},
-    {kCodeSms, make<smsThreadInfo, InfoThread>, make<smsThreadDump, DumpThread>},
-    {kCodeMsx, make<msxThreadInfo, InfoThread>, make<msxThreadDump, DumpThread>},
-    {kCodeSfc, make<sfcThreadInfo, InfoThread>, make<sfcThreadDump, DumpThread>},
-    {kCodeGb, make<gbcThreadInfo, InfoThread>, make<gbcThreadDump, DumpThread>},
-    {kCodeGba, make<gbaThreadInfo, InfoThread>, make<gbaThreadDump, DumpThread>},
-};
+const ConsoleDescriptor &consoleOf(int code) { return *console_by_code(code); }
 
-const ConsoleWorkers *workersOf(int code)
-{
-    for (const ConsoleWorkers &row : consoleWorkers)
-        if (row.code == code)
-            return &row;
-    return nullptr;
-}
-
-const OptionEntry *optionsOf(int code, Field field)
-{
-    const ConsoleFields *layout = consoleFields(code);
-    return layout ? layout->fields[field].options : nullptr;
-}
+OptionList optionsOf(int code, Field field) { return consoleOf(code).options(field); }
 
 // The order the settings print in.
 const Field shownFields[] = {RomSizeField, MmcField, RamTypeField, RamSizeField};
@@ -64,24 +27,6 @@ const Field shownFields[] = {RomSizeField, MmcField, RamTypeField, RamSizeField}
 constexpr qint64 kRedrawMs = 100; // the bar is redrawn at most ten times a second
 
 } // namespace
-
-std::unique_ptr<InfoThread> makeInfoWorker(int code)
-{
-    const ConsoleWorkers *row = workersOf(code);
-    return row ? row->info() : nullptr;
-}
-
-std::unique_ptr<DumpThread> makeDumpWorker(int code)
-{
-    const ConsoleWorkers *row = workersOf(code);
-    return row ? row->dump() : nullptr;
-}
-
-bool dumpTakesMmcType(int code)
-{
-    const std::unique_ptr<DumpThread> worker = makeDumpWorker(code);
-    return qobject_cast<MappedDumpThread *>(worker.get()) && optionsOf(code, MmcField);
-}
 
 Session::Session(std::FILE *out, std::FILE *err, bool progressBar)
     : out_(out), err_(err), progressBar_(progressBar)
@@ -148,13 +93,13 @@ int Session::dump(const DumpRequest &request)
         return given ? QStringLiteral(" (given)") : QStringLiteral(" (identified)");
     };
 
-    std::unique_ptr<DumpThread> worker = makeDumpWorker(code);
+    std::unique_ptr<DumpThread> worker(consoleOf(code).makeDump());
     worker->fileName = request.output;
     worker->romSize = romSize;
     line(QStringLiteral("Dump settings:"));
     line(QStringLiteral("  ROM size: ") + settingText(code, RomSizeField, romSize) + origin(bool(request.romSize)));
     auto *mapped = qobject_cast<MappedDumpThread *>(worker.get());
-    if (mapped && optionsOf(code, MmcField)) {
+    if (mapped && consoleOf(code).dumpTakesMmcType) {
         // Without a type from either side, the first of the console's list, as the window starts.
         const std::optional<int> proposed = proposal_.value[MmcField];
         const int mmc = request.mmcType.value_or(proposed.value_or(optionsOf(code, MmcField)[0].value));
@@ -209,7 +154,7 @@ bool Session::deviceFound()
 
 void Session::identify(int code)
 {
-    std::unique_ptr<InfoThread> worker = makeInfoWorker(code);
+    std::unique_ptr<InfoThread> worker(consoleOf(code).makeInfo());
     connectWorker(worker.get());
     runToEnd(worker.get());
 }
@@ -302,7 +247,7 @@ void Session::printProposal(int code)
     QStringList lines;
     bool any = false;
     for (Field field : shownFields) {
-        if (!optionsOf(code, field))
+        if (optionsOf(code, field).empty())
             continue; // a field this console does not use
         const std::optional<int> value = proposal_.value[field];
         if (value) {
@@ -310,7 +255,7 @@ void Session::printProposal(int code)
             lines << QStringLiteral("  ") + fieldName(field) + QStringLiteral(": ") + settingText(code, field, *value);
         } else if (field == RomSizeField) {
             lines << QStringLiteral("  ROM size: not detected (a dump needs --rom-size)");
-        } else if (field == MmcField && dumpTakesMmcType(code)) {
+        } else if (field == MmcField && consoleOf(code).dumpTakesMmcType) {
             lines << QStringLiteral("  MMC type: not detected");
         }
     }

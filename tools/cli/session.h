@@ -18,13 +18,6 @@ class DumpThread;
 // Exit status of the program.
 enum ExitStatus { ExitSuccess = 0, ExitFailure = 1, ExitUsage = 2 };
 
-// The two workers of a console, made afresh for a run; nullptr for a code that is no console.
-std::unique_ptr<InfoThread> makeInfoWorker(int code);
-std::unique_ptr<DumpThread> makeDumpWorker(int code);
-// Whether the console's dump reads through a chunk reader chosen by the MMC type (and its
-// settings offer MMC types to choose from).
-bool dumpTakesMmcType(int code);
-
 struct DumpRequest {
     int code = 0;
     QString output;

@@ -1,14 +1,7 @@
 #include "values.h"
 
-#include "drivers/consoles.h"
-
 #include <QRegularExpression>
 #include <QStringList>
-
-const CliConsole kCliConsoles[] = {
-    {"md", kCodeMd}, {"sms", kCodeSms}, {"msx", kCodeMsx}, {"sfc", kCodeSfc}, {"gb", kCodeGb}, {"gba", kCodeGba},
-};
-const int kCliConsoleCount = int(sizeof kCliConsoles / sizeof kCliConsoles[0]);
 
 namespace {
 
@@ -33,25 +26,19 @@ QString folded(const QString &text)
     return out;
 }
 
-const OptionEntry *optionsOf(int code, Field field)
+OptionList optionsOf(int code, Field field)
 {
-    const ConsoleFields *layout = consoleFields(code);
-    return layout ? layout->fields[field].options : nullptr;
+    const ConsoleDescriptor *console = console_by_code(code);
+    return console ? console->options(field) : OptionList();
 }
 
-const OptionEntry *byText(const OptionEntry *table, const QString &text)
+const OptionEntry *byText(const OptionList &table, const QString &text)
 {
     const QString want = folded(text);
-    for (int i = 0; table && i < kMaxOptions && table[i].index >= 0; ++i)
-        if (folded(QString::fromUtf8(table[i].text)) == want)
-            return &table[i];
+    for (const OptionEntry &e : table)
+        if (folded(QString::fromUtf8(e.text)) == want)
+            return &e;
     return nullptr;
-}
-
-const OptionEntry *byValue(const OptionEntry *table, int value)
-{
-    const int at = table ? findOptionByValue(table, value) : -1;
-    return at < 0 ? nullptr : &table[at];
 }
 
 ParsedValue accepted(int value)
@@ -74,55 +61,36 @@ QString quoted(const QString &text) { return QLatin1Char('"') + text + QLatin1Ch
 QString validSizes(int code)
 {
     QStringList texts;
-    const OptionEntry *table = optionsOf(code, RomSizeField);
-    for (int i = 0; table && i < kMaxOptions && table[i].index >= 0; ++i)
-        texts << QString::fromUtf8(table[i].text);
+    const OptionList table = optionsOf(code, RomSizeField);
+    for (const OptionEntry &e : table)
+        texts << QString::fromUtf8(e.text);
     return QStringLiteral("ROM sizes of %1: %2; or a byte count such as %3")
         .arg(consoleTitle(code), texts.join(QStringLiteral(", ")))
-        .arg(table ? table[0].value : 0);
+        .arg(table.empty() ? 0 : table[0].value);
 }
 
 QString validTypes(int code)
 {
     QStringList texts;
-    const OptionEntry *table = optionsOf(code, MmcField);
-    for (int i = 0; table && i < kMaxOptions && table[i].index >= 0; ++i)
-        texts << QStringLiteral("%1 (%2)").arg(table[i].value).arg(QString::fromUtf8(table[i].text));
+    for (const OptionEntry &e : optionsOf(code, MmcField))
+        texts << QStringLiteral("%1 (%2)").arg(e.value).arg(QString::fromUtf8(e.text));
     return QStringLiteral("MMC types of %1: %2").arg(consoleTitle(code), texts.join(QStringLiteral(", ")));
 }
 
 } // namespace
 
-const CliConsole *cliConsoleByName(const QString &name)
-{
-    for (const CliConsole &c : kCliConsoles)
-        if (name.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
-            return &c;
-    return nullptr;
-}
-
-QString cliConsoleNames()
-{
-    QStringList names;
-    for (const CliConsole &c : kCliConsoles)
-        names << QLatin1String(c.name);
-    return names.join(QStringLiteral(", "));
-}
-
 QString consoleTitle(int code)
 {
-    const ConsoleRow *row = consoleByCode(code);
-    return row ? QString::fromUtf8(row->name) : QString::number(code);
+    const ConsoleDescriptor *console = console_by_code(code);
+    return console ? QString::fromUtf8(console->title) : QString::number(code);
 }
 
 int largestRomSize()
 {
     int largest = 0;
-    for (const CliConsole &c : kCliConsoles) {
-        const OptionEntry *table = optionsOf(c.code, RomSizeField);
-        for (int i = 0; table && i < kMaxOptions && table[i].index >= 0; ++i)
-            largest = qMax(largest, table[i].value);
-    }
+    for (const ConsoleDescriptor &c : consoles())
+        for (const OptionEntry &e : c.options(RomSizeField))
+            largest = qMax(largest, e.value);
     return largest;
 }
 
@@ -165,7 +133,7 @@ ParsedValue parseRomSize(int code, const QString &text)
             bool ok = false;
             const qulonglong bytes = m.captured(1).toULongLong(&ok) * qulonglong(u.bytes);
             if (ok && m.captured(1).size() < 10 && bytes <= qulonglong(largestRomSize()) &&
-                byValue(optionsOf(code, RomSizeField), int(bytes)))
+                optionsOf(code, RomSizeField).byValue(int(bytes)))
                 return accepted(int(bytes));
             break;
         }
@@ -176,15 +144,15 @@ ParsedValue parseRomSize(int code, const QString &text)
 
 ParsedValue parseMmcType(int code, const QString &text)
 {
-    const OptionEntry *table = optionsOf(code, MmcField);
-    if (!table)
+    const OptionList table = optionsOf(code, MmcField);
+    if (table.empty())
         return rejected(QStringLiteral("%1 takes no MMC type").arg(consoleTitle(code)));
     const QString given = text.trimmed();
     if (const OptionEntry *option = byText(table, given))
         return accepted(option->value);
     bool isNumber = false;
     const int value = given.toInt(&isNumber, 10);
-    if (isNumber && byValue(table, value))
+    if (isNumber && table.byValue(value))
         return accepted(value);
     return rejected(QStringLiteral("%1 is not an MMC type of %2. Valid %3")
                         .arg(quoted(given), consoleTitle(code), validTypes(code)));
@@ -204,7 +172,7 @@ QString fieldName(Field field)
 
 QString settingText(int code, Field field, int value)
 {
-    if (const OptionEntry *option = byValue(optionsOf(code, field), value))
+    if (const OptionEntry *option = optionsOf(code, field).byValue(value))
         return QString::fromUtf8(option->text);
     const bool size = field == RomSizeField || field == RamSizeField;
     return QStringLiteral("%1%2 (no %3 option of %4 carries this value)")

@@ -3,21 +3,11 @@
 // sizes and MMC types read against the console's option lists, the same lists the window's
 // settings box offers.
 
+#include "drivers/consoles.h"
 #include "drivers/options.h"
 
 #include <QString>
 
-struct CliConsole {
-    const char *name; // as --console takes it
-    int code;         // console code
-};
-extern const CliConsole kCliConsoles[];
-extern const int kCliConsoleCount;
-
-// The console of a --console word (case-insensitive); nullptr when there is none.
-const CliConsole *cliConsoleByName(const QString &name);
-// "md, sms, msx, sfc, gb, gba"
-QString cliConsoleNames();
 // The console's name as the window shows it ("GB/GBC").
 QString consoleTitle(int code);
 

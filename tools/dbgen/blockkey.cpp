@@ -4,26 +4,19 @@
 #include "device/link.h"
 #include "drivers/dumpjob.h"
 #include "drivers/frame.h"
-#include "drivers/md/md.h"
-#include "drivers/msx/msx.h"
-#include "drivers/sfc/sfc.h"
-#include "drivers/sms/sms.h"
+#include "sim/catalog.h"
 
 namespace dbgen {
 
 namespace {
 
-bool sfc_board_in_family(sim::Board board, int mmcType)
+// Whether the board make_cartridge chose from the image reads as the list's mapper type.
+bool sfc_board_in_family(sim::Board board, SfcMapper type)
 {
-    switch (mmcType) {
-    case 1:
-        return board == sim::Board::SfcLoRom || board == sim::Board::SfcLoRom48Banked;
-    case 2:
-        return board == sim::Board::SfcHiRom;
-    case 3:
-        return board == sim::Board::SfcExHiRom;
-    }
-    return false;
+    for (const SfcMapperInfo &m : sfc_mappers())
+        if (m.type == type && m.board && sim::board_name(board) == std::string(m.board))
+            return true;
+    return type == SfcMapper::LoRom && board == sim::Board::SfcLoRom48Banked;
 }
 
 QString fault_text(const DeviceFault &fault)
@@ -47,23 +40,25 @@ QString fault_text(const DeviceFault &fault)
 
 sim::Cartridge cartridge_for(Family family, const Software &entry, std::vector<std::uint8_t> rom)
 {
-    sim::Cartridge cart = sim::make_cartridge(family_info(family).console, std::move(rom));
+    sim::Cartridge cart = sim::make_cartridge(family_info(family).console(), std::move(rom));
     const Part *part = entry.romPart();
     const QString slot = part ? part->feature(QStringLiteral("slot")) : QString();
     if (family == Family::Msx) {
-        const MsxBoard *b = msx_board(slot);
-        if (b && b->board)
-            cart.board = *b->board;
+        // A plain ROM is placed as its size says; a mapper type names its board.
+        const auto type = msx_mapper_of(slot);
+        const auto board = type && *type != MsxMapper::Plain ? msx_board_of(*type) : std::nullopt;
+        if (board)
+            cart.board = *board;
     } else if (family == Family::Sfc) {
-        const auto mmc = sfc_mmc_type(slot, cart.rom.size());
-        if (mmc && !sfc_board_in_family(cart.board, *mmc)) {
-            if (*mmc == 1)
-                cart.board = sim::Board::SfcLoRom;
-            else if (*mmc == 2)
-                cart.board = sim::Board::SfcHiRom;
-            else if (*mmc == 3)
-                cart.board = sim::Board::SfcExHiRom;
-        }
+        const auto type = sfc_mmc_type(slot, cart.rom.size());
+        if (type && !sfc_board_in_family(cart.board, *type))
+            for (const SfcMapperInfo &m : sfc_mappers()) {
+                sim::Board board;
+                if (m.type == *type && m.board && sim::parse_board(m.board, board)) {
+                    cart.board = board;
+                    break;
+                }
+            }
     }
     return cart;
 }
@@ -79,33 +74,20 @@ std::optional<std::uint32_t> identification_key(Family family, sim::Cartridge ca
         why = QStringLiteral("the simulated reader was not found");
         return std::nullopt;
     }
-    DeviceIo io;
-    std::uint8_t block[kIdentificationBlockSize] = {};
-    bool ok = false;
-    switch (family) {
-    case Family::Md:
-        ok = md_read_identification_block(io, block);
-        break;
-    case Family::Sms:
-        ok = sms_read_identification_block(io, block);
-        break;
-    case Family::Msx: {
-        std::uint32_t where = 0;
-        ok = msx_read_identification_block(io, block, &where);
-        if (ok && where == 0) {
-            why = QStringLiteral("0x4000 and 0x8000 both read empty: the cartridge has no key");
-            return std::nullopt;
-        }
-        break;
-    }
-    case Family::Sfc:
-        ok = sfc_read_identification_block(io, block);
-        break;
-    default:
+    const ConsoleDescriptor &console = family_info(family).descriptor();
+    if (!console.driver.readKey) {
         why = QStringLiteral("this console has no keyed database");
         return std::nullopt;
     }
-    if (!ok) {
+    DeviceIo io;
+    std::uint8_t block[kIdentificationBlockSize] = {};
+    switch (console.driver.readKey(io, block)) {
+    case KeyRead::Read:
+        break;
+    case KeyRead::NoKey:
+        why = QStringLiteral("0x4000 and 0x8000 both read empty: the cartridge has no key");
+        return std::nullopt;
+    case KeyRead::Failed:
         why = fault_text(io.fault());
         return std::nullopt;
     }

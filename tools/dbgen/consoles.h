@@ -1,7 +1,12 @@
 #pragma once
-// The console families the generator knows: which lists describe each, its console code, and
-// the board names of its lists that decide a row's mapper or save type.
+// The console families the generator knows: which software lists describe each, and what the
+// lists' board names mean. Everything else about a console (its code, name, whether it has a
+// keyed database, its mapper types) comes from the console descriptors of drivers/.
 
+#include "drivers/consoles.h"
+#include "drivers/gba/saves.h"
+#include "drivers/msx/mappers.h"
+#include "drivers/sfc/mappers.h"
 #include "sim/reader.h"
 
 #include <QString>
@@ -16,11 +21,13 @@ enum class Family { Md, Sms, Msx, Sfc, Gb, Gba };
 
 struct FamilyInfo {
     Family family;
-    const char *id;           // "md", used in file names
-    std::uint8_t code;        // console code of the reader
-    QStringList lists;        // list files, in the order their rows are written
-    bool keyed;               // database keyed by the identification block
-    sim::Console console;     // for the simulated reader
+    ConsoleCode code;
+    QStringList lists; // list files, in the order their rows are written
+
+    const ConsoleDescriptor &descriptor() const { return *console_by_code(code); }
+    const char *id() const { return descriptor().name(); } // "md", used in file names
+    bool keyed() const { return descriptor().driver.readKey != nullptr; }
+    sim::Console console() const; // for the simulated reader
 };
 
 const QVector<FamilyInfo> &families();
@@ -28,21 +35,19 @@ const FamilyInfo &family_info(Family f);
 // Every list file the generator reads, in order.
 QStringList all_lists();
 
-// What an MSX board name (the list's "slot" feature) means for the reader.
-struct MsxBoard {
-    const char *slot;
-    std::optional<int> mmcType;       // nullopt: no MMC type fits, the entry gets no row
-    std::optional<sim::Board> board;  // the board the simulated reader models, when it has one
-};
-// nullptr for a board name that the table does not know.
-const MsxBoard *msx_board(const QString &slot);
+// What an MSX board name (the list's "slot" feature) means: the mapper type that reads it, or
+// nullopt when no type fits (the entry gets no row). `known` is false for a name the generator
+// has never seen.
+std::optional<MsxMapper> msx_mapper_of(const QString &slot, bool *known = nullptr);
+// The simulated reader's board for an MSX mapper type, when it models one.
+std::optional<sim::Board> msx_board_of(MsxMapper type);
 
-// Super Famicom board name to MMC type: 1 LoROM, 2 HiROM, 3 extended HiROM; 0 when the board
-// has no MMC type (no row); nullopt when the name is not known.
-std::optional<int> sfc_mmc_type(const QString &slot, std::uint64_t romSize);
+// Super Famicom board name to mapper type: a HiROM board above 4 MiB is the extended HiROM
+// layout; Homebrew when the board has no type (no row); nullopt when the name is not known.
+std::optional<SfcMapper> sfc_mmc_type(const QString &slot, std::uint64_t romSize);
 
-// Game Boy Advance board name to save-type tag ("" when the board has no save memory of these
+// Game Boy Advance board name to save type (None when the board has no save memory of these
 // kinds); nullopt when the name is not known.
-std::optional<QString> gba_save_tag(const QString &slot);
+std::optional<GbaSaveType> gba_save_of(const QString &slot);
 
 } // namespace dbgen

@@ -43,12 +43,12 @@ QVector<GbaRow> gba_rows(const QVector<SoftwareList> &lists, Report &report)
                 continue;
             }
             const QString slot = part->feature(QStringLiteral("slot"));
-            auto tag = gba_save_tag(slot);
-            if (!tag) {
+            auto save = gba_save_of(slot);
+            if (!save) {
                 report.warning(s.where(), QStringLiteral("unknown board \"%1\" of \"%2\": no save type").arg(slot, s.name));
-                tag = QString();
+                save = GbaSaveType::None;
             }
-            rows.append({s.description, s.year, s.publisher, serials, QString::number(rom->size), *tag});
+            rows.append({s.description, s.year, s.publisher, serials, std::uint32_t(rom->size), *save});
         }
     }
     return rows;
@@ -76,9 +76,11 @@ void check_boards(Family family, const QVector<SoftwareList> &lists, Report &rep
     for (const SoftwareList &list : lists)
         for (const Software &s : list.entries) {
             const QString slot = slot_of(s);
-            const bool known = family == Family::Msx   ? msx_board(slot) != nullptr
-                               : family == Family::Sfc ? sfc_mmc_type(slot, 0).has_value()
-                                                       : true;
+            bool known = true;
+            if (family == Family::Msx)
+                msx_mapper_of(slot, &known);
+            else if (family == Family::Sfc)
+                known = sfc_mmc_type(slot, 0).has_value();
             if (known)
                 continue;
             if (slot.isEmpty())
@@ -98,7 +100,7 @@ Tables build_tables(const Lists &lists, const QStringList &romDirs, Report &repo
     // The keyed families: entries whose image can be recognised, in list order.
     QVector<Wanted> wanted;
     for (const FamilyInfo &f : families()) {
-        if (!f.keyed)
+        if (!f.keyed())
             continue;
         check_boards(f.family, lists.value(f.family), report);
         for (const SoftwareList &list : lists[f.family])
@@ -123,24 +125,24 @@ Tables build_tables(const Lists &lists, const QStringList &romDirs, Report &repo
             t.sms.append({s.description, size, found.key});
             break;
         case Family::Msx: {
-            const MsxBoard *b = msx_board(slot_of(s));
-            if (!b || !b->mmcType) {
+            const auto type = msx_mapper_of(slot_of(s));
+            if (!type) {
                 report.warning(s.where(), QStringLiteral("no MMC type fits board \"%1\" of \"%2\": no row").arg(slot_of(s), s.name));
                 added = false;
                 break;
             }
-            t.msx.append({size, found.key, s.description, s.publisher, s.year, *b->mmcType});
+            t.msx.append({size, found.key, s.description, s.publisher, s.year, *type});
             break;
         }
         case Family::Sfc: {
             const auto mmc = sfc_mmc_type(slot_of(s), size);
-            if (!mmc || *mmc == 0) {
+            if (!mmc || *mmc == SfcMapper::Homebrew) {
                 report.warning(s.where(), QStringLiteral("no MMC type fits board \"%1\" of \"%2\": no row").arg(slot_of(s), s.name));
                 added = false;
                 break;
             }
             t.sfc.append({s.description, s.year, s.publisher, s.infoValue(QStringLiteral("alt_title")), size,
-                          save_size(s), std::uint32_t(*mmc), found.key});
+                          save_size(s), *mmc, found.key});
             break;
         }
         default:

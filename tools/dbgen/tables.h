@@ -22,14 +22,18 @@ struct SmsRow {
 struct MsxRow {
     std::uint32_t size = 0, key = 0;
     QString name, company, year;
-    int mmcType = 0;
+    MsxMapper mmcType = MsxMapper::Plain;
 };
 struct SfcRow {
     QString title, year, company, altName;
-    std::uint32_t romSize = 0, ramSize = 0, mmcType = 0, key = 0;
+    std::uint32_t romSize = 0, ramSize = 0;
+    SfcMapper mmcType = SfcMapper::Homebrew;
+    std::uint32_t key = 0;
 };
 struct GbaRow {
-    QString title, year, company, serials, romSize, saveTag;
+    QString title, year, company, serials;
+    std::uint32_t romSize = 0;
+    GbaSaveType save = GbaSaveType::None;
 };
 struct ReferenceRow {
     std::uint8_t console = 0;

@@ -175,7 +175,7 @@ QMap<QString, QByteArray> render(const Tables &t, const QString &source)
         QVector<QByteArray> rows;
         for (const MsxRow &r : t.msx)
             rows << join({dec(r.size), hex32(r.key), utf16_literal(r.name), utf16_literal(r.company), utf16_literal(r.year),
-                          QByteArray::number(r.mmcType)});
+                          "MsxMapper(" + QByteArray::number(int(r.mmcType)) + ")"});
         const Header h{QStringLiteral("MSX cartridge database: %1 rows.").arg(rows.size()), family_info(Family::Msx).lists,
                        keyed_lines(QStringLiteral("the 8 KiB at 0x4000 (at 0x8000 when 0x4000 is empty)"),
                                    t.images.value(Family::Msx),
@@ -186,7 +186,7 @@ QMap<QString, QByteArray> render(const Tables &t, const QString &source)
         QVector<QByteArray> rows;
         for (const SfcRow &r : t.sfc)
             rows << join({utf16_literal(r.title), utf16_literal(r.year), utf16_literal(r.company), utf16_literal(r.altName),
-                          dec(r.romSize), dec(r.ramSize), dec(r.mmcType), hex32(r.key)});
+                          dec(r.romSize), dec(r.ramSize), "SfcMapper(" + dec(std::uint32_t(r.mmcType)) + ")", hex32(r.key)});
         const Header h{QStringLiteral("Super Famicom cartridge database: %1 rows.").arg(rows.size()),
                        family_info(Family::Sfc).lists,
                        keyed_lines(QStringLiteral("the 8 KiB the cartridge shows at bus 0x00E000"), t.images.value(Family::Sfc),
@@ -198,11 +198,13 @@ QMap<QString, QByteArray> render(const Tables &t, const QString &source)
         QVector<QByteArray> rows;
         for (const GbaRow &r : t.gba)
             rows << join({utf16_literal(r.title), utf16_literal(r.year), utf16_literal(r.company), utf16_literal(r.serials),
-                          utf16_literal(r.romSize), utf16_literal(r.saveTag)});
+                          dec(r.romSize), "GbaSaveType(" + dec(unsigned(r.save)) + ")"});
+        QStringList how{QStringLiteral("One row for every entry with a serial, in list order. The save type is the save"),
+                        QStringLiteral("memory the board name holds (\"gba_flash_1m_rtc\" gives gba_flash_1m):")};
+        for (const GbaSaveInfo &save : gba_saves())
+            how << QStringLiteral("  GbaSaveType(%1): %2").arg(unsigned(save.type)).arg(*save.tag ? save.tag : "none");
         const Header h{QStringLiteral("Game Boy Advance cartridge database: %1 rows.").arg(rows.size()),
-                       family_info(Family::Gba).lists,
-                       {QStringLiteral("One row for every entry with a serial, in list order. The save-type tag is the"),
-                        QStringLiteral("save memory the board name holds (\"gba_flash_1m_rtc\" gives \"gba_flash_1m\"), else empty.")}};
+                       family_info(Family::Gba).lists, how};
         files[QStringLiteral("gba_table.cpp")] = header(h, source) + table("GbaRecord", "gba_database", rows);
     }
 
@@ -227,8 +229,8 @@ QMap<QString, QByteArray> render(const Tables &t, const QString &source)
         const Header h{QStringLiteral("Reference list of whole images (console code 0x%1).")
                            .arg(QString::number(f.code, 16).toUpper().rightJustified(2, QLatin1Char('0'))),
                        f.lists, how};
-        const QByteArray accessor = QByteArray(kReferenceAccessor).replace("%1", f.id);
-        files[QStringLiteral("reference_%1_table.cpp").arg(QLatin1String(f.id))] =
+        const QByteArray accessor = QByteArray(kReferenceAccessor).replace("%1", f.id());
+        files[QStringLiteral("reference_%1_table.cpp").arg(QLatin1String(f.id()))] =
             header(h, source) + table("ReferenceRecord", accessor.constData(), rows, true);
         parts += "Table<ReferenceRecord> " + accessor + "();\n";
         calls += "            " + accessor + "(),\n";

@@ -4,7 +4,7 @@
 // byte into cartridge space where the MBC's registers sit. The cartridge is identified from
 // its own header at 0x0100..0x014F; there is no database.
 
-#include "gbc.h"
+#include "gb.h"
 
 #include "drivers/frame.h"
 
@@ -27,20 +27,35 @@ constexpr std::size_t kLogoAt = 0x0104;
 constexpr std::size_t kTitleAt = 0x0134, kTitleLength = 16;
 constexpr std::size_t kTypeAt = 0x0147, kRomCodeAt = 0x0148, kRamCodeAt = 0x0149;
 
-enum Mmc : int { kNone = 0, kMbc1 = 1, kMbc2 = 2, kMbc3 = 3, kMbc5 = 4 };
+// The chunk reader of each MBC (the bank rules below).
+enum class Reader : std::uint8_t { RomOnly, Mbc1, Mbc2Mbc3, Mbc5 };
+
+using M = GbMapper;
+struct MapperRow {
+    GbMapperInfo info;
+    Reader reader;
+};
+const std::vector<MapperRow> kMappers = {
+    {{M::None, "NONE", "rom-only"}, Reader::RomOnly},
+    {{M::Mbc1, "MBC1", "mbc1"}, Reader::Mbc1},
+    {{M::Mbc2, "MBC2", "mbc2"}, Reader::Mbc2Mbc3},
+    {{M::Mbc3, "MBC3", "mbc3"}, Reader::Mbc2Mbc3},
+    {{M::Mbc5, "MBC5", "mbc5"}, Reader::Mbc5},
+};
 
 // Cartridge type byte (0x0147) to the MBC the dump drives; every other value is driven as MBC5.
 struct TypeRow {
     std::uint8_t type;
-    Mmc mmc;
+    GbMapper mapper;
 };
 constexpr TypeRow kCartridgeTypes[] = {
-    {0x00, kNone}, {0x08, kNone}, {0x09, kNone},
-    {0x01, kMbc1}, {0x02, kMbc1}, {0x03, kMbc1}, {0x0B, kMbc1}, {0x0C, kMbc1}, {0xFF, kMbc1},
-    {0x05, kMbc2}, {0x06, kMbc2},
-    {0x0D, kMbc3}, {0x0F, kMbc3}, {0x10, kMbc3}, {0x11, kMbc3}, {0x12, kMbc3}, {0x13, kMbc3}, {0xFE, kMbc3},
+    {0x00, M::None}, {0x08, M::None}, {0x09, M::None},
+    {0x01, M::Mbc1}, {0x02, M::Mbc1}, {0x03, M::Mbc1}, {0x0B, M::Mbc1}, {0x0C, M::Mbc1}, {0xFF, M::Mbc1},
+    {0x05, M::Mbc2}, {0x06, M::Mbc2},
+    {0x0D, M::Mbc3}, {0x0F, M::Mbc3}, {0x10, M::Mbc3}, {0x11, M::Mbc3}, {0x12, M::Mbc3}, {0x13, M::Mbc3},
+    {0xFE, M::Mbc3},
 };
-constexpr Mmc kOtherType = kMbc5;
+constexpr GbMapper kOtherType = M::Mbc5;
 
 // ROM size code (0x0148); every other code counts as 32 KiB.
 struct SizeRow {
@@ -70,11 +85,11 @@ std::uint32_t sizeOf(const SizeRow *begin, const SizeRow *end, std::uint8_t code
     return otherwise;
 }
 
-Mmc mmcOf(std::uint8_t type)
+GbMapper mapperOf(std::uint8_t type)
 {
     for (const TypeRow &row : kCartridgeTypes)
         if (row.type == type)
-            return row.mmc;
+            return row.mapper;
     return kOtherType;
 }
 
@@ -93,7 +108,6 @@ Mmc mmcOf(std::uint8_t type)
 //   enable, set: ROM bank); 0x2100 has it set and lies in the MBC3's bank register range too.
 // MBC5: 9-bit bank, low 8 bits at 0x2000..0x2FFF, bit 8 at 0x3000..0x3FFF; bank 0 is allowed.
 
-enum class Reader : std::uint8_t { RomOnly, Mbc1, Mbc2Mbc3, Mbc5 };
 enum class Window : std::uint8_t { Linear, Fixed, Switchable };
 
 struct BankWrite {
@@ -127,24 +141,23 @@ constexpr BankRule kBankRules[] = {
 };
 
 // MMC type setting to chunk reader; any other value is read as MBC5.
-constexpr Reader kReaderOf[] = {Reader::RomOnly, Reader::Mbc1, Reader::Mbc2Mbc3, Reader::Mbc2Mbc3};
-
 Reader readerOf(int mmcType)
 {
-    if (mmcType >= 0 && std::size_t(mmcType) < std::size(kReaderOf))
-        return kReaderOf[mmcType];
+    for (const MapperRow &row : kMappers)
+        if (int(row.info.type) == mmcType)
+            return row.reader;
     return Reader::Mbc5;
 }
 
 template <std::size_t N>
-void appendWrites(std::vector<GbWrite> &out, const BankWrite (&writes)[N], std::uint32_t bank)
+void appendWrites(std::vector<BusWrite> &out, const BankWrite (&writes)[N], std::uint32_t bank)
 {
     for (const BankWrite &w : writes)
         if (w.address)
             out.push_back({w.address, std::uint8_t(((bank >> w.shift) & w.mask) | w.set)});
 }
 
-CommandSector gbWrite(const GbWrite &w)
+CommandSector gbWrite(const BusWrite &w)
 {
     return CommandSector(cmd::kGbWrite).le(3, w.address, 2).u8(5, w.value);
 }
@@ -155,38 +168,100 @@ bool selectHandheld(DeviceIo &io)
            io.command(CommandSector(cmd::start(kConsoleGb)));
 }
 
+const OptionEntry kRomSizeOptions[] = {
+    {0x8000, "32KB"},     {0x10000, "64KB"},    {0x20000, "128KB"},  {0x40000, "256KB"},   {0x80000, "512KB"},
+    {0x100000, "1024KB"}, {0x200000, "2048KB"}, {0x400000, "4096KB"}, {0x800000, "8192KB"},
+};
+const OptionEntry kRamSizeOptions[] = {
+    {0, "NONE"}, {0x200, "512 Bytes"}, {0x2000, "8 Kbytes"}, {0x8000, "32 Kbytes"}, {0x10000, "64 Kbytes"},
+    {0x20000, "128 Kbytes"},
+};
+
+OptionList mapperOptions()
+{
+    static const std::vector<OptionEntry> options = [] {
+        std::vector<OptionEntry> out;
+        for (const MapperRow &row : kMappers)
+            out.push_back({int(row.info.type), row.info.text});
+        return out;
+    }();
+    return OptionList(options);
+}
+
+void identify(InfoThread &w)
+{
+    DeviceIo io;
+    std::uint8_t block[kHeaderRead];
+    if (!selectHandheld(io) || !io.read(0, block, sizeof block))
+        return w.readFailed(io.fault());
+
+    const GbHeader h = gb_decode_header(block);
+    if (!h.logoOk) {
+        w.say("Can not detect gameboy logo.");
+        w.say("Maybe it's not a standard cartridge.");
+        w.line(QStringLiteral("\r\n"));
+    }
+    w.say("--GB/GBC Cartridge information--");
+    w.line(w.t("Title: ") + h.title);
+    w.preset(MmcField, int(h.mapper));
+    w.line(w.t("ROM SIZE: ") + QString::number(h.romSize / 1024) + w.t(" KB"));
+    w.preset(RomSizeField, int(h.romSize));
+    if (h.ramSize == 0 || h.ramSize == 512)
+        w.line(w.t("RAM SIZE: ") + QString::number(h.ramSize) + w.t(" Bytes"));
+    else
+        w.line(w.t("RAM SIZE: ") + QString::number(h.ramSize / 1024) + w.t(" KBytes"));
+    w.preset(RamSizeField, int(h.ramSize));
+}
+
+bool prepare(DumpThread &, DumpJob &job, DumpSettings &) { return selectHandheld(job); }
+
+// Every chunk is one 16 KiB bank. Progress is reported after each chunk, at its end.
+ChunkPlan plan(const DumpSettings &settings, std::uint32_t a) { return gb_bank_plan(settings.mmcType, a); }
+
 } // namespace
 
-GbcHeader gbc_decode_header(const std::uint8_t *cart)
+const std::vector<GbMapperInfo> &gb_mappers()
 {
-    GbcHeader h;
+    static const std::vector<GbMapperInfo> infos = [] {
+        std::vector<GbMapperInfo> out;
+        for (const MapperRow &row : kMappers)
+            out.push_back(row.info);
+        return out;
+    }();
+    return infos;
+}
+
+GbHeader gb_decode_header(const std::uint8_t *cart)
+{
+    GbHeader h;
     h.logoOk = std::equal(std::begin(kLogo), std::end(kLogo), cart + kLogoAt);
     const std::uint8_t *title = cart + kTitleAt;
     const std::uint8_t *end = std::find(title, title + kTitleLength, 0);
     h.title = QString::fromUtf8(reinterpret_cast<const char *>(title), int(end - title));
-    h.mmcType = mmcOf(cart[kTypeAt]);
+    h.mapper = mapperOf(cart[kTypeAt]);
     h.romSize = sizeOf(std::begin(kRomSizes), std::end(kRomSizes), cart[kRomCodeAt], kOtherRomSize);
     h.ramSize = sizeOf(std::begin(kRamSizes), std::end(kRamSizes), cart[kRamCodeAt], kOtherRamSize);
     return h;
 }
 
-GbBankPlan gbc_bank_plan(int mmcType, std::uint32_t a)
+ChunkPlan gb_bank_plan(int mmcType, std::uint32_t a)
 {
     const Reader reader = readerOf(mmcType);
     const std::uint32_t bank = a >> 14;
-    GbBankPlan plan;
+    ChunkPlan plan;
+    plan.length = kChunk;
     for (const BankRule &rule : kBankRules) {
         if (rule.reader != reader || (bank & rule.mask) != rule.match)
             continue;
         switch (rule.window) {
         case Window::Linear:
-            plan.window = a & 0xFFFF;
+            plan.address = a & 0xFFFF;
             break;
         case Window::Fixed:
-            plan.window = a & 0x3FFF;
+            plan.address = a & 0x3FFF;
             break;
         case Window::Switchable:
-            plan.window = 0x4000 | (a & 0x3FFF);
+            plan.address = 0x4000 | (a & 0x3FFF);
             break;
         }
         appendWrites(plan.before, rule.before, bank);
@@ -196,51 +271,24 @@ GbBankPlan gbc_bank_plan(int mmcType, std::uint32_t a)
     return plan;
 }
 
-void gbcThreadInfo::identify()
+ConsoleDescriptor gb_console()
 {
-    DeviceIo io;
-    std::uint8_t block[kHeaderRead];
-    if (!selectHandheld(io) || !io.read(0, block, sizeof block))
-        return readFailed(io.fault());
-
-    const GbcHeader h = gbc_decode_header(block);
-    if (!h.logoOk) {
-        say("Can not detect gameboy logo.");
-        say("Maybe it's not a standard cartridge.");
-        emit log(QStringLiteral("\r\n"));
-    }
-    say("--GB/GBC Cartridge information--");
-    emit log(t("Title: ") + h.title);
-    emit preset_mmc_type(h.mmcType);
-    emit log(t("ROM SIZE: ") + QString::number(h.romSize / 1024) + t(" KB"));
-    emit preset_rom_size(int(h.romSize));
-    if (h.ramSize == 0 || h.ramSize == 512)
-        emit log(t("RAM SIZE: ") + QString::number(h.ramSize) + t(" Bytes"));
-    else
-        emit log(t("RAM SIZE: ") + QString::number(h.ramSize / 1024) + t(" KBytes"));
-    emit preset_ram_size(int(h.ramSize));
-}
-
-// Every chunk is one 16 KiB bank. Progress is reported after each chunk, at its end.
-bool gbcThreadDump::dump(DumpJob &job)
-{
-    if (!selectHandheld(job))
-        return false;
-    const int mmc = mmcType;
-    job.progress(1, job.romSize());
-    return read_chunks(
-        job, kChunk, std::uint32_t(job.romSize()),
-        [mmc](DumpJob &j, std::uint32_t a, std::uint8_t *dst, std::uint32_t n) {
-            const GbBankPlan plan = gbc_bank_plan(mmc, a);
-            for (const GbWrite &w : plan.before)
-                if (!j.command(gbWrite(w)))
-                    return false;
-            if (!j.read(plan.window, dst, n))
-                return false;
-            for (const GbWrite &w : plan.after)
-                if (!j.command(gbWrite(w)))
-                    return false;
-            return true;
-        },
-        ProgressAt::ChunkEnd);
+    ConsoleDescriptor c{};
+    c.code = kConsoleGb;
+    c.title = "GB/GBC";
+    c.icon = ":/images/gb.png";
+    c.extension = "gb";
+    c.filter = QT_TRANSLATE_NOOP("TabGui", "GB Rom (*.gb);;GBC Rom (*.gbc)");
+    c.fields[MmcField] = {caption::kMbc, mapperOptions()};
+    c.fields[RomSizeField] = {caption::kRomSize, kRomSizeOptions};
+    c.fields[RamTypeField] = unusedField();
+    c.fields[RamSizeField] = {caption::kRamSize, kRamSizeOptions};
+    c.dumpTakesMmcType = true;
+    c.driver.identify = identify;
+    c.driver.prepare = prepare;
+    c.driver.plan = plan;
+    c.driver.bus = {gbWrite, nullptr};
+    c.makeInfo = make_worker<gbcThreadInfo, InfoThread>;
+    c.makeDump = make_worker<gbcThreadDump, DumpThread>;
+    return c;
 }

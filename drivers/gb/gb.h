@@ -1,0 +1,54 @@
+#pragma once
+// Game Boy / Game Boy Color: the two workers, the named memory bank controllers and the
+// driver's pure parts.
+
+#include "drivers/consoles.h"
+#include "drivers/worker.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class gbcThreadInfo : public InfoThread {
+    Q_OBJECT
+public:
+    explicit gbcThreadInfo(QObject *parent = nullptr) : InfoThread(kConsoleGb, parent) {}
+};
+
+class gbcThreadDump : public MappedDumpThread {
+    Q_OBJECT
+public:
+    explicit gbcThreadDump(QObject *parent = nullptr) : MappedDumpThread(kConsoleGb, parent) {}
+};
+
+// The memory bank controllers the dump drives, by the number the settings carry.
+enum class GbMapper : int { None = 0, Mbc1 = 1, Mbc2 = 2, Mbc3 = 3, Mbc5 = 4 };
+
+struct GbMapperInfo {
+    GbMapper type;
+    const char *text;  // the settings' entry
+    const char *board; // the simulated reader's board
+};
+const std::vector<GbMapperInfo> &gb_mappers();
+
+// What the cartridge's own header says (the Game Boy has no database).
+struct GbHeader {
+    bool logoOk = false;
+    QString title;
+    GbMapper mapper = GbMapper::None;
+    std::uint32_t romSize = 0; // bytes
+    std::uint32_t ramSize = 0; // bytes
+};
+
+// The header fields end at 0x0149; the identify run reads the first 8 KiB.
+constexpr std::size_t kGbHeaderEnd = 0x150;
+
+// Decodes the header from the first kGbHeaderEnd bytes of the cartridge space.
+GbHeader gb_decode_header(const std::uint8_t *cart);
+
+// How the chunk at image offset `a` (a multiple of 16 KiB) is brought into view: the register
+// writes before the read, the window offset the bank then shows at, and the writes after it.
+// Any MMC type the table does not name is driven as MBC5.
+ChunkPlan gb_bank_plan(int mmcType, std::uint32_t a);

@@ -1,0 +1,88 @@
+#include "mappers.h"
+
+namespace {
+
+// LoROM: 32 KiB of ROM per bank, image chunk k at the start of bank k. Before the chunk at
+// 0x200000 (bank 0x40) the board's register at 0x007F52 is written 0x00, then 0x01.
+ChunkPlan loRom(const DumpSettings &, std::uint32_t a)
+{
+    ChunkPlan p;
+    if (a == 0x200000)
+        p.before = {{0x007F52, 0x00}, {0x007F52, 0x01}};
+    p.address = 2 * a;
+    p.length = 0x8000;
+    return p;
+}
+
+// 48 Mbit LoROM boards with a decompression chip: banks 0xC0..0xCF show one megabyte of the ROM,
+// chosen by writing its number to the bank register at 0x004804.
+ChunkPlan bankedLoRom(const DumpSettings &, std::uint32_t a)
+{
+    ChunkPlan p;
+    if (a % 0x100000 == 0)
+        p.before = {{0x004804, std::uint8_t(a >> 20)}};
+    p.address = 0xC00000 | (a & 0xFFFFF);
+    p.length = 0x8000;
+    return p;
+}
+
+// HiROM: banks 0xC0..0xFF show the first 4 MiB linearly; an extended HiROM board shows the rest
+// at banks 0x40.. (bus address = image offset).
+ChunkPlan hiRom(const DumpSettings &, std::uint32_t a)
+{
+    ChunkPlan p;
+    p.address = a < 0x400000 ? a + 0xC00000 : a;
+    p.length = 0x8000;
+    return p;
+}
+
+using M = SfcMapper;
+// Both homebrew boards read like no known map; a preset of 0 selects the first of them.
+const std::vector<SfcMapperInfo> kMappers = {
+    {M::LoRom, "LOROM", "lorom", 0, loRom},
+    {M::HiRom, "HIROM", "hirom", 0, hiRom},
+    {M::ExHiRom, "EX-HIROM", "exhirom", 0, hiRom},
+    {M::Rom96M, "96M ROM", nullptr, 0, nullptr},
+    {M::Homebrew, "HomebrewSimple", nullptr, 0, nullptr},
+    {M::Homebrew, "HomebrewMulti", nullptr, 0, nullptr},
+};
+// Rows that apply to one ROM size only, looked at first.
+const std::vector<SfcMapperInfo> kSizedMappers = {
+    {M::LoRom, "LOROM", "lorom-48m", 0x600000, bankedLoRom},
+};
+
+// Board families of the lists: the LoROM and HiROM boards with their coprocessors. A HiROM
+// board with more than 4 MiB is the extended HiROM layout (the generator decides that).
+const std::vector<SfcAlias> kAliases = {
+    {"lorom", M::LoRom},
+    {"hirom", M::HiRom},
+    {"exhirom", M::ExHiRom},
+    {"bsxrom", M::Homebrew},  // Satellaview memory pack contents, not a cartridge of its own
+    {"pfest94", M::Homebrew}, // competition cartridge with a board of its own
+};
+
+} // namespace
+
+const std::vector<SfcMapperInfo> &sfc_mappers() { return kMappers; }
+
+const SfcMapperInfo *sfc_mapper(int type, std::uint32_t romSize)
+{
+    for (const auto *rows : {&kSizedMappers, &kMappers})
+        for (const SfcMapperInfo &m : *rows)
+            if (int(m.type) == type && (m.romSize == 0 || m.romSize == romSize))
+                return &m;
+    return nullptr;
+}
+
+OptionList sfc_mapper_options()
+{
+    static const std::vector<OptionEntry> options = [] {
+        std::vector<OptionEntry> out;
+        for (const SfcMapperInfo &m : kMappers)
+            out.push_back({int(m.type), m.text});
+        return out;
+    }();
+    return OptionList(options);
+}
+
+const std::vector<SfcAlias> &sfc_aliases() { return kAliases; }
