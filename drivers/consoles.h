@@ -19,6 +19,16 @@ class InfoThread;
 // What the identification-block reader found, for the keyed databases.
 enum class KeyRead { Failed, NoKey, Read };
 
+// One of the cartridge's own checksums, recomputed over a dumped image: what the cartridge
+// stores and what the image gives. `name` is a fixed English text the frame translates and
+// logs ("header checksum", "global checksum", ...).
+struct ImageChecksum {
+    const char *name;
+    std::uint32_t stored = 0;
+    std::uint32_t computed = 0;
+    bool agrees() const { return stored == computed; }
+};
+
 // The console-specific steps between the common ones of the two workers.
 struct ConsoleDriver {
     // Everything an identify run does after the device lines.
@@ -33,6 +43,9 @@ struct ConsoleDriver {
     // The 8 KiB whose CRC-32 keys the console's database, read exactly as identify reads it
     // (nullptr: the console has no keyed database).
     KeyRead (*readKey)(DeviceIo &io, std::uint8_t *block) = nullptr;
+    // The checksums the cartridge carries for itself, over a whole dumped image (pure; empty
+    // when the image holds none, nullptr for a console whose cartridges carry none).
+    std::vector<ImageChecksum> (*checkImage)(const std::uint8_t *image, std::size_t size) = nullptr;
 };
 
 struct ConsoleDescriptor {
