@@ -53,6 +53,10 @@ mapper chip would show it). Reads bypass the page cache (direct I/O; O_DIRECT op
   --pull-out-after N    after N commands plus window reads the reader is pulled out: its files
                         vanish and reads and writes fail
   --read-delay-us N     every data-window read takes N microseconds longer (a slow reader)
+  --flaky RATE[,BYTES[,SEED]]
+                        dirty contacts: each data-window read is hit with probability RATE
+                        (0..1), and in a hit read each byte has one bit flipped with
+                        probability BYTES (default 0.0001); SEED (default 1) makes a run repeat
   --make-demo FILE      write the demo cartridge (a Game Boy MBC1 image of our own) and exit
   -f                    stay in the foreground (otherwise carvex-sim returns once mounted)
   -d                    foreground with FUSE debug output
@@ -77,6 +81,8 @@ struct Options {
     std::string console, rom, board, identity = "GEN_PCB02_FW310", label = "CARVEX", record, mountPoint, demo;
     long pullOutAfter = -1;
     long readDelayUs = 0;
+    double flakyReadRate = 0, flakyByteRate = 0.0001;
+    unsigned long long flakySeed = 1;
     bool foreground = false, debug = false, help = false;
     std::vector<std::string> fuseOptions;
 };
@@ -352,6 +358,22 @@ bool parseArgs(int argc, char **argv, Options &o)
                 return false;
             }
             o.readDelayUs = n;
+        } else if (a == "--flaky") {
+            if (!takeValue(argc, argv, i, value))
+                return false;
+            char *end = nullptr;
+            errno = 0;
+            o.flakyReadRate = std::strtod(value.c_str(), &end);
+            if (*end == ',')
+                o.flakyByteRate = std::strtod(end + 1, &end);
+            if (*end == ',')
+                o.flakySeed = std::strtoull(end + 1, &end, 10);
+            if (value.empty() || *end || errno || !(o.flakyReadRate >= 0 && o.flakyReadRate <= 1) ||
+                !(o.flakyByteRate > 0 && o.flakyByteRate <= 1)) {
+                std::fprintf(stderr, "carvex-sim: --flaky needs RATE[,BYTES[,SEED]] with rates from 0 to 1, not \"%s\"\n",
+                             value.c_str());
+                return false;
+            }
         } else if (a == "-f") {
             o.foreground = true;
         } else if (a == "-d") {
@@ -486,10 +508,13 @@ int main(int argc, char **argv)
     reader.setIdentity(o.identity);
     reader.setLabel(o.label);
     reader.setKeepEvents(false);
-    if (o.pullOutAfter >= 0 || o.readDelayUs > 0) {
+    if (o.pullOutAfter >= 0 || o.readDelayUs > 0 || o.flakyReadRate > 0) {
         sim::Faults faults;
         faults.pullOutAfter = o.pullOutAfter;
         faults.readDelayUs = unsigned(o.readDelayUs);
+        faults.flakyReadRate = o.flakyReadRate;
+        faults.flakyByteRate = o.flakyByteRate;
+        faults.flakySeed = o.flakySeed;
         reader.setFaults(faults);
     }
     if (!o.record.empty()) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <random>
 #include <thread>
 
 namespace sim {
@@ -89,6 +90,21 @@ struct Reader::State {
     Faults faults;
     long operations = 0; // accepted commands plus window reads since the faults were set
     long windowReads = 0;
+    long commandWrites = 0;
+    std::mt19937_64 flaky;
+
+    // Dirty contacts: some bits of a read come back flipped.
+    void flipBits(std::uint8_t *data, std::size_t n)
+    {
+        if (faults.flakyReadRate <= 0 || faults.flakyByteRate <= 0)
+            return;
+        if (std::uniform_real_distribution<double>(0, 1)(flaky) >= faults.flakyReadRate)
+            return;
+        // The distance to the next flipped byte: one draw per flip, not per byte.
+        std::geometric_distribution<std::size_t> gap(std::min(faults.flakyByteRate, 1.0));
+        for (std::size_t i = gap(flaky); i < n; i += 1 + gap(flaky))
+            data[i] ^= std::uint8_t(1u << (flaky() % 8));
+    }
 
     std::vector<Event> events;
     bool keepEvents = true;
@@ -218,6 +234,8 @@ void Reader::setFaults(const Faults &faults)
     d->faults = faults;
     d->operations = 0;
     d->windowReads = 0;
+    d->commandWrites = 0;
+    d->flaky.seed(faults.flakySeed);
 }
 
 bool Reader::pulledOut() const
@@ -273,6 +291,8 @@ long long Reader::writeCommandFile(const void *data, std::size_t length)
     std::lock_guard<std::mutex> lock(mutex_);
     if (!d->present())
         return -EIO;
+    if (d->commandWrites++ == d->faults.failCommandNumber)
+        return -EIO; // the write did not reach the reader: nothing is executed
     d->truncateCommands();
     const long long written = d->writeCommandsAt(0, static_cast<const std::uint8_t *>(data), length);
     if (written > 0 && length % kSectorSize)
@@ -342,6 +362,7 @@ long long Reader::readWindow(std::uint64_t offset, void *buffer, std::size_t len
         d->bus->read(offset, out, n);
     else
         std::memset(out, 0xFF, n); // the reader drives no cartridge port in this mode
+    d->flipBits(out, n);
     return (long long)n;
 }
 

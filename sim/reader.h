@@ -76,7 +76,14 @@ struct Event {
 struct Faults {
     long pullOutAfter = -1;     // after this many commands plus reads, the reader is gone
     long failReadNumber = -1;   // this window read (0-based) fails once
+    long failCommandNumber = -1; // this write of the command file (0-based) fails once, unexecuted
     bool shortReads = false;    // window reads deliver half of what was asked
+    // Dirty or oxidised contacts: each window read is hit with probability `flakyReadRate`, and
+    // in a hit read each byte has one bit flipped with probability `flakyByteRate`. The flips
+    // come from a generator seeded with `flakySeed`, so a run repeats exactly.
+    double flakyReadRate = 0;
+    double flakyByteRate = 0;
+    std::uint64_t flakySeed = 1;
     unsigned readDelayUs = 0;   // each window read takes this long
     bool identityMissing = false;
     bool identityUnreadable = false;

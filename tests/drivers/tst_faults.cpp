@@ -1,0 +1,211 @@
+// What every console's workers do when the reader or the disk fails: a dump that fails or stops
+// writes no file and leaves an earlier one as it was; an identify run whose command or read
+// fails says so and presets nothing. One table over console and fault.
+
+#include "fixtures.h"
+#include "harness.h"
+
+#include "device/link.h"
+#include "device/platform.h"
+#include "drivers/consoles.h"
+#include "sim/reader.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+enum Fault {
+    NoReader,       // nothing mounted
+    PulledOut,      // gone after the first chunk
+    ReadError,      // the read after the first chunk fails
+    ShortReads,     // from the first chunk on, reads deliver half
+    CommandRefused, // the first command after the first chunk does not reach the reader
+    Canceled,       // Cancel pressed after the first chunk
+    MissingFolder,  // the output folder does not exist
+    DeviceNode,     // the output path is a device node
+    NoRomSize,      // no ROM size set
+};
+
+// A cartridge of each console, with the settings a dump of it takes.
+struct Case {
+    ConsoleCode code;
+    sim::Cartridge cart;
+    int romSize;
+    int mmcType;
+};
+
+Case caseOf(ConsoleCode code)
+{
+    using sim::Board;
+    using sim::Console;
+    const auto cart = [](Console c, Board b, int size) { return sim::Cartridge{c, b, bytes(pattern(size, 9))}; };
+    switch (code) {
+    case kConsoleMd: return {code, cart(Console::MegaDrive, Board::Linear, 0x80000), 0x80000, 0};
+    case kConsoleSms: return {code, cart(Console::MasterSystem, Board::SegaMapper, 0x40000), 0x40000, 0};
+    case kConsoleMsx: return {code, cart(Console::Msx, Board::MsxAscii16, 0x20000), 0x20000, 5};
+    case kConsoleSfc: return {code, cart(Console::SuperFamicom, Board::SfcHiRom, 0x80000), 0x80000, 2};
+    case kConsoleGb: return {code, cart(Console::GameBoy, Board::GbMbc5, 0x40000), 0x40000, 4};
+    case kConsoleGba: return {code, cart(Console::GameBoyAdvance, Board::Linear, 0x40000), 0x40000, 0};
+    }
+    return {code, {}, 0, 0};
+}
+
+// The line that says why, by its start; a reader that goes away mid-dump fails the next command
+// or the next read, whichever that console's chunk begins with.
+QStringList linesFor(Fault fault)
+{
+    switch (fault) {
+    case NoReader: return {"Can not open dump device."};
+    case PulledOut:
+        return {"Reading the cartridge failed at image offset 0x",
+                "The reader did not accept a command at image offset 0x"};
+    case ReadError: return {"Reading the cartridge failed at image offset 0x"};
+    case ShortReads: return {"The reader returned "};
+    case CommandRefused: return {"The reader did not accept a command at image offset 0x"};
+    case Canceled: return {"Dump canceled at image offset 0x"};
+    case MissingFolder: return {"Save file error."};
+    case DeviceNode: return {"Save file error./dev/full"};
+    case NoRomSize: return {"No ROM size is set"};
+    }
+    return {};
+}
+
+bool startsWithAny(const QString &line, const QStringList &starts)
+{
+    for (const QString &s : starts)
+        if (line.startsWith(s))
+            return true;
+    return false;
+}
+
+} // namespace
+Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(ConsoleCode)
+
+class TestFaults : public QObject {
+    Q_OBJECT
+    QTemporaryDir tmp;
+
+private slots:
+    void init() { reset_device(); }
+    void dumpThatFailsWritesNothing_data();
+    void dumpThatFailsWritesNothing();
+    void identifyThatFailsPresetsNothing_data();
+    void identifyThatFailsPresetsNothing();
+};
+
+void TestFaults::dumpThatFailsWritesNothing_data()
+{
+    QTest::addColumn<ConsoleCode>("code");
+    QTest::addColumn<Fault>("fault");
+
+    const std::pair<Fault, const char *> faults[] = {
+        {NoReader, "no reader"},          {PulledOut, "pulled out mid-dump"},
+        {ReadError, "read error"},        {ShortReads, "short reads"},
+        {CommandRefused, "command refused mid-dump"}, {Canceled, "canceled"},
+        {MissingFolder, "folder missing"}, {DeviceNode, "device node"},
+        {NoRomSize, "no ROM size"},
+    };
+    for (const ConsoleDescriptor &c : consoles())
+        for (const auto &[fault, name] : faults) {
+            // The Mega Drive chunks are plain reads: after the first one no command goes out.
+            if (fault == CommandRefused && c.code == kConsoleMd)
+                continue;
+            QTest::addRow("%s: %s", c.name(), name) << c.code << fault;
+        }
+}
+
+void TestFaults::dumpThatFailsWritesNothing()
+{
+    QFETCH(ConsoleCode, code);
+    QFETCH(Fault, fault);
+    const Case c = caseOf(code);
+
+    sim::ScopedSimReader s(c.cart);
+    sim::SimPlatform empty;
+    if (fault == NoReader)
+        platform::install(&empty);
+
+    // An earlier dump sits at the path: a failed run must leave it as it was.
+    QString path = tmp.filePath(QString("earlier-%1.bin").arg(QTest::currentDataTag()).replace(' ', '_').remove(':'));
+    QVERIFY(writeEarlierDump(path));
+    if (fault == MissingFolder)
+        path = tmp.filePath("no/such/folder/game.bin");
+    if (fault == DeviceNode)
+        path = "/dev/full";
+
+    std::unique_ptr<DumpThread> worker(console_by_code(code)->makeDump());
+    worker->fileName = path;
+    worker->romSize = fault == NoRomSize ? 0 : c.romSize;
+    if (auto *mapped = qobject_cast<MappedDumpThread *>(worker.get()))
+        mapped->mmcType = c.mmcType;
+    bool struck = false;
+    const WorkerRun run = runWorker(*worker, [&](int ile, int max) {
+        if (struck || max != c.romSize || ile <= 1)
+            return; // the first chunk is in: strike now
+        struck = true;
+        sim::Faults f;
+        switch (fault) {
+        case PulledOut: f.pullOutAfter = 0; break;
+        case ReadError: f.failReadNumber = 0; break;
+        case ShortReads: f.shortReads = true; break;
+        case CommandRefused: f.failCommandNumber = 0; break;
+        case Canceled: worker->canceled(); return;
+        default: return;
+        }
+        s.reader().setFaults(f);
+    });
+
+    QCOMPARE(run.errors, QVector<int>{0});
+    QCOMPARE(run.progress.last(), qMakePair(1, 1));
+    QVERIFY2(startsWithAny(run.log.last(), linesFor(fault)), qPrintable(run.log.join(" | ")));
+    if (fault == MissingFolder)
+        QVERIFY(!QFile::exists(path));
+    else if (fault != DeviceNode)
+        QCOMPARE(fileBytes(path), kEarlierDump);
+    platform::install(nullptr);
+}
+
+void TestFaults::identifyThatFailsPresetsNothing_data()
+{
+    QTest::addColumn<ConsoleCode>("code");
+    QTest::addColumn<Fault>("fault");
+    for (const ConsoleDescriptor &c : consoles()) {
+        QTest::addRow("%s: first read fails", c.name()) << c.code << ReadError;
+        QTest::addRow("%s: first command refused", c.name()) << c.code << CommandRefused;
+        QTest::addRow("%s: no reader", c.name()) << c.code << NoReader;
+    }
+}
+
+void TestFaults::identifyThatFailsPresetsNothing()
+{
+    QFETCH(ConsoleCode, code);
+    QFETCH(Fault, fault);
+
+    sim::ScopedSimReader s(caseOf(code).cart);
+    sim::SimPlatform empty;
+    if (fault == NoReader)
+        platform::install(&empty);
+    sim::Faults f;
+    f.failReadNumber = fault == ReadError ? 0 : -1;
+    f.failCommandNumber = fault == CommandRefused ? 0 : -1;
+    s.reader().setFaults(f);
+
+    std::unique_ptr<InfoThread> worker(console_by_code(code)->makeInfo());
+    const WorkerRun run = runWorker(*worker);
+    platform::install(nullptr);
+
+    QVERIFY2(run.presets.isEmpty(), qPrintable(run.presets.join(", ")));
+    QVERIFY(run.errors.isEmpty());
+    const QString why = fault == NoReader    ? "Can not open dump device."
+                        : fault == ReadError ? "Reading the cartridge failed at window offset 0x"
+                                             : "The reader did not accept a command: the cartridge was not identified.";
+    QVERIFY2(run.log.last().startsWith(why), qPrintable(run.log.join(" | ")));
+    QCOMPARE(run.log.size(), fault == NoReader ? 1 : kDeviceLines.size() + 1);
+}
+
+QTEST_GUILESS_MAIN(TestFaults)
+#include "tst_faults.moc"
