@@ -115,6 +115,51 @@ bool readsEmpty(const std::uint8_t *data, std::size_t length)
 }
 } // namespace
 
+void DumpJob::consume(std::uint32_t a, std::size_t length)
+{
+    const std::size_t size = std::size_t(std::max(romSize_, 0));
+    if (!consumer_ || a >= size)
+        return;
+    consumer_(image_.data() + a, std::min(length, size - a));
+}
+
+namespace {
+
+// One reading of a chunk, exactly as its plan says.
+bool readChunk(DumpJob &job, const ConsoleBus &bus, const ChunkPlan &p, std::uint8_t *dst)
+{
+    if (!bus.send(job, p.before) || !bus.readAt(job, p.address, dst, p.length))
+        return false;
+    if (p.elseAt && readsEmpty(dst, p.length) && !bus.readAt(job, p.elseAt, dst, p.length))
+        return false;
+    return bus.send(job, p.after);
+}
+
+// Reads the chunk again until two readings agree. The first reading is in `dst`; the agreed
+// one ends up there.
+bool confirmChunk(DumpJob &job, const ConsoleBus &bus, const ChunkPlan &p, std::uint8_t *dst, std::uint32_t a)
+{
+    std::vector<std::vector<std::uint8_t>> readings{{dst, dst + p.length}};
+    std::vector<std::uint8_t> again(p.length);
+    for (int n = 1; n < kMaxReads; ++n) {
+        if (job.canceled() || !readChunk(job, bus, p, again.data()))
+            return false;
+        for (const std::vector<std::uint8_t> &earlier : readings)
+            if (earlier == again) {
+                if (n > 1) // the first two readings differed
+                    job.rereadChunks.push_back(a);
+                std::copy(again.begin(), again.end(), dst);
+                return true;
+            }
+        readings.push_back(again);
+    }
+    job.rereadChunks.push_back(a);
+    job.fail(FaultKind::Unstable);
+    return false;
+}
+
+} // namespace
+
 bool read_planned(DumpJob &job, const ConsoleBus &bus, PlanFunction plan, const DumpSettings &settings)
 {
     job.progress(1, job.romSize());
@@ -129,12 +174,11 @@ bool read_planned(DumpJob &job, const ConsoleBus &bus, PlanFunction plan, const 
         }
         job.reserveAtLeast(std::size_t(a) + p.length); // every chunk lands inside the buffer
         std::uint8_t *dst = job.image() + a;
-        if (!bus.send(job, p.before) || !bus.readAt(job, p.address, dst, p.length))
+        if (!readChunk(job, bus, p, dst))
             return false;
-        if (p.elseAt && readsEmpty(dst, p.length) && !bus.readAt(job, p.elseAt, dst, p.length))
+        if (settings.verifyReads && !confirmChunk(job, bus, p, dst, a))
             return false;
-        if (!bus.send(job, p.after))
-            return false;
+        job.consume(a, p.length);
         job.progress(int(p.progressAtStart ? a : a + p.length), job.romSize());
         a += p.length;
     }

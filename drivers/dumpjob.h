@@ -18,6 +18,7 @@ enum class FaultKind {
     ShortRead,     // the data window delivered fewer bytes than asked
     Canceled,      // the user asked to stop
     Refused,       // the console's driver refused and logged its own line
+    Unstable,      // a chunk read differently every time it was read (dirty contacts)
 };
 
 struct DeviceFault {
@@ -81,6 +82,16 @@ public:
     void reserveAtLeast(std::size_t bytes);
 
     void progress(int ile, int max) { progress_(ile, max); }
+
+    // Called with each finished part of the image, in order and once: image offsets 0 to
+    // romSize, each byte exactly once (checksums are computed while the image is read).
+    using Consumer = std::function<void(const std::uint8_t *data, std::size_t length)>;
+    void setConsumer(Consumer consumer) { consumer_ = std::move(consumer); }
+    void consume(std::uint32_t a, std::size_t length);
+
+    // Read twice: the image offsets of the chunks whose first two reads differed, and whether
+    // two reads of each then agreed.
+    std::vector<std::uint32_t> rereadChunks;
     // True (and the fault set to Canceled) when the user asked to stop.
     bool canceled();
     // The console refused the job and has logged why.
@@ -95,6 +106,7 @@ private:
     std::vector<std::uint8_t, ImageAllocator<std::uint8_t>> image_;
     Progress progress_;
     CancelCheck cancel_;
+    Consumer consumer_;
 };
 
 // One byte written into the cartridge's address space, where a mapper's register sits.
@@ -109,7 +121,11 @@ struct DumpSettings {
     std::uint32_t romSize = 0; // bytes saved
     int mmcType = 0;           // the settings' mapper type (0 where the console takes none)
     std::uint32_t end = 0;     // image bytes the chunks cover (the ROM size unless the console reads more)
+    // Every chunk is read a second time and compared; a chunk that differs is read again until
+    // two reads agree, kMaxReads reads at most.
+    bool verifyReads = false;
 };
+constexpr int kMaxReads = 6;
 
 // How the chunk at image offset `a` is brought into view and read: the register writes before
 // the read, where the chunk is then read (in the console's own address space) and how much, and
@@ -138,6 +154,8 @@ struct ConsoleBus {
 using PlanFunction = ChunkPlan (*)(const DumpSettings &settings, std::uint32_t a);
 
 // The loop every dump shares: progress(1, romSize); then for a = 0 while a < settings.end:
-// checks Cancel, plans the chunk at a, sends its writes, reads it to image offset a, reports
-// progress, and goes on after the chunk. Stops at the first failure.
+// checks Cancel, plans the chunk at a, sends its writes, reads it to image offset a (twice or
+// more when settings.verifyReads), hands it to the job's consumer, reports progress, and goes on
+// after the chunk. Stops at the first failure; a chunk whose reads never agree is an Unstable
+// fault at its image offset.
 bool read_planned(DumpJob &job, const ConsoleBus &bus, PlanFunction plan, const DumpSettings &settings);

@@ -1,14 +1,11 @@
 #include "verify.h"
 
-#include <QCryptographicHash>
-
 #include <cstring>
 
-Verification verify_image(const Table<ReferenceRecord> &table, int consoleCode, const std::uint8_t *image,
-                          std::size_t size, std::uint32_t crc)
+Verification verify_image(const Table<ReferenceRecord> &table, int consoleCode, std::size_t size,
+                          std::uint32_t crc, const QByteArray &sha1)
 {
     Verification result;
-    QByteArray sha1;
     for (std::size_t i = 0; i < table.count; ++i) {
         const ReferenceRecord &r = table.rows[i];
         if (r.console != consoleCode || r.crc != crc || r.size != size)
@@ -18,12 +15,7 @@ Verification verify_image(const Table<ReferenceRecord> &table, int consoleCode, 
                 result = {Verdict::VerifiedCrc, &r};
             continue;
         }
-        if (sha1.isEmpty())
-            sha1 = QCryptographicHash::hash(
-                       QByteArray::fromRawData(reinterpret_cast<const char *>(image), int(size)),
-                       QCryptographicHash::Sha1)
-                       .toHex();
-        if (sha1 == QByteArray(r.sha1).toLower())
+        if (sha1.toLower() == QByteArray(r.sha1).toLower())
             return {Verdict::Verified, &r};
         if (result.verdict == Verdict::Unknown)
             result = {Verdict::ShaMismatch, &r};

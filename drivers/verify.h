@@ -22,8 +22,9 @@ struct Verification {
     const ReferenceRecord *entry = nullptr;
 };
 
-Verification verify_image(const Table<ReferenceRecord> &table, int consoleCode, const std::uint8_t *image,
-                          std::size_t size, std::uint32_t crc);
+// `sha1` is the image's SHA-1 in hexadecimal.
+Verification verify_image(const Table<ReferenceRecord> &table, int consoleCode, std::size_t size,
+                          std::uint32_t crc, const QByteArray &sha1);
 
 // The smallest size the image shrinks to while its second half equals its first half, not
 // below `smallest`; `size` itself when it does not repeat.

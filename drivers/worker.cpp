@@ -6,8 +6,13 @@
 #include "verify.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
+#include <QTemporaryFile>
+
+#include <algorithm>
 
 #include <new>
 
@@ -94,22 +99,30 @@ void InfoThread::readFailed(const DeviceFault &fault)
 namespace {
 constexpr std::size_t kBufferUnit = 0x20000; // the largest chunk any console reads
 
-// Replaces `path` with `length` bytes, or leaves whatever was there untouched.
-bool saveAtomically(const QString &path, const std::uint8_t *data, qint64 length)
+// Replaces `path` with `length` bytes, or leaves whatever was there untouched; `why` says
+// what the system refused.
+bool saveAtomically(const QString &path, const std::uint8_t *data, qint64 length, QString *why)
 {
     QFileInfo target(path);
     // Never swap a device node or a directory for a regular file.
     if (target.exists() && !target.isFile())
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        *why = file.errorString();
         return false;
+    }
     if (file.write(reinterpret_cast<const char *>(data), length) != length) {
+        *why = file.errorString();
         file.cancelWriting();
         file.commit();
         return false;
     }
-    return file.commit();
+    if (!file.commit()) {
+        *why = file.errorString();
+        return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -140,79 +153,257 @@ void DumpThread::dumpAndSave()
         say("No ROM size is set: choose the cartridge's ROM size and dump again.");
         return finish(0);
     }
+    if (!targetWritable())
+        return finish(0);
 
     DumpJob job(
         romSize, kBufferUnit, [this](int ile, int max) { emit set_progress(ile, max); },
         [this] { return cancelFlag.load() != 0; });
+    ImageDigest digest;
+    job.setConsumer([&digest](const std::uint8_t *data, std::size_t length) { digest.add(data, length); });
     const ConsoleDriver &driver = console().driver;
     DumpSettings settings;
     settings.romSize = std::uint32_t(romSize);
     settings.mmcType = mapperType();
     settings.end = settings.romSize;
+    settings.verifyReads = verifyReads;
     if ((driver.prepare && !driver.prepare(*this, job, settings)) ||
         !read_planned(job, driver.bus, driver.plan, settings) || job.failed()) {
-        const DeviceFault &f = job.fault();
-        const QString at = hex(f.imageOffset);
-        switch (f.kind) {
-        case FaultKind::CommandFailed:
-            emit log(t("The reader did not accept a command at image offset 0x%1: "
-                       "the dump stopped and no file was written.").arg(at));
-            break;
-        case FaultKind::ShortRead:
-            emit log(t("The reader returned %1 of %2 bytes at image offset 0x%3: "
-                       "the dump stopped and no file was written.")
-                         .arg(f.got).arg(f.wanted).arg(at));
-            break;
-        case FaultKind::Canceled:
-            emit log(t("Dump canceled at image offset 0x%1: no file was written.").arg(at));
-            break;
-        case FaultKind::Refused:
-            break; // the console said why
-        case FaultKind::None:
-        case FaultKind::ReadFailed:
-            emit log(t("Reading the cartridge failed at image offset 0x%1: "
-                       "the dump stopped and no file was written.").arg(at));
-            break;
-        }
+        reportFault(job);
         return finish(0);
     }
 
-    if (!saveAtomically(fileName, job.image(), romSize)) {
-        emit log(t("Save file error.") + fileName);
+    const std::uint8_t *image = job.image();
+    const std::size_t size = std::size_t(romSize);
+    // Every byte the same 0xFF or 0x00: no cartridge drove the bus, or the flash is erased.
+    const bool blank = (image[0] == 0xFF || image[0] == 0x00) &&
+                       std::all_of(image, image + size, [&](std::uint8_t b) { return b == image[0]; });
+    if (blank && !keepBlank) {
+        emit log(t("Every byte of the image reads 0x%1: no cartridge answered, or the cartridge is blank. "
+                   "Nothing was saved. Check that the cartridge is seated and that the right console is "
+                   "selected.")
+                     .arg(image[0], 2, 16, QLatin1Char('0')));
         return finish(0);
     }
-    const std::uint32_t crc = crc32(job.image(), std::size_t(romSize));
+
+    const ImageHashes hashes = digest.result();
+    DumpReport r;
+    r.program = QCoreApplication::applicationName();
+    r.version = QStringLiteral(CARVEX_VERSION);
+    r.date = QDateTime::currentDateTime();
+    const DeviceInfo device = device_info();
+    r.readerLabel = QString::fromStdString(device.label);
+    r.readerFirmware = QString::fromStdString(device.identityText());
+    r.console = QString::fromUtf8(console().title);
+    r.image = fileName;
+    r.size = size;
+    for (Field f : {RomSizeField, MmcField}) {
+        const OptionList &options = console().options(f);
+        if (options.empty() || (f == MmcField && !console().dumpTakesMmcType))
+            continue;
+        const int value = f == RomSizeField ? romSize : mapperType();
+        const OptionEntry *entry = options.byValue(value);
+        r.settings.append({QString::fromUtf8(f == RomSizeField ? "ROM size" : "MMC type"),
+                           entry ? QString::fromUtf8(entry->text) : QString::number(value),
+                           origin[f].isEmpty() ? QStringLiteral("given by hand") : origin[f]});
+    }
+    r.crc32 = hashes.crc32;
+    r.md5 = hashes.md5;
+    r.sha1 = hashes.sha1;
+    r.sha256 = hashes.sha256;
+    r.readTwice = verifyReads;
+    r.rereadChunks = QVector<std::uint32_t>(job.rereadChunks.begin(), job.rereadChunks.end());
+
+    QString saveError;
+    QStringList verdict;
+    if (!verify(image, hashes, r, verdict)) {
+        for (const QString &line : verdict)
+            emit log(line);
+        say("The reference list and the cartridge's own checksums both say the image is wrong: it was read "
+            "wrong. Nothing was saved: clean the cartridge's contacts and dump again with read twice.");
+        return finish(0);
+    }
+    if (!saveAtomically(fileName, image, romSize, &saveError)) {
+        emit log(t("Save file error.") + fileName);
+        if (!saveError.isEmpty())
+            emit log(t("The file could not be written: %1").arg(saveError));
+        return finish(0);
+    }
     emit log(t("Save file success.") + fileName);
-    emit log(t("File CRC: 0x") + hex(crc));
-    reportVerification(job.image(), crc);
+    emit log(t("File CRC: 0x") + hex(hashes.crc32));
+    emit log(t("MD5: ") + QString::fromLatin1(hashes.md5));
+    emit log(t("SHA-1: ") + QString::fromLatin1(hashes.sha1));
+    emit log(t("SHA-256: ") + QString::fromLatin1(hashes.sha256));
+    for (const QString &line : verdict)
+        emit log(line);
+    if (verifyReads) {
+        if (job.rereadChunks.empty())
+            say("Read twice: every chunk read the same both times.");
+        else {
+            QStringList at;
+            for (std::uint32_t a : job.rereadChunks)
+                at << QStringLiteral("0x") + hex(a);
+            emit log(t("Read twice: %1 chunks read differently and were read again until two reads agreed "
+                       "(image offsets %2).")
+                         .arg(job.rereadChunks.size())
+                         .arg(at.join(QStringLiteral(", "))));
+        }
+    }
+    if (report != ReportFormat::None)
+        writeReport(r);
     finish(1);
 }
 
-void DumpThread::reportVerification(const std::uint8_t *image, std::uint32_t crc)
+void DumpThread::reportFault(const DumpJob &job)
+{
+    const DeviceFault &f = job.fault();
+    const QString at = hex(f.imageOffset);
+    switch (f.kind) {
+    case FaultKind::CommandFailed:
+        emit log(t("The reader did not accept a command at image offset 0x%1: "
+                   "the dump stopped and no file was written.").arg(at));
+        break;
+    case FaultKind::ShortRead:
+        emit log(t("The reader returned %1 of %2 bytes at image offset 0x%3: "
+                   "the dump stopped and no file was written.")
+                     .arg(f.got).arg(f.wanted).arg(at));
+        break;
+    case FaultKind::Canceled:
+        emit log(t("Dump canceled at image offset 0x%1: no file was written.").arg(at));
+        break;
+    case FaultKind::Unstable:
+        emit log(t("The chunk at image offset 0x%1 read differently each of %2 times: the cartridge's contacts "
+                   "are probably dirty. Clean them and dump again. No file was written.")
+                     .arg(at)
+                     .arg(kMaxReads));
+        break;
+    case FaultKind::Refused:
+        break; // the console said why
+    case FaultKind::None:
+    case FaultKind::ReadFailed:
+        emit log(t("Reading the cartridge failed at image offset 0x%1: "
+                   "the dump stopped and no file was written.").arg(at));
+        break;
+    }
+}
+
+bool DumpThread::targetWritable()
+{
+    const QFileInfo target(fileName);
+    const QString folder = target.absolutePath();
+    QString why;
+    if (target.exists() && !target.isFile())
+        why = t("it is not a regular file");
+    else if (!QFileInfo(folder).isDir())
+        why = t("the folder does not exist");
+    else {
+        // A file of our own in the folder: the only sure test of a read-only disk, a missing
+        // permission or a full folder.
+        QTemporaryFile probe(folder + QStringLiteral("/.carvex-probe-XXXXXX"));
+        if (!probe.open())
+            why = probe.errorString();
+    }
+    if (!why.isEmpty()) {
+        emit log(t("Save file error.") + fileName);
+        emit log(t("The image can not be saved there (%1): nothing was read.").arg(why));
+        return false;
+    }
+    const QStorageInfo disk(folder);
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < qint64(romSize)) {
+        emit log(t("Save file error.") + fileName);
+        emit log(t("The disk has %1 KB free, the image needs %2 KB: nothing was read.")
+                     .arg(disk.bytesAvailable() >> 10)
+                     .arg(qint64(romSize) >> 10));
+        return false;
+    }
+    return true;
+}
+
+bool DumpThread::verify(const std::uint8_t *image, const ImageHashes &hashes, DumpReport &report, QStringList &lines)
 {
     const std::size_t size = std::size_t(romSize);
-    const Verification v = verify_image(references, console().code, image, size, crc);
+    const Verification v = verify_image(references, console().code, size, hashes.crc32, hashes.sha1);
     auto entry = [&v] {
         return QString::fromUtf8(v.entry->description) + ", " + QString::fromUtf8(v.entry->year) + ", " +
                QString::fromUtf8(v.entry->publisher);
     };
     switch (v.verdict) {
     case Verdict::Verified:
-        emit log(t("Verified: ") + entry());
+        lines << t("Verified: ") + entry();
+        report.referenceVerdict = QStringLiteral("verified: ") + entry();
         break;
     case Verdict::VerifiedCrc:
-        emit log(t("Verified by CRC-32 alone (the reference list gives no SHA-1 for this ROM): ") + entry());
+        lines << t("Verified by CRC-32 alone (the reference list gives no SHA-1 for this ROM): ") + entry();
+        report.referenceVerdict = QStringLiteral("verified by CRC-32 alone: ") + entry();
         break;
     case Verdict::ShaMismatch:
-        emit log(t("The CRC-32 matches %1 in the reference list, but the SHA-1 does not: "
-                   "the dump is not that ROM.").arg(entry()));
+        lines << t("The CRC-32 matches %1 in the reference list, but the SHA-1 does not: "
+                   "the dump is not that ROM.").arg(entry());
+        report.referenceVerdict = QStringLiteral("the CRC-32 matches ") + entry() + QStringLiteral(", the SHA-1 does not");
         break;
     case Verdict::Unknown:
-        say("Not in the reference list: the dump can't be verified.");
+        lines << t("Not in the reference list: the dump can't be verified.");
+        report.referenceVerdict = QStringLiteral("not in the reference list");
         break;
     }
+
+    // The cartridge's own checksums, where its console has them.
+    int checked = 0, agreeing = 0;
+    QStringList checksumNotes;
+    if (console().driver.checkImage)
+        for (const ImageChecksum &c : console().driver.checkImage(image, size)) {
+            ++checked;
+            const QString name = t(c.name);
+            if (c.agrees()) {
+                ++agreeing;
+                lines << t("%1 agrees: 0x%2.").arg(name, hex(c.stored));
+            } else {
+                lines << t("%1 differs: the cartridge says 0x%2, the image gives 0x%3.")
+                             .arg(name, hex(c.stored), hex(c.computed));
+            }
+            checksumNotes << QStringLiteral("%1 %2 (0x%3, image 0x%4)")
+                                 .arg(QString::fromUtf8(c.name),
+                                      c.agrees() ? QStringLiteral("agrees") : QStringLiteral("differs"),
+                                      hex(c.stored), hex(c.computed));
+        }
+    report.checksumVerdict = checked ? checksumNotes.join(QStringLiteral("; ")) : QStringLiteral("none to check");
+
     const std::size_t period = repeat_period(image, size, console().smallestRomSize());
     if (period < size)
-        emit log(t("The image repeats after %1 KB: the cartridge probably holds %1 KB. "
-                   "Choose that ROM size and dump again.").arg(period >> 10));
+        lines << t("The image repeats after %1 KB: the cartridge probably holds %1 KB. "
+                   "Choose that ROM size and dump again.").arg(period >> 10);
+
+    const bool listed = v.verdict == Verdict::Verified || v.verdict == Verdict::VerifiedCrc;
+    const bool checksumsAgree = checked > 0 && agreeing == checked;
+    if (listed) {
+        lines << t("Verdict: verified against the reference list.");
+        report.verdict = QStringLiteral("verified against the reference list");
+    } else if (checksumsAgree) {
+        lines << t("Verdict: not in the reference list, but the cartridge's own checksums agree.");
+        report.verdict = QStringLiteral("the cartridge's own checksums agree");
+    } else {
+        lines << t("Verdict: unverified.");
+        report.verdict = QStringLiteral("unverified");
+        if (checked > agreeing)
+            lines << t("Many homebrew and some licensed cartridges carry wrong checksums: this alone does not "
+                       "make the dump bad.");
+    }
+    // The reference list and the cartridge's own checksums both say no: a bad read.
+    if (v.verdict == Verdict::ShaMismatch && checked > agreeing)
+        return false;
+    if (!listed && !verifyReads && (listedCartridge || checked > agreeing))
+        lines << t("The cartridge is known, but this single-read dump does not verify: a bit may have been read "
+                   "wrong on dirty contacts. Dump again with read twice.");
+    return true;
+}
+
+void DumpThread::writeReport(const DumpReport &r)
+{
+    const QString path = report_path(fileName, report);
+    const QByteArray bytes = report == ReportFormat::Json ? report_json(r) : report_text(r);
+    QString why;
+    if (saveAtomically(path, reinterpret_cast<const std::uint8_t *>(bytes.constData()), bytes.size(), &why))
+        emit log(t("Dump report saved: ") + path);
+    else
+        emit log(t("The dump report could not be saved (%1): ").arg(why) + path);
 }

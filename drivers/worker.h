@@ -14,10 +14,13 @@
 
 #include "device/command.h"
 #include "drivers/db/records.h"
+#include "digest.h"
 #include "dumpjob.h"
 #include "options.h"
+#include "report.h"
 
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <atomic>
@@ -95,6 +98,13 @@ public:
     QString fileName; // output path exactly as chosen
     int romSize = 0;  // bytes to read and save
     Table<ReferenceRecord> references = reference_table(); // whole-image checksums to verify against
+    bool verifyReads = false; // read every chunk twice (dirty contacts)
+    bool keepBlank = false;   // save an image that is one repeated byte (an erased flash cartridge)
+    ReportFormat report = ReportFormat::Text; // the dump report beside the image
+    // How each setting was found, for the report ("database", "header", "probe", "given by hand").
+    QString origin[FieldCount];
+    // Identify found the cartridge in a list: a dump that matches no reference entry is suspect.
+    bool listedCartridge = false;
 
 protected:
     void run() final;
@@ -103,8 +113,14 @@ protected:
 
 private:
     void dumpAndSave();
-    // After a save: is the image known to the reference list, and does it repeat itself?
-    void reportVerification(const std::uint8_t *image, std::uint32_t crc);
+    // The lines after a read that did not end in an image.
+    void reportFault(const DumpJob &job);
+    // Before the first read: can the image be saved where it goes? Logs why not.
+    bool targetWritable();
+    // Is the image known to the reference list, do its own checksums agree, does it repeat
+    // itself? The lines to log; false when the evidence says the read was bad.
+    bool verify(const std::uint8_t *image, const ImageHashes &hashes, DumpReport &report, QStringList &lines);
+    void writeReport(const DumpReport &r);
 };
 
 // Dump workers of the consoles whose chunk plan depends on the mapper.

@@ -99,6 +99,94 @@
         <source>The image repeats after %1 KB: the cartridge probably holds %1 KB. Choose that ROM size and dump again.</source>
         <translation>イメージが %1 KB ごとに繰り返しています。カートリッジの容量はおそらく %1 KB です。その ROM サイズを選んで、もう一度ダンプしてください。</translation>
     </message>
+    <message>
+        <source>Every byte of the image reads 0x%1: no cartridge answered, or the cartridge is blank. Nothing was saved. Check that the cartridge is seated and that the right console is selected.</source>
+        <translation>イメージのすべてのバイトが 0x%1 です。カートリッジが応答しないか、空のカートリッジです。何も保存していません。カートリッジが正しく差し込まれているか、正しい機種が選ばれているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reference list and the cartridge&apos;s own checksums both say the image is wrong: it was read wrong. Nothing was saved: clean the cartridge&apos;s contacts and dump again with read twice.</source>
+        <translation>参照リストとカートリッジ自身のチェックサムの両方がイメージの誤りを示しています。読み出しに誤りがあります。何も保存していません。カートリッジの端子を清掃し、二度読みでもう一度ダンプしてください。</translation>
+    </message>
+    <message>
+        <source>The file could not be written: %1</source>
+        <translation>ファイルを書き込めませんでした: %1</translation>
+    </message>
+    <message>
+        <source>MD5: </source>
+        <translation>MD5: </translation>
+    </message>
+    <message>
+        <source>SHA-1: </source>
+        <translation>SHA-1: </translation>
+    </message>
+    <message>
+        <source>SHA-256: </source>
+        <translation>SHA-256: </translation>
+    </message>
+    <message>
+        <source>Read twice: every chunk read the same both times.</source>
+        <translation>二度読み: すべてのチャンクが二回とも一致しました。</translation>
+    </message>
+    <message>
+        <source>Read twice: %1 chunks read differently and were read again until two reads agreed (image offsets %2).</source>
+        <translation>二度読み: %1 個のチャンクが一致せず、二回の読み出しが一致するまで読み直しました (イメージオフセット %2)。</translation>
+    </message>
+    <message>
+        <source>The chunk at image offset 0x%1 read differently each of %2 times: the cartridge&apos;s contacts are probably dirty. Clean them and dump again. No file was written.</source>
+        <translation>イメージオフセット 0x%1 のチャンクは %2 回とも異なる内容で読めました。カートリッジの端子が汚れている可能性があります。清掃してもう一度ダンプしてください。ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>the folder does not exist</source>
+        <translation>フォルダーがありません</translation>
+    </message>
+    <message>
+        <source>The image can not be saved there (%1): nothing was read.</source>
+        <translation>イメージをそこに保存できません (%1)。何も読み出していません。</translation>
+    </message>
+    <message>
+        <source>The disk has %1 KB free, the image needs %2 KB: nothing was read.</source>
+        <translation>ディスクの空きは %1 KB で、イメージには %2 KB 必要です。何も読み出していません。</translation>
+    </message>
+    <message>
+        <source>%1 agrees: 0x%2.</source>
+        <translation>%1 は一致しました: 0x%2。</translation>
+    </message>
+    <message>
+        <source>%1 differs: the cartridge says 0x%2, the image gives 0x%3.</source>
+        <translation>%1 が一致しません: カートリッジの値は 0x%2、イメージから求めた値は 0x%3 です。</translation>
+    </message>
+    <message>
+        <source>Verdict: verified against the reference list.</source>
+        <translation>判定: 参照リストで照合済み。</translation>
+    </message>
+    <message>
+        <source>Verdict: not in the reference list, but the cartridge&apos;s own checksums agree.</source>
+        <translation>判定: 参照リストにはありませんが、カートリッジ自身のチェックサムは一致しました。</translation>
+    </message>
+    <message>
+        <source>Verdict: unverified.</source>
+        <translation>判定: 未照合。</translation>
+    </message>
+    <message>
+        <source>Many homebrew and some licensed cartridges carry wrong checksums: this alone does not make the dump bad.</source>
+        <translation>自作ソフトや一部の市販カートリッジは誤ったチェックサムを持っています。これだけでダンプが不良とは限りません。</translation>
+    </message>
+    <message>
+        <source>The cartridge is known, but this single-read dump does not verify: a bit may have been read wrong on dirty contacts. Dump again with read twice.</source>
+        <translation>既知のカートリッジですが、一度読みのこのダンプは照合できませんでした。汚れた端子でビットを読み誤った可能性があります。二度読みでもう一度ダンプしてください。</translation>
+    </message>
+    <message>
+        <source>Dump report saved: </source>
+        <translation>ダンプレポートを保存しました: </translation>
+    </message>
+    <message>
+        <source>The dump report could not be saved (%1): </source>
+        <translation>ダンプレポートを保存できませんでした (%1): </translation>
+    </message>
 </context>
 <context>
     <name>smsThreadInfo</name>
@@ -196,6 +284,94 @@
     <message>
         <source>The image repeats after %1 KB: the cartridge probably holds %1 KB. Choose that ROM size and dump again.</source>
         <translation>イメージが %1 KB ごとに繰り返しています。カートリッジの容量はおそらく %1 KB です。その ROM サイズを選んで、もう一度ダンプしてください。</translation>
+    </message>
+    <message>
+        <source>Every byte of the image reads 0x%1: no cartridge answered, or the cartridge is blank. Nothing was saved. Check that the cartridge is seated and that the right console is selected.</source>
+        <translation>イメージのすべてのバイトが 0x%1 です。カートリッジが応答しないか、空のカートリッジです。何も保存していません。カートリッジが正しく差し込まれているか、正しい機種が選ばれているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reference list and the cartridge&apos;s own checksums both say the image is wrong: it was read wrong. Nothing was saved: clean the cartridge&apos;s contacts and dump again with read twice.</source>
+        <translation>参照リストとカートリッジ自身のチェックサムの両方がイメージの誤りを示しています。読み出しに誤りがあります。何も保存していません。カートリッジの端子を清掃し、二度読みでもう一度ダンプしてください。</translation>
+    </message>
+    <message>
+        <source>The file could not be written: %1</source>
+        <translation>ファイルを書き込めませんでした: %1</translation>
+    </message>
+    <message>
+        <source>MD5: </source>
+        <translation>MD5: </translation>
+    </message>
+    <message>
+        <source>SHA-1: </source>
+        <translation>SHA-1: </translation>
+    </message>
+    <message>
+        <source>SHA-256: </source>
+        <translation>SHA-256: </translation>
+    </message>
+    <message>
+        <source>Read twice: every chunk read the same both times.</source>
+        <translation>二度読み: すべてのチャンクが二回とも一致しました。</translation>
+    </message>
+    <message>
+        <source>Read twice: %1 chunks read differently and were read again until two reads agreed (image offsets %2).</source>
+        <translation>二度読み: %1 個のチャンクが一致せず、二回の読み出しが一致するまで読み直しました (イメージオフセット %2)。</translation>
+    </message>
+    <message>
+        <source>The chunk at image offset 0x%1 read differently each of %2 times: the cartridge&apos;s contacts are probably dirty. Clean them and dump again. No file was written.</source>
+        <translation>イメージオフセット 0x%1 のチャンクは %2 回とも異なる内容で読めました。カートリッジの端子が汚れている可能性があります。清掃してもう一度ダンプしてください。ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>the folder does not exist</source>
+        <translation>フォルダーがありません</translation>
+    </message>
+    <message>
+        <source>The image can not be saved there (%1): nothing was read.</source>
+        <translation>イメージをそこに保存できません (%1)。何も読み出していません。</translation>
+    </message>
+    <message>
+        <source>The disk has %1 KB free, the image needs %2 KB: nothing was read.</source>
+        <translation>ディスクの空きは %1 KB で、イメージには %2 KB 必要です。何も読み出していません。</translation>
+    </message>
+    <message>
+        <source>%1 agrees: 0x%2.</source>
+        <translation>%1 は一致しました: 0x%2。</translation>
+    </message>
+    <message>
+        <source>%1 differs: the cartridge says 0x%2, the image gives 0x%3.</source>
+        <translation>%1 が一致しません: カートリッジの値は 0x%2、イメージから求めた値は 0x%3 です。</translation>
+    </message>
+    <message>
+        <source>Verdict: verified against the reference list.</source>
+        <translation>判定: 参照リストで照合済み。</translation>
+    </message>
+    <message>
+        <source>Verdict: not in the reference list, but the cartridge&apos;s own checksums agree.</source>
+        <translation>判定: 参照リストにはありませんが、カートリッジ自身のチェックサムは一致しました。</translation>
+    </message>
+    <message>
+        <source>Verdict: unverified.</source>
+        <translation>判定: 未照合。</translation>
+    </message>
+    <message>
+        <source>Many homebrew and some licensed cartridges carry wrong checksums: this alone does not make the dump bad.</source>
+        <translation>自作ソフトや一部の市販カートリッジは誤ったチェックサムを持っています。これだけでダンプが不良とは限りません。</translation>
+    </message>
+    <message>
+        <source>The cartridge is known, but this single-read dump does not verify: a bit may have been read wrong on dirty contacts. Dump again with read twice.</source>
+        <translation>既知のカートリッジですが、一度読みのこのダンプは照合できませんでした。汚れた端子でビットを読み誤った可能性があります。二度読みでもう一度ダンプしてください。</translation>
+    </message>
+    <message>
+        <source>Dump report saved: </source>
+        <translation>ダンプレポートを保存しました: </translation>
+    </message>
+    <message>
+        <source>The dump report could not be saved (%1): </source>
+        <translation>ダンプレポートを保存できませんでした (%1): </translation>
     </message>
 </context>
 <context>
@@ -295,6 +471,94 @@
         <source>The image repeats after %1 KB: the cartridge probably holds %1 KB. Choose that ROM size and dump again.</source>
         <translation>イメージが %1 KB ごとに繰り返しています。カートリッジの容量はおそらく %1 KB です。その ROM サイズを選んで、もう一度ダンプしてください。</translation>
     </message>
+    <message>
+        <source>Every byte of the image reads 0x%1: no cartridge answered, or the cartridge is blank. Nothing was saved. Check that the cartridge is seated and that the right console is selected.</source>
+        <translation>イメージのすべてのバイトが 0x%1 です。カートリッジが応答しないか、空のカートリッジです。何も保存していません。カートリッジが正しく差し込まれているか、正しい機種が選ばれているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reference list and the cartridge&apos;s own checksums both say the image is wrong: it was read wrong. Nothing was saved: clean the cartridge&apos;s contacts and dump again with read twice.</source>
+        <translation>参照リストとカートリッジ自身のチェックサムの両方がイメージの誤りを示しています。読み出しに誤りがあります。何も保存していません。カートリッジの端子を清掃し、二度読みでもう一度ダンプしてください。</translation>
+    </message>
+    <message>
+        <source>The file could not be written: %1</source>
+        <translation>ファイルを書き込めませんでした: %1</translation>
+    </message>
+    <message>
+        <source>MD5: </source>
+        <translation>MD5: </translation>
+    </message>
+    <message>
+        <source>SHA-1: </source>
+        <translation>SHA-1: </translation>
+    </message>
+    <message>
+        <source>SHA-256: </source>
+        <translation>SHA-256: </translation>
+    </message>
+    <message>
+        <source>Read twice: every chunk read the same both times.</source>
+        <translation>二度読み: すべてのチャンクが二回とも一致しました。</translation>
+    </message>
+    <message>
+        <source>Read twice: %1 chunks read differently and were read again until two reads agreed (image offsets %2).</source>
+        <translation>二度読み: %1 個のチャンクが一致せず、二回の読み出しが一致するまで読み直しました (イメージオフセット %2)。</translation>
+    </message>
+    <message>
+        <source>The chunk at image offset 0x%1 read differently each of %2 times: the cartridge&apos;s contacts are probably dirty. Clean them and dump again. No file was written.</source>
+        <translation>イメージオフセット 0x%1 のチャンクは %2 回とも異なる内容で読めました。カートリッジの端子が汚れている可能性があります。清掃してもう一度ダンプしてください。ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>the folder does not exist</source>
+        <translation>フォルダーがありません</translation>
+    </message>
+    <message>
+        <source>The image can not be saved there (%1): nothing was read.</source>
+        <translation>イメージをそこに保存できません (%1)。何も読み出していません。</translation>
+    </message>
+    <message>
+        <source>The disk has %1 KB free, the image needs %2 KB: nothing was read.</source>
+        <translation>ディスクの空きは %1 KB で、イメージには %2 KB 必要です。何も読み出していません。</translation>
+    </message>
+    <message>
+        <source>%1 agrees: 0x%2.</source>
+        <translation>%1 は一致しました: 0x%2。</translation>
+    </message>
+    <message>
+        <source>%1 differs: the cartridge says 0x%2, the image gives 0x%3.</source>
+        <translation>%1 が一致しません: カートリッジの値は 0x%2、イメージから求めた値は 0x%3 です。</translation>
+    </message>
+    <message>
+        <source>Verdict: verified against the reference list.</source>
+        <translation>判定: 参照リストで照合済み。</translation>
+    </message>
+    <message>
+        <source>Verdict: not in the reference list, but the cartridge&apos;s own checksums agree.</source>
+        <translation>判定: 参照リストにはありませんが、カートリッジ自身のチェックサムは一致しました。</translation>
+    </message>
+    <message>
+        <source>Verdict: unverified.</source>
+        <translation>判定: 未照合。</translation>
+    </message>
+    <message>
+        <source>Many homebrew and some licensed cartridges carry wrong checksums: this alone does not make the dump bad.</source>
+        <translation>自作ソフトや一部の市販カートリッジは誤ったチェックサムを持っています。これだけでダンプが不良とは限りません。</translation>
+    </message>
+    <message>
+        <source>The cartridge is known, but this single-read dump does not verify: a bit may have been read wrong on dirty contacts. Dump again with read twice.</source>
+        <translation>既知のカートリッジですが、一度読みのこのダンプは照合できませんでした。汚れた端子でビットを読み誤った可能性があります。二度読みでもう一度ダンプしてください。</translation>
+    </message>
+    <message>
+        <source>Dump report saved: </source>
+        <translation>ダンプレポートを保存しました: </translation>
+    </message>
+    <message>
+        <source>The dump report could not be saved (%1): </source>
+        <translation>ダンプレポートを保存できませんでした (%1): </translation>
+    </message>
 </context>
 <context>
     <name>sfcThreadInfo</name>
@@ -392,6 +656,94 @@
     <message>
         <source>The image repeats after %1 KB: the cartridge probably holds %1 KB. Choose that ROM size and dump again.</source>
         <translation>イメージが %1 KB ごとに繰り返しています。カートリッジの容量はおそらく %1 KB です。その ROM サイズを選んで、もう一度ダンプしてください。</translation>
+    </message>
+    <message>
+        <source>Every byte of the image reads 0x%1: no cartridge answered, or the cartridge is blank. Nothing was saved. Check that the cartridge is seated and that the right console is selected.</source>
+        <translation>イメージのすべてのバイトが 0x%1 です。カートリッジが応答しないか、空のカートリッジです。何も保存していません。カートリッジが正しく差し込まれているか、正しい機種が選ばれているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reference list and the cartridge&apos;s own checksums both say the image is wrong: it was read wrong. Nothing was saved: clean the cartridge&apos;s contacts and dump again with read twice.</source>
+        <translation>参照リストとカートリッジ自身のチェックサムの両方がイメージの誤りを示しています。読み出しに誤りがあります。何も保存していません。カートリッジの端子を清掃し、二度読みでもう一度ダンプしてください。</translation>
+    </message>
+    <message>
+        <source>The file could not be written: %1</source>
+        <translation>ファイルを書き込めませんでした: %1</translation>
+    </message>
+    <message>
+        <source>MD5: </source>
+        <translation>MD5: </translation>
+    </message>
+    <message>
+        <source>SHA-1: </source>
+        <translation>SHA-1: </translation>
+    </message>
+    <message>
+        <source>SHA-256: </source>
+        <translation>SHA-256: </translation>
+    </message>
+    <message>
+        <source>Read twice: every chunk read the same both times.</source>
+        <translation>二度読み: すべてのチャンクが二回とも一致しました。</translation>
+    </message>
+    <message>
+        <source>Read twice: %1 chunks read differently and were read again until two reads agreed (image offsets %2).</source>
+        <translation>二度読み: %1 個のチャンクが一致せず、二回の読み出しが一致するまで読み直しました (イメージオフセット %2)。</translation>
+    </message>
+    <message>
+        <source>The chunk at image offset 0x%1 read differently each of %2 times: the cartridge&apos;s contacts are probably dirty. Clean them and dump again. No file was written.</source>
+        <translation>イメージオフセット 0x%1 のチャンクは %2 回とも異なる内容で読めました。カートリッジの端子が汚れている可能性があります。清掃してもう一度ダンプしてください。ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>the folder does not exist</source>
+        <translation>フォルダーがありません</translation>
+    </message>
+    <message>
+        <source>The image can not be saved there (%1): nothing was read.</source>
+        <translation>イメージをそこに保存できません (%1)。何も読み出していません。</translation>
+    </message>
+    <message>
+        <source>The disk has %1 KB free, the image needs %2 KB: nothing was read.</source>
+        <translation>ディスクの空きは %1 KB で、イメージには %2 KB 必要です。何も読み出していません。</translation>
+    </message>
+    <message>
+        <source>%1 agrees: 0x%2.</source>
+        <translation>%1 は一致しました: 0x%2。</translation>
+    </message>
+    <message>
+        <source>%1 differs: the cartridge says 0x%2, the image gives 0x%3.</source>
+        <translation>%1 が一致しません: カートリッジの値は 0x%2、イメージから求めた値は 0x%3 です。</translation>
+    </message>
+    <message>
+        <source>Verdict: verified against the reference list.</source>
+        <translation>判定: 参照リストで照合済み。</translation>
+    </message>
+    <message>
+        <source>Verdict: not in the reference list, but the cartridge&apos;s own checksums agree.</source>
+        <translation>判定: 参照リストにはありませんが、カートリッジ自身のチェックサムは一致しました。</translation>
+    </message>
+    <message>
+        <source>Verdict: unverified.</source>
+        <translation>判定: 未照合。</translation>
+    </message>
+    <message>
+        <source>Many homebrew and some licensed cartridges carry wrong checksums: this alone does not make the dump bad.</source>
+        <translation>自作ソフトや一部の市販カートリッジは誤ったチェックサムを持っています。これだけでダンプが不良とは限りません。</translation>
+    </message>
+    <message>
+        <source>The cartridge is known, but this single-read dump does not verify: a bit may have been read wrong on dirty contacts. Dump again with read twice.</source>
+        <translation>既知のカートリッジですが、一度読みのこのダンプは照合できませんでした。汚れた端子でビットを読み誤った可能性があります。二度読みでもう一度ダンプしてください。</translation>
+    </message>
+    <message>
+        <source>Dump report saved: </source>
+        <translation>ダンプレポートを保存しました: </translation>
+    </message>
+    <message>
+        <source>The dump report could not be saved (%1): </source>
+        <translation>ダンプレポートを保存できませんでした (%1): </translation>
     </message>
 </context>
 <context>
@@ -491,6 +843,94 @@
         <source>The image repeats after %1 KB: the cartridge probably holds %1 KB. Choose that ROM size and dump again.</source>
         <translation>イメージが %1 KB ごとに繰り返しています。カートリッジの容量はおそらく %1 KB です。その ROM サイズを選んで、もう一度ダンプしてください。</translation>
     </message>
+    <message>
+        <source>Every byte of the image reads 0x%1: no cartridge answered, or the cartridge is blank. Nothing was saved. Check that the cartridge is seated and that the right console is selected.</source>
+        <translation>イメージのすべてのバイトが 0x%1 です。カートリッジが応答しないか、空のカートリッジです。何も保存していません。カートリッジが正しく差し込まれているか、正しい機種が選ばれているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reference list and the cartridge&apos;s own checksums both say the image is wrong: it was read wrong. Nothing was saved: clean the cartridge&apos;s contacts and dump again with read twice.</source>
+        <translation>参照リストとカートリッジ自身のチェックサムの両方がイメージの誤りを示しています。読み出しに誤りがあります。何も保存していません。カートリッジの端子を清掃し、二度読みでもう一度ダンプしてください。</translation>
+    </message>
+    <message>
+        <source>The file could not be written: %1</source>
+        <translation>ファイルを書き込めませんでした: %1</translation>
+    </message>
+    <message>
+        <source>MD5: </source>
+        <translation>MD5: </translation>
+    </message>
+    <message>
+        <source>SHA-1: </source>
+        <translation>SHA-1: </translation>
+    </message>
+    <message>
+        <source>SHA-256: </source>
+        <translation>SHA-256: </translation>
+    </message>
+    <message>
+        <source>Read twice: every chunk read the same both times.</source>
+        <translation>二度読み: すべてのチャンクが二回とも一致しました。</translation>
+    </message>
+    <message>
+        <source>Read twice: %1 chunks read differently and were read again until two reads agreed (image offsets %2).</source>
+        <translation>二度読み: %1 個のチャンクが一致せず、二回の読み出しが一致するまで読み直しました (イメージオフセット %2)。</translation>
+    </message>
+    <message>
+        <source>The chunk at image offset 0x%1 read differently each of %2 times: the cartridge&apos;s contacts are probably dirty. Clean them and dump again. No file was written.</source>
+        <translation>イメージオフセット 0x%1 のチャンクは %2 回とも異なる内容で読めました。カートリッジの端子が汚れている可能性があります。清掃してもう一度ダンプしてください。ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>the folder does not exist</source>
+        <translation>フォルダーがありません</translation>
+    </message>
+    <message>
+        <source>The image can not be saved there (%1): nothing was read.</source>
+        <translation>イメージをそこに保存できません (%1)。何も読み出していません。</translation>
+    </message>
+    <message>
+        <source>The disk has %1 KB free, the image needs %2 KB: nothing was read.</source>
+        <translation>ディスクの空きは %1 KB で、イメージには %2 KB 必要です。何も読み出していません。</translation>
+    </message>
+    <message>
+        <source>%1 agrees: 0x%2.</source>
+        <translation>%1 は一致しました: 0x%2。</translation>
+    </message>
+    <message>
+        <source>%1 differs: the cartridge says 0x%2, the image gives 0x%3.</source>
+        <translation>%1 が一致しません: カートリッジの値は 0x%2、イメージから求めた値は 0x%3 です。</translation>
+    </message>
+    <message>
+        <source>Verdict: verified against the reference list.</source>
+        <translation>判定: 参照リストで照合済み。</translation>
+    </message>
+    <message>
+        <source>Verdict: not in the reference list, but the cartridge&apos;s own checksums agree.</source>
+        <translation>判定: 参照リストにはありませんが、カートリッジ自身のチェックサムは一致しました。</translation>
+    </message>
+    <message>
+        <source>Verdict: unverified.</source>
+        <translation>判定: 未照合。</translation>
+    </message>
+    <message>
+        <source>Many homebrew and some licensed cartridges carry wrong checksums: this alone does not make the dump bad.</source>
+        <translation>自作ソフトや一部の市販カートリッジは誤ったチェックサムを持っています。これだけでダンプが不良とは限りません。</translation>
+    </message>
+    <message>
+        <source>The cartridge is known, but this single-read dump does not verify: a bit may have been read wrong on dirty contacts. Dump again with read twice.</source>
+        <translation>既知のカートリッジですが、一度読みのこのダンプは照合できませんでした。汚れた端子でビットを読み誤った可能性があります。二度読みでもう一度ダンプしてください。</translation>
+    </message>
+    <message>
+        <source>Dump report saved: </source>
+        <translation>ダンプレポートを保存しました: </translation>
+    </message>
+    <message>
+        <source>The dump report could not be saved (%1): </source>
+        <translation>ダンプレポートを保存できませんでした (%1): </translation>
+    </message>
 </context>
 <context>
     <name>gbaThreadInfo</name>
@@ -588,6 +1028,94 @@
     <message>
         <source>The image repeats after %1 KB: the cartridge probably holds %1 KB. Choose that ROM size and dump again.</source>
         <translation>イメージが %1 KB ごとに繰り返しています。カートリッジの容量はおそらく %1 KB です。その ROM サイズを選んで、もう一度ダンプしてください。</translation>
+    </message>
+    <message>
+        <source>Every byte of the image reads 0x%1: no cartridge answered, or the cartridge is blank. Nothing was saved. Check that the cartridge is seated and that the right console is selected.</source>
+        <translation>イメージのすべてのバイトが 0x%1 です。カートリッジが応答しないか、空のカートリッジです。何も保存していません。カートリッジが正しく差し込まれているか、正しい機種が選ばれているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reference list and the cartridge&apos;s own checksums both say the image is wrong: it was read wrong. Nothing was saved: clean the cartridge&apos;s contacts and dump again with read twice.</source>
+        <translation>参照リストとカートリッジ自身のチェックサムの両方がイメージの誤りを示しています。読み出しに誤りがあります。何も保存していません。カートリッジの端子を清掃し、二度読みでもう一度ダンプしてください。</translation>
+    </message>
+    <message>
+        <source>The file could not be written: %1</source>
+        <translation>ファイルを書き込めませんでした: %1</translation>
+    </message>
+    <message>
+        <source>MD5: </source>
+        <translation>MD5: </translation>
+    </message>
+    <message>
+        <source>SHA-1: </source>
+        <translation>SHA-1: </translation>
+    </message>
+    <message>
+        <source>SHA-256: </source>
+        <translation>SHA-256: </translation>
+    </message>
+    <message>
+        <source>Read twice: every chunk read the same both times.</source>
+        <translation>二度読み: すべてのチャンクが二回とも一致しました。</translation>
+    </message>
+    <message>
+        <source>Read twice: %1 chunks read differently and were read again until two reads agreed (image offsets %2).</source>
+        <translation>二度読み: %1 個のチャンクが一致せず、二回の読み出しが一致するまで読み直しました (イメージオフセット %2)。</translation>
+    </message>
+    <message>
+        <source>The chunk at image offset 0x%1 read differently each of %2 times: the cartridge&apos;s contacts are probably dirty. Clean them and dump again. No file was written.</source>
+        <translation>イメージオフセット 0x%1 のチャンクは %2 回とも異なる内容で読めました。カートリッジの端子が汚れている可能性があります。清掃してもう一度ダンプしてください。ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>the folder does not exist</source>
+        <translation>フォルダーがありません</translation>
+    </message>
+    <message>
+        <source>The image can not be saved there (%1): nothing was read.</source>
+        <translation>イメージをそこに保存できません (%1)。何も読み出していません。</translation>
+    </message>
+    <message>
+        <source>The disk has %1 KB free, the image needs %2 KB: nothing was read.</source>
+        <translation>ディスクの空きは %1 KB で、イメージには %2 KB 必要です。何も読み出していません。</translation>
+    </message>
+    <message>
+        <source>%1 agrees: 0x%2.</source>
+        <translation>%1 は一致しました: 0x%2。</translation>
+    </message>
+    <message>
+        <source>%1 differs: the cartridge says 0x%2, the image gives 0x%3.</source>
+        <translation>%1 が一致しません: カートリッジの値は 0x%2、イメージから求めた値は 0x%3 です。</translation>
+    </message>
+    <message>
+        <source>Verdict: verified against the reference list.</source>
+        <translation>判定: 参照リストで照合済み。</translation>
+    </message>
+    <message>
+        <source>Verdict: not in the reference list, but the cartridge&apos;s own checksums agree.</source>
+        <translation>判定: 参照リストにはありませんが、カートリッジ自身のチェックサムは一致しました。</translation>
+    </message>
+    <message>
+        <source>Verdict: unverified.</source>
+        <translation>判定: 未照合。</translation>
+    </message>
+    <message>
+        <source>Many homebrew and some licensed cartridges carry wrong checksums: this alone does not make the dump bad.</source>
+        <translation>自作ソフトや一部の市販カートリッジは誤ったチェックサムを持っています。これだけでダンプが不良とは限りません。</translation>
+    </message>
+    <message>
+        <source>The cartridge is known, but this single-read dump does not verify: a bit may have been read wrong on dirty contacts. Dump again with read twice.</source>
+        <translation>既知のカートリッジですが、一度読みのこのダンプは照合できませんでした。汚れた端子でビットを読み誤った可能性があります。二度読みでもう一度ダンプしてください。</translation>
+    </message>
+    <message>
+        <source>Dump report saved: </source>
+        <translation>ダンプレポートを保存しました: </translation>
+    </message>
+    <message>
+        <source>The dump report could not be saved (%1): </source>
+        <translation>ダンプレポートを保存できませんでした (%1): </translation>
     </message>
 </context>
 </TS>

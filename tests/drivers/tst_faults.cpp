@@ -10,10 +10,12 @@
 #include "drivers/consoles.h"
 #include "sim/reader.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -26,7 +28,28 @@ enum Fault {
     Canceled,       // Cancel pressed after the first chunk
     MissingFolder,  // the output folder does not exist
     DeviceNode,     // the output path is a device node
+    RefusedFolder,  // the system refuses new files in the output folder
+    FullDisk,       // the output disk has less room than the image needs
     NoRomSize,      // no ROM size set
+};
+
+// Faults of the output found before the first read.
+bool beforeTheRead(Fault f) { return f == MissingFolder || f == DeviceNode || f == RefusedFolder || f == FullDisk; }
+
+// A tmpfs of 64 KiB for the test's life: a disk too small for any image. Not available where
+// mounting is not allowed.
+struct SmallDisk {
+    QTemporaryDir dir;
+    bool mounted = false;
+    SmallDisk()
+    {
+        mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "carvex-test", dir.path()}) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted)
+            QProcess::execute("umount", {dir.path()});
+    }
 };
 
 // A cartridge of each console, with the settings a dump of it takes.
@@ -66,8 +89,10 @@ QStringList linesFor(Fault fault)
     case ShortReads: return {"The reader returned "};
     case CommandRefused: return {"The reader did not accept a command at image offset 0x"};
     case Canceled: return {"Dump canceled at image offset 0x"};
-    case MissingFolder: return {"Save file error."};
-    case DeviceNode: return {"Save file error./dev/full"};
+    case MissingFolder: return {"The image can not be saved there (the folder does not exist): nothing was read."};
+    case DeviceNode: return {"The image can not be saved there (it is not a regular file): nothing was read."};
+    case RefusedFolder: return {"The image can not be saved there ("};
+    case FullDisk: return {"The disk has "};
     case NoRomSize: return {"No ROM size is set"};
     }
     return {};
@@ -107,6 +132,7 @@ void TestFaults::dumpThatFailsWritesNothing_data()
         {ReadError, "read error"},        {ShortReads, "short reads"},
         {CommandRefused, "command refused mid-dump"}, {Canceled, "canceled"},
         {MissingFolder, "folder missing"}, {DeviceNode, "device node"},
+        {RefusedFolder, "folder refused"}, {FullDisk, "disk full"},
         {NoRomSize, "no ROM size"},
     };
     for (const ConsoleDescriptor &c : consoles())
@@ -136,6 +162,15 @@ void TestFaults::dumpThatFailsWritesNothing()
         path = tmp.filePath("no/such/folder/game.bin");
     if (fault == DeviceNode)
         path = "/dev/full";
+    if (fault == RefusedFolder)
+        path = "/sys/game.bin"; // sysfs takes no new files, not even from root
+    std::optional<SmallDisk> small;
+    if (fault == FullDisk) {
+        small.emplace();
+        if (!small->mounted)
+            QSKIP("A small tmpfs can not be mounted here: the disk-full case needs one.");
+        path = small->dir.filePath("game.bin");
+    }
 
     std::unique_ptr<DumpThread> worker(console_by_code(code)->makeDump());
     worker->fileName = path;
@@ -162,10 +197,13 @@ void TestFaults::dumpThatFailsWritesNothing()
     QCOMPARE(run.errors, QVector<int>{0});
     QCOMPARE(run.progress.last(), qMakePair(1, 1));
     QVERIFY2(startsWithAny(run.log.last(), linesFor(fault)), qPrintable(run.log.join(" | ")));
-    if (fault == MissingFolder)
-        QVERIFY(!QFile::exists(path));
-    else if (fault != DeviceNode)
+    if (beforeTheRead(fault)) {
+        QVERIFY(!QFile::exists(path) || fault == DeviceNode);
+        for (const sim::Event &e : s.reader().events())
+            QVERIFY2(e.kind != sim::Event::Read, "the cartridge was read before the save was known to fail");
+    } else {
         QCOMPARE(fileBytes(path), kEarlierDump);
+    }
     platform::install(nullptr);
 }
 

@@ -55,10 +55,7 @@ QStringList block(const QString &title, const QString &company, const QString &y
             "ROM SIZE: " + rom, "RAM SIZE: " + ram, "<hr><br>"};
 }
 
-enum Failure { PulledOut, Canceled };
-
 } // namespace
-Q_DECLARE_METATYPE(Failure)
 
 class TestGba : public QObject {
     Q_OBJECT
@@ -67,12 +64,9 @@ class TestGba : public QObject {
 private slots:
     void identify_data();
     void identify();
-    void identifyReadFailurePresetsNothing();
     void identifyWithTheShippedDatabase();
     void dump_data();
     void dump();
-    void dumpThatFailsWritesNothing_data();
-    void dumpThatFailsWritesNothing();
     void realImagesEndToEnd();
 };
 
@@ -148,21 +142,6 @@ void TestGba::identify()
     QCOMPARE(events[3].length, 0x400u);
 }
 
-void TestGba::identifyReadFailurePresetsNothing()
-{
-    sim::ScopedSimReader s(gbaCart(gbaImage("AAQE")));
-    sim::Faults f;
-    f.failReadNumber = 0;
-    s.reader().setFaults(f);
-    gbaThreadInfo worker;
-    worker.databases.gba = {kRecords, std::size(kRecords)};
-    const WorkerRun run = runWorker(worker);
-
-    QVERIFY(run.presets.isEmpty());
-    QCOMPARE(run.log.size(), kDeviceLines.size() + 1);
-    QVERIFY2(run.log.last().startsWith("Reading the cartridge failed"), qPrintable(run.log.last()));
-}
-
 // A game code from the shipped database: the run logs that record's texts as generated.
 void TestGba::identifyWithTheShippedDatabase()
 {
@@ -218,43 +197,6 @@ void TestGba::dump()
         QCOMPARE(read.offset, 0u);
         QCOMPARE(read.length, 0x8000u);
     }
-}
-
-void TestGba::dumpThatFailsWritesNothing_data()
-{
-    QTest::addColumn<Failure>("failure");
-    QTest::addColumn<QString>("line");
-
-    QTest::newRow("reader pulled out mid-dump") << PulledOut << "no file was written.";
-    QTest::newRow("canceled mid-dump") << Canceled << "Dump canceled at image offset 0x20000: no file was written.";
-}
-
-void TestGba::dumpThatFailsWritesNothing()
-{
-    QFETCH(Failure, failure);
-    QFETCH(QString, line);
-
-    sim::ScopedSimReader s(gbaCart(pattern(0x100000, 8)));
-    sim::Faults f;
-    if (failure == PulledOut)
-        f.pullOutAfter = 9; // the two commands and a few chunks, then gone
-    s.reader().setFaults(f);
-
-    const QString path = tmp.filePath("earlier.gba");
-    QVERIFY(writeEarlierDump(path));
-    gbaThreadDump worker;
-    worker.fileName = path;
-    worker.romSize = 0x100000;
-    const WorkerRun run = runWorker(worker, [&](int ile, int max) {
-        if (failure == Canceled && max == 0x100000 && ile == 0x20000)
-            worker.canceled();
-    });
-
-    QCOMPARE(run.errors, QVector<int>{0});
-    QCOMPARE(run.progress.last(), qMakePair(1, 1));
-    QVERIFY2(failure == PulledOut ? run.log.last().endsWith(line) : run.log.last() == line,
-             qPrintable(run.log.last()));
-    QCOMPARE(fileBytes(path), kEarlierDump);
 }
 
 // Real test images: their logos pass, and a dump with the smallest ROM size setting that covers

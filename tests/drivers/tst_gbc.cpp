@@ -70,11 +70,8 @@ QStringList traceOfBank(const QStringList &trace, int bank)
 const QStringList kLogoWarning = {"Can not detect gameboy logo.", "Maybe it's not a standard cartridge.", "\r\n"};
 const QString kReplacement16 = QString(16, QChar(0xFFFD));
 
-enum Failure { PulledOut, Canceled, ReadFails };
-
 } // namespace
 Q_DECLARE_METATYPE(sim::Board)
-Q_DECLARE_METATYPE(Failure)
 
 class TestGbc : public QObject {
     Q_OBJECT
@@ -85,14 +82,11 @@ private slots:
     void headerDecoding();
     void identify_data();
     void identify();
-    void identifyReadFailurePresetsNothing();
     void dump_data();
     void dump();
     void romOnlyRepeatsTheWindowEvery64KiB();
     void plainWritesShowTheWrongBankOnRealChips_data();
     void plainWritesShowTheWrongBankOnRealChips();
-    void dumpThatFailsWritesNothing_data();
-    void dumpThatFailsWritesNothing();
     void realImagesEndToEnd();
 };
 
@@ -209,20 +203,6 @@ void TestGbc::identify()
     QCOMPARE(trace(s.reader().events()), (QStringList{"c 02f0", "c 0102", "r 0000/2000"}));
 }
 
-void TestGbc::identifyReadFailurePresetsNothing()
-{
-    sim::ScopedSimReader s(gbCart(sim::Board::GbRomOnly, gbImage(0x8000, 0x01, 0x00, 0x00)));
-    sim::Faults f;
-    f.failReadNumber = 0;
-    s.reader().setFaults(f);
-    gbcThreadInfo worker;
-    const WorkerRun run = runWorker(worker);
-
-    QVERIFY(run.presets.isEmpty());
-    QCOMPARE(run.log.size(), kDeviceLines.size() + 1);
-    QVERIFY2(run.log.last().startsWith("Reading the cartridge failed"), qPrintable(run.log.last()));
-}
-
 void TestGbc::dump_data()
 {
     QTest::addColumn<sim::Board>("board");
@@ -327,47 +307,6 @@ void TestGbc::plainWritesShowTheWrongBankOnRealChips()
     QByteArray window(0x4000, 0);
     QCOMPARE(read_window(0x4000, window.data(), 0x4000), std::size_t(0x4000));
     QCOMPARE(window, rom.mid(shown * 0x4000, 0x4000));
-}
-
-void TestGbc::dumpThatFailsWritesNothing_data()
-{
-    QTest::addColumn<Failure>("failure");
-    QTest::addColumn<QString>("line");
-
-    QTest::newRow("reader pulled out mid-dump") << PulledOut << "no file was written.";
-    QTest::newRow("canceled mid-dump") << Canceled << "Dump canceled at image offset 0x10000: no file was written.";
-    QTest::newRow("read error") << ReadFails << "Reading the cartridge failed at image offset 0xc000";
-}
-
-void TestGbc::dumpThatFailsWritesNothing()
-{
-    QFETCH(Failure, failure);
-    QFETCH(QString, line);
-
-    sim::ScopedSimReader s(gbCart(sim::Board::GbMbc1, pattern(0x40000, 4)));
-    sim::Faults f;
-    if (failure == PulledOut)
-        f.pullOutAfter = 12; // the two commands and a few chunks, then gone
-    if (failure == ReadFails)
-        f.failReadNumber = 3;
-    s.reader().setFaults(f);
-
-    const QString path = tmp.filePath("earlier.gb");
-    QVERIFY(writeEarlierDump(path));
-    gbcThreadDump worker;
-    worker.fileName = path;
-    worker.romSize = 0x40000;
-    worker.mmcType = 1;
-    const WorkerRun run = runWorker(worker, [&](int ile, int max) {
-        if (failure == Canceled && max == 0x40000 && ile == 0x10000)
-            worker.canceled();
-    });
-
-    QCOMPARE(run.errors, QVector<int>{0});
-    QCOMPARE(run.progress.last(), qMakePair(1, 1));
-    QVERIFY2(failure == PulledOut ? run.log.last().endsWith(line) : run.log.last().startsWith(line),
-             qPrintable(run.log.last()));
-    QCOMPARE(fileBytes(path), kEarlierDump);
 }
 
 // Real homebrew and test images: identify, then dump with the settings the identify run

@@ -18,10 +18,7 @@ namespace {
 
 sim::Cartridge mdCart(const QByteArray &rom) { return {sim::Console::MegaDrive, sim::Board::Linear, bytes(rom)}; }
 
-enum Failure { NoReader, PulledOut, ReadFailsOnce, ShortReads, MissingFolder, DeviceNode, Canceled, NoRomSize };
-
 } // namespace
-Q_DECLARE_METATYPE(Failure)
 
 class TestMd : public QObject {
     Q_OBJECT
@@ -30,10 +27,7 @@ class TestMd : public QObject {
 private slots:
     void identify_data();
     void identify();
-    void identifyReadFailurePresetsNothing();
     void dumpReadsChunksAndSavesTheImage();
-    void dumpThatFailsWritesNothing_data();
-    void dumpThatFailsWritesNothing();
     void cancelIsClearedForTheNextRun();
     void imageTooLargeForMemoryEndsCleanly();
 };
@@ -96,23 +90,6 @@ void TestMd::identify()
     QCOMPARE(events[1].length, 0x2000u);
 }
 
-void TestMd::identifyReadFailurePresetsNothing()
-{
-    const QByteArray rom = pattern(0x20000, 3);
-    const MdRecord table[] = {{"T", "1990", "P", "", 0x20000, crcOf(rom.left(0x2000))}};
-    sim::ScopedSimReader s(mdCart(rom));
-    sim::Faults f;
-    f.failReadNumber = 0;
-    s.reader().setFaults(f);
-    mdThreadInfo worker;
-    worker.databases.md = {table, 1};
-    const WorkerRun run = runWorker(worker);
-
-    QVERIFY(run.presets.isEmpty());
-    QCOMPARE(run.log.size(), kDeviceLines.size() + 1);
-    QVERIFY2(run.log.last().startsWith("Reading the cartridge failed"), qPrintable(run.log.last()));
-}
-
 void TestMd::dumpReadsChunksAndSavesTheImage()
 {
     // A 512 KiB image whose CRC-32 has a leading zero digit, so the line shows it without one.
@@ -144,72 +121,6 @@ void TestMd::dumpReadsChunksAndSavesTheImage()
         QCOMPARE(events[i].offset, std::uint32_t(i * 0x20000));
         QCOMPARE(events[i].length, 0x20000u);
     }
-}
-
-void TestMd::dumpThatFailsWritesNothing_data()
-{
-    QTest::addColumn<Failure>("failure");
-    QTest::addColumn<QString>("line"); // start of the line that says why
-
-    QTest::newRow("no reader") << NoReader << "Can not open dump device.";
-    QTest::newRow("pulled out mid-dump") << PulledOut << "Reading the cartridge failed at image offset 0x40000";
-    QTest::newRow("read error") << ReadFailsOnce << "Reading the cartridge failed at image offset 0x20000";
-    QTest::newRow("short read") << ShortReads << "The reader returned 65536 of 131072 bytes at image offset 0x0";
-    QTest::newRow("folder missing") << MissingFolder << "Save file error.";
-    QTest::newRow("device node") << DeviceNode << "Save file error./dev/full";
-    QTest::newRow("canceled") << Canceled << "Dump canceled at image offset 0x40000";
-    QTest::newRow("no ROM size") << NoRomSize << "No ROM size is set";
-}
-
-void TestMd::dumpThatFailsWritesNothing()
-{
-    QFETCH(Failure, failure);
-    QFETCH(QString, line);
-
-    const QByteArray rom = pattern(0x80000, 5);
-    sim::ScopedSimReader s(mdCart(rom));
-    sim::SimPlatform empty;
-    if (failure == NoReader) {
-        platform::install(&empty);
-        reset_device();
-    }
-    sim::Faults f;
-    if (failure == PulledOut)
-        f.pullOutAfter = 2; // two chunks, then gone
-    if (failure == ReadFailsOnce)
-        f.failReadNumber = 1;
-    if (failure == ShortReads)
-        f.shortReads = true;
-    s.reader().setFaults(f);
-
-    // An earlier dump sits at the path: a failed run must leave it as it was.
-    QString path = tmp.filePath("earlier.md");
-    QVERIFY(writeEarlierDump(path));
-    if (failure == MissingFolder)
-        path = tmp.filePath("no/such/folder/game.md");
-    if (failure == DeviceNode)
-        path = "/dev/full";
-
-    mdThreadDump worker;
-    worker.fileName = path;
-    worker.romSize = failure == NoRomSize ? 0 : 0x80000;
-    const WorkerRun run = runWorker(worker, [&](int ile, int max) {
-        if (failure == Canceled && max == 0x80000 && ile == 0x20000)
-            worker.canceled();
-    });
-
-    QCOMPARE(run.errors, QVector<int>{0});
-    QCOMPARE(run.progress.last(), qMakePair(1, 1));
-    QVERIFY2(run.log.last().startsWith(line), qPrintable(run.log.last()));
-    QVERIFY(!run.log.join('\n').contains("Save file success."));
-    if (failure == NoReader)
-        platform::install(nullptr);
-    if (failure == MissingFolder)
-        QVERIFY(!QFile::exists(path));
-    else if (failure == DeviceNode)
-        QVERIFY(!QFileInfo("/dev/full").isFile());
-    else
-        QCOMPARE(fileBytes(path), kEarlierDump);
 }
 
 void TestMd::cancelIsClearedForTheNextRun()

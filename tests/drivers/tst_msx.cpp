@@ -84,7 +84,6 @@ QVector<int> chunkEnds(int size)
 }
 
 enum Layout { CodeAt4000, CodeAt8000, BuiltInAt6000, OtherAt6000 };
-enum Failure { PulledOut, Canceled };
 
 // A 32 KiB cartridge (0x4000..0xBFFF) laid out for identification.
 QByteArray identificationImage(Layout layout)
@@ -128,7 +127,6 @@ RunResult dumpThrough(const sim::Cartridge &cart, int mmcType, int romSize, cons
 
 } // namespace
 Q_DECLARE_METATYPE(Layout)
-Q_DECLARE_METATYPE(Failure)
 Q_DECLARE_METATYPE(sim::Board)
 
 class TestMsx : public QObject {
@@ -152,8 +150,6 @@ private slots:
     void debugDumpReadsTheWholeSlot();
     void unknownMapperWritesNothing_data();
     void unknownMapperWritesNothing();
-    void dumpThatStopsWritesNothing_data();
-    void dumpThatStopsWritesNothing();
     void realImages_data();
     void realImages();
 };
@@ -400,42 +396,6 @@ void TestMsx::unknownMapperWritesNothing()
     QCOMPARE(r.run.errors, QVector<int>{0});
     QVERIFY(r.trace.isEmpty());
     QVERIFY(!r.fileExists);
-}
-
-void TestMsx::dumpThatStopsWritesNothing_data()
-{
-    QTest::addColumn<Failure>("failure");
-    QTest::addColumn<QString>("line");
-
-    QTest::newRow("pulled out mid-dump") << PulledOut << "Reading the cartridge failed at image offset 0x8000";
-    QTest::newRow("canceled") << Canceled << "Dump canceled at image offset 0x8000";
-}
-
-void TestMsx::dumpThatStopsWritesNothing()
-{
-    QFETCH(Failure, failure);
-    QFETCH(QString, line);
-
-    const QByteArray rom = pattern(0x20000, 6);
-    sim::ScopedSimReader s(msxCart(Board::MsxAscii16, rom));
-    sim::Faults f;
-    if (failure == PulledOut)
-        f.pullOutAfter = 2 * 2 + 1; // two chunks, then the third chunk's write goes through
-    s.reader().setFaults(f);
-
-    msxThreadDump worker;
-    worker.fileName = path(QTest::currentDataTag());
-    worker.romSize = rom.size();
-    worker.mmcType = 5;
-    const WorkerRun run = runWorker(worker, [&](int ile, int max) {
-        if (failure == Canceled && max == rom.size() && ile == 0x8000)
-            worker.canceled();
-    });
-
-    QCOMPARE(run.errors, QVector<int>{0});
-    QCOMPARE(run.progress.last(), qMakePair(1, 1));
-    QVERIFY2(run.log.last().startsWith(line), qPrintable(run.log.last()));
-    QVERIFY(!QFile::exists(worker.fileName));
 }
 
 // Real images as their authors published them, on the boards they were built for.

@@ -69,11 +69,8 @@ QStringList describe(const std::vector<sim::Event> &events)
 const QString kInfoLine = "--SFC/SNES Cartridge information--";
 const QStringList kBlockRead = {"start", "half 0", "read e000+2000"};
 
-enum Failure { PulledOut, Canceled };
-
 } // namespace
 Q_DECLARE_METATYPE(sim::Board)
-Q_DECLARE_METATYPE(Failure)
 
 class TestSfc : public QObject {
     Q_OBJECT
@@ -98,8 +95,6 @@ private slots:
     void dumpSavesTheImage();
     void dumpWithoutReaderWritesNoFile_data();
     void dumpWithoutReaderWritesNoFile();
-    void dumpThatFailsWritesNothing_data();
-    void dumpThatFailsWritesNothing();
 
     void realImagesEndToEnd();
 };
@@ -500,42 +495,6 @@ void TestSfc::dumpWithoutReaderWritesNoFile()
     QCOMPARE(run.errors, QVector<int>{0});
     QCOMPARE(describe(s.reader().events()), QStringList{"start"});
     QVERIFY(!QFile::exists(worker.fileName));
-}
-
-void TestSfc::dumpThatFailsWritesNothing_data()
-{
-    QTest::addColumn<Failure>("failure");
-    QTest::addColumn<QString>("line");
-    QTest::newRow("reader pulled out mid-dump") << PulledOut << "The reader did not accept a command at image offset 0x10000";
-    QTest::newRow("canceled mid-dump") << Canceled << "Dump canceled at image offset 0x20000";
-}
-
-void TestSfc::dumpThatFailsWritesNothing()
-{
-    QFETCH(Failure, failure);
-    QFETCH(QString, line);
-
-    sim::ScopedSimReader s(sfcCart(sim::Board::SfcHiRom, pattern(0x80000, 2)));
-    sim::Faults f;
-    if (failure == PulledOut)
-        f.pullOutAfter = 1 + 2 * 2; // the start command and two chunks, then gone
-    s.reader().setFaults(f);
-
-    const QString path = tmp.filePath(QString("earlier-%1.sfc").arg(int(failure)));
-    QVERIFY(writeEarlierDump(path));
-    sfcThreadDump worker;
-    worker.fileName = path;
-    worker.romSize = 0x80000;
-    worker.mmcType = 2;
-    const WorkerRun run = runWorker(worker, [&](int ile, int max) {
-        if (failure == Canceled && max == 0x80000 && ile == 0x20000)
-            worker.canceled();
-    });
-
-    QCOMPARE(run.errors, QVector<int>{0});
-    QCOMPARE(run.progress.last(), qMakePair(1, 1));
-    QVERIFY2(run.log.last().startsWith(line), qPrintable(run.log.last()));
-    QCOMPARE(fileBytes(path), kEarlierDump);
 }
 
 // --- real images ---

@@ -49,10 +49,7 @@ std::array<std::uint8_t, 16> identity(const QByteArray &text)
     return r;
 }
 
-enum Failure { PulledOut, Canceled };
-
 } // namespace
-Q_DECLARE_METATYPE(Failure)
 
 class TestSms : public QObject {
     Q_OBJECT
@@ -68,8 +65,6 @@ private slots:
     void identify();
     void dump_data();
     void dump();
-    void dumpThatStopsWritesNothing_data();
-    void dumpThatStopsWritesNothing();
     void realImages();
 };
 
@@ -272,41 +267,6 @@ void TestSms::dump()
     QCOMPARE(file.size(), size);
     QCOMPARE(crcOf(file), crcOf(rom));
     QVERIFY(run.logged("File CRC: 0x" + QString::number(crcOf(rom), 16)));
-}
-
-void TestSms::dumpThatStopsWritesNothing_data()
-{
-    QTest::addColumn<Failure>("failure");
-    QTest::addColumn<QString>("line");
-
-    QTest::newRow("pulled out mid-dump") << PulledOut << "Reading the cartridge failed at image offset 0x10000";
-    QTest::newRow("canceled") << Canceled << "Dump canceled at image offset 0x10000";
-}
-
-void TestSms::dumpThatStopsWritesNothing()
-{
-    QFETCH(Failure, failure);
-    QFETCH(QString, line);
-
-    const QByteArray rom = pattern(0x40000, 4);
-    sim::ScopedSimReader s(smsCart(rom));
-    sim::Faults f;
-    if (failure == PulledOut)
-        f.pullOutAfter = 5 + 2 * 3 + 2; // start, four writes, two passes, then the third pass's writes
-    s.reader().setFaults(f);
-
-    smsThreadDump worker;
-    worker.fileName = tmp.filePath("stopped.sms");
-    worker.romSize = rom.size();
-    const WorkerRun run = runWorker(worker, [&](int ile, int max) {
-        if (failure == Canceled && max == rom.size() && ile == 0x8000)
-            worker.canceled();
-    });
-
-    QCOMPARE(run.errors, QVector<int>{0});
-    QCOMPARE(run.progress.last(), qMakePair(1, 1));
-    QVERIFY2(run.log.last().startsWith(line), qPrintable(run.log.last()));
-    QVERIFY(!QFile::exists(worker.fileName));
 }
 
 // Real homebrew images as their authors published them, dumped through the simulated reader.

@@ -1,21 +1,47 @@
-// After a dump: the image is checked against the reference list, and an image that repeats
-// itself (ROM size chosen too large) is flagged.
+// After a dump: the image is checked against the reference list, an image that repeats itself
+// (ROM size chosen too large) is flagged, a blank image is not saved, the four usual hashes are
+// logged, the chunks can be read twice on dirty contacts, and a report lies beside the image.
 
 #include "fixtures.h"
 #include "harness.h"
 
+#include "drivers/consoles.h"
 #include "drivers/frame.h"
+#include "drivers/gb/gb.h"
 #include "drivers/md/md.h"
 #include "drivers/verify.h"
 #include "sim/reader.h"
 
 #include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 const std::uint8_t *u8(const QByteArray &b) { return reinterpret_cast<const std::uint8_t *>(b.constData()); }
 QByteArray sha1Of(const QByteArray &b) { return QCryptographicHash::hash(b, QCryptographicHash::Sha1).toHex(); }
+
+// The hash lines that follow "File CRC: 0x...".
+QStringList hashLines(const QByteArray &b)
+{
+    auto hex = [&](QCryptographicHash::Algorithm a) { return QString::fromLatin1(QCryptographicHash::hash(b, a).toHex()); };
+    return {"MD5: " + hex(QCryptographicHash::Md5), "SHA-1: " + hex(QCryptographicHash::Sha1),
+            "SHA-256: " + hex(QCryptographicHash::Sha256)};
+}
+
+// What a system tool (md5sum, sha1sum, sha256sum) says of a file; empty when it is missing.
+QString toolSays(const QString &tool, const QString &file)
+{
+    QProcess p;
+    p.start(tool, {file});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    return QString::fromLatin1(p.readAllStandardOutput()).section(' ', 0, 0);
+}
 } // namespace
 
 class TestVerify : public QObject {
@@ -29,6 +55,13 @@ private slots:
     void repeats();
     void dumpEndsWithTheVerdict_data();
     void dumpEndsWithTheVerdict();
+    void blankImageIsNotSaved_data();
+    void blankImageIsNotSaved();
+    void hashesAgreeWithTheSystemTools();
+    void readTwiceOnDirtyContacts_data();
+    void readTwiceOnDirtyContacts();
+    void reportBesideTheImage_data();
+    void reportBesideTheImage();
 };
 
 void TestVerify::verdicts_data()
@@ -58,7 +91,8 @@ void TestVerify::verdicts()
         {0x13, crc, sha.constData(), 0x10000, "Big", "1995", "E"},
         {0x13, crc ^ 1, sha.constData(), 0x8000, "None", "1996", "F"},
     };
-    const Verification v = verify_image({&rows[row], 1}, 0x13, u8(image), std::size_t(image.size()), crc);
+    const QByteArray sha1 = QCryptographicHash::hash(image, QCryptographicHash::Sha1).toHex();
+    const Verification v = verify_image({&rows[row], 1}, 0x13, std::size_t(image.size()), crc, sha1);
     QCOMPARE(int(v.verdict), verdict);
     QCOMPARE(v.entry, verdict == int(Verdict::Unknown) ? nullptr : &rows[row]);
 }
@@ -92,14 +126,18 @@ void TestVerify::dumpEndsWithTheVerdict_data()
     QTest::addColumn<QStringList>("tail"); // the lines after "File CRC: 0x..."
     const QByteArray k256 = pattern(0x40000, 5);
     const QByteArray m1 = pattern(0x100000, 6);
-    QTest::newRow("listed") << m1 << true << QStringList{"Verified: Sample Quest (Europe), 1993, Velko"};
+    QTest::newRow("listed") << m1 << true
+                            << QStringList{"Verified: Sample Quest (Europe), 1993, Velko",
+                                           "Verdict: verified against the reference list."};
     QTest::newRow("unlisted") << m1 << false
-                              << QStringList{"Not in the reference list: the dump can't be verified."};
+                              << QStringList{"Not in the reference list: the dump can't be verified.",
+                                             "Verdict: unverified."};
     QTest::newRow("1 MiB dump of a 256 KiB cartridge")
         << k256 + k256 + k256 + k256 << false
         << QStringList{"Not in the reference list: the dump can't be verified.",
                        "The image repeats after 256 KB: the cartridge probably holds 256 KB. "
-                       "Choose that ROM size and dump again."};
+                       "Choose that ROM size and dump again.",
+                       "Verdict: unverified."};
 }
 
 void TestVerify::dumpEndsWithTheVerdict()
@@ -121,8 +159,207 @@ void TestVerify::dumpEndsWithTheVerdict()
     QCOMPARE(run.errors, QVector<int>{1});
     const int crcLine = run.log.indexOf("File CRC: 0x" + QString::number(crcOf(rom), 16));
     QVERIFY(crcLine > 0);
-    QCOMPARE(run.log.mid(crcLine + 1), tail);
+    QCOMPARE(run.log.mid(crcLine + 1), hashLines(rom) + tail + QStringList{"Dump report saved: " + tmp.filePath("verify.txt")});
     QCOMPARE(fileBytes(worker.fileName), rom); // the file is written as asked
+}
+
+void TestVerify::blankImageIsNotSaved_data()
+{
+    QTest::addColumn<char>("fill");
+    QTest::addColumn<bool>("keep");
+    QTest::newRow("all 0xFF: nothing answered") << char(0xFF) << false;
+    QTest::newRow("all 0x00") << char(0x00) << false;
+    QTest::newRow("all 0xFF, kept: an erased flash cartridge") << char(0xFF) << true;
+}
+
+void TestVerify::blankImageIsNotSaved()
+{
+    QFETCH(char, fill);
+    QFETCH(bool, keep);
+    const QByteArray rom(0x40000, fill);
+    sim::ScopedSimReader s({sim::Console::MegaDrive, sim::Board::Linear, {rom.begin(), rom.end()}});
+    mdThreadDump worker;
+    worker.fileName = tmp.filePath(QString("blank-%1.md").arg(QTest::currentDataTag()).replace(' ', '_'));
+    worker.romSize = rom.size();
+    worker.keepBlank = keep;
+    const WorkerRun run = runWorker(worker);
+
+    QCOMPARE(run.errors, QVector<int>{keep ? 1 : 0});
+    QCOMPARE(QFile::exists(worker.fileName), keep);
+    if (!keep)
+        QVERIFY2(run.log.last().startsWith(QString("Every byte of the image reads 0x%1: no cartridge answered")
+                                                 .arg(quint8(fill), 2, 16, QChar('0'))),
+                 qPrintable(run.log.last()));
+}
+
+void TestVerify::hashesAgreeWithTheSystemTools()
+{
+    // Not a whole number of chunks: the hashes cover exactly the ROM size, not the read past it.
+    const QByteArray rom = pattern(0x50000 + 0x1234, 17);
+    sim::ScopedSimReader s({sim::Console::MegaDrive, sim::Board::Linear, {rom.begin(), rom.end()}});
+    mdThreadDump worker;
+    worker.fileName = tmp.filePath("hashes.md");
+    worker.romSize = rom.size();
+    const WorkerRun run = runWorker(worker);
+    QCOMPARE(run.errors, QVector<int>{1});
+
+    for (const QString &line : hashLines(rom))
+        QVERIFY2(run.logged(line), qPrintable(line));
+    const QStringList tools = {"md5sum", "sha1sum", "sha256sum"};
+    for (int i = 0; i < tools.size(); ++i) {
+        const QString said = toolSays(tools[i], worker.fileName);
+        if (said.isEmpty())
+            QSKIP(qPrintable(tools[i] + " is not installed"));
+        QCOMPARE(hashLines(rom)[i].section(' ', 1), said);
+    }
+    // A known answer: the SHA-256 of 64 KiB of zeros.
+    QCOMPARE(QCryptographicHash::hash(QByteArray(0x10000, 0), QCryptographicHash::Sha256).toHex(),
+             QByteArray("de2f256064a0af797747c2b97505dc0b9f3df0de4f489eac731c23ae9ca9cc31"));
+}
+
+enum Contacts { Clean, FewFlips, NothingAgrees, ListedSingleRead };
+
+void TestVerify::readTwiceOnDirtyContacts_data()
+{
+    QTest::addColumn<int>("contacts");
+    QTest::newRow("clean contacts, read twice") << int(Clean);
+    QTest::newRow("a few chunks flip bits: read until two agree") << int(FewFlips);
+    QTest::newRow("no two reads agree: the dump fails") << int(NothingAgrees);
+    QTest::newRow("a listed cartridge read once on dirty contacts") << int(ListedSingleRead);
+}
+
+void TestVerify::readTwiceOnDirtyContacts()
+{
+    QFETCH(int, contacts);
+    const QByteArray rom = pattern(0x100000, 23); // 1 MiB: 64 banks of 16 KiB
+    sim::ScopedSimReader s({sim::Console::GameBoy, sim::Board::GbMbc5, {rom.begin(), rom.end()}});
+    sim::Faults f;
+    f.flakySeed = 7;
+    f.flakyReadRate = contacts == NothingAgrees ? 1.0 : contacts == Clean ? 0.0 : 0.05;
+    f.flakyByteRate = contacts == NothingAgrees ? 0.01 : contacts == ListedSingleRead ? 0.001 : 0.0002;
+    if (contacts == ListedSingleRead)
+        f.flakyReadRate = 1.0;
+    s.reader().setFaults(f);
+
+    const ReferenceRecord row = {0x02, crcOf(rom), nullptr, std::uint32_t(rom.size()), "Sample (World)", "1995", "Velko"};
+    const QByteArray sha = sha1Of(rom);
+    ReferenceRecord listed = row;
+    listed.sha1 = sha.constData();
+    gbcThreadDump worker;
+    worker.references = {&listed, 1};
+    worker.fileName = tmp.filePath(QString("flaky-%1.gb").arg(contacts));
+    worker.romSize = rom.size();
+    worker.mmcType = 4;
+    worker.verifyReads = contacts != ListedSingleRead;
+    worker.listedCartridge = contacts == ListedSingleRead;
+    const WorkerRun run = runWorker(worker);
+    const QString log = run.log.join('\n');
+
+    switch (Contacts(contacts)) {
+    case Clean:
+        QCOMPARE(run.errors, QVector<int>{1});
+        QVERIFY(run.logged("Read twice: every chunk read the same both times."));
+        QCOMPARE(fileBytes(worker.fileName), rom);
+        break;
+    case FewFlips: {
+        QCOMPARE(run.errors, QVector<int>{1});
+        QCOMPARE(fileBytes(worker.fileName), rom);
+        const QRegularExpression counted("^Read twice: (\\d+) chunks read differently and were read again until "
+                                         "two reads agreed \\(image offsets 0x[0-9a-f]+(, 0x[0-9a-f]+)*\\)\\.$");
+        QString line;
+        for (const QString &l : run.log)
+            if (counted.match(l).hasMatch())
+                line = l;
+        QVERIFY2(!line.isEmpty(), qPrintable(log));
+        const int n = counted.match(line).captured(1).toInt();
+        QVERIFY2(n >= 1 && n <= 16, qPrintable(line)); // a few of the 64 chunks
+        QVERIFY(run.logged("Verdict: verified against the reference list."));
+        break;
+    }
+    case NothingAgrees:
+        QCOMPARE(run.errors, QVector<int>{0});
+        QVERIFY(!QFile::exists(worker.fileName));
+        QVERIFY2(run.log.last().startsWith("The chunk at image offset 0x0 read differently each of 6 times"), qPrintable(log));
+        break;
+    case ListedSingleRead:
+        QCOMPARE(run.errors, QVector<int>{1}); // saved: a single read can not tell which bits are wrong
+        QVERIFY(run.logged("Not in the reference list: the dump can't be verified."));
+        QVERIFY2(run.logged("The cartridge is known, but this single-read dump does not verify: a bit may have "
+                            "been read wrong on dirty contacts. Dump again with read twice."),
+                 qPrintable(log));
+        break;
+    }
+}
+
+void TestVerify::reportBesideTheImage_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("json");
+    for (const ConsoleDescriptor &c : consoles()) {
+        QTest::addRow("%s, text", c.name()) << int(c.code) << false;
+        QTest::addRow("%s, JSON", c.name()) << int(c.code) << true;
+    }
+}
+
+void TestVerify::reportBesideTheImage()
+{
+    QFETCH(int, code);
+    QFETCH(bool, json);
+    const ConsoleDescriptor &console = *console_by_code(code);
+    // A cartridge of the console on the board its simplest dump reads.
+    const int size = 0x40000;
+    const QByteArray rom = pattern(size, quint32(code));
+    sim::Cartridge cart{sim::Console::MegaDrive, sim::Board::Linear, {rom.begin(), rom.end()}};
+    int mmc = 0;
+    switch (code) {
+    case kConsoleSms: cart.console = sim::Console::MasterSystem; cart.board = sim::Board::SegaMapper; break;
+    case kConsoleMsx: cart.console = sim::Console::Msx; cart.board = sim::Board::MsxAscii16; mmc = 5; break;
+    case kConsoleSfc: cart.console = sim::Console::SuperFamicom; cart.board = sim::Board::SfcLoRom; mmc = 1; break;
+    case kConsoleGb: cart.console = sim::Console::GameBoy; cart.board = sim::Board::GbMbc5; mmc = 4; break;
+    case kConsoleGba: cart.console = sim::Console::GameBoyAdvance; break;
+    }
+    sim::ScopedSimReader s(cart);
+    std::unique_ptr<DumpThread> worker(console.makeDump());
+    worker->fileName = tmp.filePath(QString("report-%1.%2").arg(console.name(), console.extension));
+    worker->romSize = size;
+    worker->report = json ? ReportFormat::Json : ReportFormat::Text;
+    worker->origin[RomSizeField] = "given by hand";
+    if (auto *mapped = qobject_cast<MappedDumpThread *>(worker.get()))
+        mapped->mmcType = mmc;
+    const WorkerRun run = runWorker(*worker);
+    QCOMPARE(run.errors, QVector<int>{1});
+
+    const QString path = tmp.filePath(QString("report-%1.%2").arg(console.name(), json ? "json" : "txt"));
+    QVERIFY2(run.logged("Dump report saved: " + path), qPrintable(run.log.join('\n')));
+    const QByteArray bytes = fileBytes(path);
+    const auto hash = [&](QCryptographicHash::Algorithm a) { return QString::fromLatin1(QCryptographicHash::hash(rom, a).toHex()); };
+    if (json) {
+        QJsonParseError error;
+        const QJsonObject o = QJsonDocument::fromJson(bytes, &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        for (const char *key : {"program", "version", "date", "reader", "console", "image", "size", "settings",
+                                "header", "hashes", "verification"})
+            QVERIFY2(o.contains(key), key);
+        QCOMPARE(o["console"].toString(), QString::fromUtf8(console.title));
+        QCOMPARE(o["size"].toInt(), size);
+        QCOMPARE(o["reader"].toObject()["label"].toString(), QString("CARVEX"));
+        QCOMPARE(o["reader"].toObject()["firmware"].toString(), QString("GEN_PCB02_FW310"));
+        const QJsonObject hashes = o["hashes"].toObject();
+        QCOMPARE(hashes["crc32"].toString(), QString("%1").arg(crcOf(rom), 8, 16, QChar('0')));
+        QCOMPARE(hashes["md5"].toString(), hash(QCryptographicHash::Md5));
+        QCOMPARE(hashes["sha1"].toString(), hash(QCryptographicHash::Sha1));
+        QCOMPARE(hashes["sha256"].toString(), hash(QCryptographicHash::Sha256));
+        QCOMPARE(o["settings"].toArray()[0].toObject()["origin"].toString(), QString("given by hand"));
+        QCOMPARE(o["verification"].toObject()["referenceList"].toString(), QString("not in the reference list"));
+    } else {
+        const QString text = QString::fromUtf8(bytes);
+        for (const QString &needle : {QString("Console:         ") + console.title, QString("Size:            %1 bytes").arg(size),
+                                      QString("Reader:          CARVEX, firmware GEN_PCB02_FW310"),
+                                      "SHA-256: " + hash(QCryptographicHash::Sha256), "MD5:     " + hash(QCryptographicHash::Md5),
+                                      QString("Reference list:   not in the reference list"),
+                                      QString("ROM size: "), QString("Verdict:          ")})
+            QVERIFY2(text.contains(needle), qPrintable(needle + "\n---\n" + text));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestVerify)

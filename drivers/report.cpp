@@ -1,0 +1,100 @@
+#include "report.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+QString hex(std::uint32_t v) { return QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')); }
+QString offsets(const QVector<std::uint32_t> &chunks)
+{
+    QStringList out;
+    for (std::uint32_t a : chunks)
+        out << QStringLiteral("0x") + QString::number(a, 16);
+    return out.join(QStringLiteral(", "));
+}
+} // namespace
+
+QByteArray report_text(const DumpReport &r)
+{
+    QStringList l;
+    l << QStringLiteral("Dump report");
+    l << QStringLiteral("Program:         %1 %2").arg(r.program, r.version);
+    l << QStringLiteral("Date:            %1").arg(r.date.toString(Qt::ISODate));
+    l << QStringLiteral("Reader:          %1, firmware %2").arg(r.readerLabel, r.readerFirmware);
+    l << QStringLiteral("Console:         %1").arg(r.console);
+    l << QStringLiteral("Image:           %1").arg(QFileInfo(r.image).fileName());
+    l << QStringLiteral("Size:            %1 bytes").arg(r.size);
+    l << QString() << QStringLiteral("Settings:");
+    for (const DumpReport::Setting &s : r.settings)
+        l << QStringLiteral("  %1: %2 (%3)").arg(s.name, s.value, s.origin);
+    l << QStringLiteral("  Read twice: %1").arg(r.readTwice ? QStringLiteral("yes") : QStringLiteral("no"));
+    if (!r.header.isEmpty()) {
+        l << QString() << QStringLiteral("Cartridge header:");
+        for (const auto &f : r.header)
+            l << QStringLiteral("  %1: %2").arg(f.first, f.second);
+    }
+    l << QString() << QStringLiteral("Checksums:");
+    l << QStringLiteral("  CRC-32:  %1").arg(hex(r.crc32));
+    l << QStringLiteral("  MD5:     %1").arg(QString::fromLatin1(r.md5));
+    l << QStringLiteral("  SHA-1:   %1").arg(QString::fromLatin1(r.sha1));
+    l << QStringLiteral("  SHA-256: %1").arg(QString::fromLatin1(r.sha256));
+    l << QString() << QStringLiteral("Verification:");
+    l << QStringLiteral("  Reference list:   %1").arg(r.referenceVerdict);
+    l << QStringLiteral("  Header checksums: %1").arg(r.checksumVerdict);
+    if (r.readTwice)
+        l << QStringLiteral("  Read twice:       %1 chunks read again until two reads agreed%2")
+                 .arg(r.rereadChunks.size())
+                 .arg(r.rereadChunks.isEmpty() ? QString() : QStringLiteral(" (at ") + offsets(r.rereadChunks) + ')');
+    l << QStringLiteral("  Verdict:          %1").arg(r.verdict);
+    return (l.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+}
+
+QByteArray report_json(const DumpReport &r)
+{
+    QJsonObject o;
+    o[QStringLiteral("program")] = r.program;
+    o[QStringLiteral("version")] = r.version;
+    o[QStringLiteral("date")] = r.date.toString(Qt::ISODate);
+    o[QStringLiteral("reader")] = QJsonObject{{QStringLiteral("label"), r.readerLabel},
+                                              {QStringLiteral("firmware"), r.readerFirmware}};
+    o[QStringLiteral("console")] = r.console;
+    o[QStringLiteral("image")] = QFileInfo(r.image).fileName();
+    o[QStringLiteral("size")] = double(r.size);
+    QJsonArray settings;
+    for (const DumpReport::Setting &s : r.settings)
+        settings.append(QJsonObject{{QStringLiteral("name"), s.name},
+                                    {QStringLiteral("value"), s.value},
+                                    {QStringLiteral("origin"), s.origin}});
+    o[QStringLiteral("settings")] = settings;
+    QJsonObject header;
+    for (const auto &f : r.header)
+        header[f.first] = f.second;
+    o[QStringLiteral("header")] = header;
+    o[QStringLiteral("hashes")] = QJsonObject{{QStringLiteral("crc32"), hex(r.crc32)},
+                                              {QStringLiteral("md5"), QString::fromLatin1(r.md5)},
+                                              {QStringLiteral("sha1"), QString::fromLatin1(r.sha1)},
+                                              {QStringLiteral("sha256"), QString::fromLatin1(r.sha256)}};
+    QJsonArray reread;
+    for (std::uint32_t a : r.rereadChunks)
+        reread.append(double(a));
+    o[QStringLiteral("verification")] =
+        QJsonObject{{QStringLiteral("referenceList"), r.referenceVerdict},
+                    {QStringLiteral("headerChecksums"), r.checksumVerdict},
+                    {QStringLiteral("verdict"), r.verdict},
+                    {QStringLiteral("readTwice"), r.readTwice},
+                    {QStringLiteral("rereadChunks"), reread}};
+    return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+QString report_path(const QString &imagePath, ReportFormat format)
+{
+    const QFileInfo image(imagePath);
+    const QString ext = format == ReportFormat::Json ? QStringLiteral(".json") : QStringLiteral(".txt");
+    const QString base = image.suffix().isEmpty() ? image.fileName() : image.completeBaseName();
+    const QString path = image.dir().filePath(base + ext);
+    // An image that is itself named *.txt keeps its report apart.
+    return path == image.filePath() ? image.filePath() + QStringLiteral(".report") + ext : path;
+}

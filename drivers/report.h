@@ -1,0 +1,41 @@
+#pragma once
+// The dump report a collector keeps beside an image: what was dumped, with what, how the
+// settings were found, the cartridge's own header fields, the checksums and what they prove.
+// Written after the image, as plain text (NAME.txt) or as JSON.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+
+enum class ReportFormat { None, Text, Json };
+
+struct DumpReport {
+    QString program, version;
+    QDateTime date;
+    QString readerLabel, readerFirmware;
+    QString console;
+    QString image; // the image file's path
+    std::uint64_t size = 0;
+    // Each setting used: name, value as the settings show it, and how it was found.
+    struct Setting {
+        QString name, value, origin;
+    };
+    QVector<Setting> settings;
+    QVector<QPair<QString, QString>> header; // the cartridge header's fields, from the image
+    std::uint32_t crc32 = 0;
+    QByteArray md5, sha1, sha256;
+    QString referenceVerdict;  // what the reference list says
+    QString checksumVerdict;   // what the cartridge's own checksums say
+    QString verdict;           // verified / checksums agree / unverified
+    bool readTwice = false;
+    QVector<std::uint32_t> rereadChunks; // image offsets of the chunks read more than twice
+};
+
+QByteArray report_text(const DumpReport &r);
+QByteArray report_json(const DumpReport &r);
+// The report's path for an image: the image's name with ".txt" or ".json" for its extension.
+QString report_path(const QString &imagePath, ReportFormat format);
