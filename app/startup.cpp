@@ -76,7 +76,7 @@ bool installQtTranslation(QCoreApplication &app, QTranslator &translator)
 {
     const QString path = QLibraryInfo::location(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ja.qm");
     if (!translator.load(path)) {
-        qCInfo(lcStartup).noquote() << "Qt's texts: English," << path << "is missing";
+        qCInfo(lcStartup).noquote() << "Qt's texts: English," << path << "is missing or unreadable";
         return false;
     }
     app.installTranslator(&translator);
