@@ -1,10 +1,21 @@
 #include "startup.h"
 
+#include "carvex_version.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStyleFactory>
 #include <QTranslator>
+
+Q_LOGGING_CATEGORY(lcStartup, "carvex.startup", QtWarningMsg)
+
+namespace {
+const QString kTranslationFile = QStringLiteral("carvex_jpn.qm");
+} // namespace
 
 // Outside any namespace, as the resource initialiser must be.
 static void registerResources() { Q_INIT_RESOURCE(carvex); }
@@ -17,12 +28,43 @@ void initCarvexResources()
 
 QString translationPath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/carvex_jpn.qm");
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + kTranslationFile;
+}
+
+QStringList sharedTranslationPaths()
+{
+    return {QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" CARVEX_DATA_FROM_BINDIR "/")
+                            + kTranslationFile),
+            QStringLiteral(CARVEX_BUILD_QM_DIR "/") + kTranslationFile};
+}
+
+bool prefersJapanese(const QStringList &uiLanguages)
+{
+    for (const QString &name : uiLanguages) {
+        const QLocale::Language language = QLocale(name).language();
+        if (language == QLocale::Japanese)
+            return true;
+        if (language == QLocale::English)
+            return false;
+    }
+    return false;
+}
+
+QString chooseTranslation(const QLocale &locale)
+{
+    if (QFileInfo(translationPath()).isFile())
+        return translationPath();
+    if (!prefersJapanese(locale.uiLanguages()))
+        return QString();
+    for (const QString &path : sharedTranslationPaths())
+        if (QFileInfo(path).isFile())
+            return path;
+    return QString();
 }
 
 bool installTranslation(QCoreApplication &app, QTranslator &translator, const QString &path)
 {
-    if (!QFileInfo(path).isFile())
+    if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
     // A file that does not load leaves the translator empty: the texts stay in English.
     (void)translator.load(path);
@@ -30,10 +72,40 @@ bool installTranslation(QCoreApplication &app, QTranslator &translator, const QS
     return true;
 }
 
-void prepareApplication(QApplication &app, QTranslator &translator)
+bool installQtTranslation(QCoreApplication &app, QTranslator &translator)
+{
+    const QString path = QLibraryInfo::location(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ja.qm");
+    if (!translator.load(path)) {
+        qCInfo(lcStartup).noquote() << "Qt's texts: English," << path << "is missing or unreadable";
+        return false;
+    }
+    app.installTranslator(&translator);
+    qCInfo(lcStartup).noquote() << "Qt's texts:" << path;
+    return true;
+}
+
+void prepareApplication(QApplication &app, QTranslator &translator, QTranslator &qtTranslator)
 {
     initCarvexResources();
+    QCoreApplication::setApplicationVersion(QStringLiteral(CARVEX_VERSION));
+    // Ties the windows to the menu entry (the application id on Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.carvex"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/carvex.png")));
-    installTranslation(app, translator, translationPath());
+
+    const QString path = chooseTranslation(QLocale());
+    if (!installTranslation(app, translator, path)) {
+        if (prefersJapanese(QLocale().uiLanguages()))
+            qCInfo(lcStartup).noquote() << "texts: English, no" << kTranslationFile << "in"
+                                        << (QStringList(translationPath()) + sharedTranslationPaths()).join(QStringLiteral(", "));
+        else
+            qCInfo(lcStartup).noquote() << "texts: English";
+        return;
+    }
+    if (translator.isEmpty()) {
+        qCInfo(lcStartup).noquote() << "texts: English," << path << "holds no translation";
+        return;
+    }
+    qCInfo(lcStartup).noquote() << "texts:" << path;
+    installQtTranslation(app, qtTranslator);
 }

@@ -1,6 +1,9 @@
 #include "tababout.h"
 
 #include "links.h"
+#include "tabdialog.h"
+
+#include "carvex_version.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -32,7 +35,9 @@ QLabel *linkLabel(const AboutLink &link, QWidget *parent)
 
 QString TabAbout::credits()
 {
-    return tr("* Qt %1\n  (C) The Qt Company Ltd. and other contributors,\n"
+    return tr("Velko Carvex client %1, build %2\n\n")
+               .arg(QStringLiteral(CARVEX_VERSION), TabDialog::buildDate())
+           + tr("* Qt %1\n  (C) The Qt Company Ltd. and other contributors,\n"
               "  used under the GNU Lesser General Public License version 3.\n\n")
                .arg(QString::fromLatin1(qVersion()))
            + tr("* zlib %1\n  (C) Jean-loup Gailly and Mark Adler, under the zlib license.\n\n")

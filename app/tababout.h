@@ -12,8 +12,8 @@ class TabAbout : public QWidget {
 public:
     explicit TabAbout(QWidget *parent = nullptr);
 
-    // The credits: Qt and zlib with the versions of the running libraries, and the source of
-    // the cartridge metadata.
+    // The credits: the program's own name, version and build date, then Qt and zlib with the
+    // versions of the running libraries, and the source of the cartridge metadata.
     static QString credits();
 
 private:

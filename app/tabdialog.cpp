@@ -4,6 +4,8 @@
 #include "tababout.h"
 #include "tabgui.h"
 
+#include "carvex_version.h"
+
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QTabWidget>
@@ -44,7 +46,8 @@ QString TabDialog::buildDate() { return QString::fromLatin1(__DATE__); }
 TabDialog::TabDialog(QWidget *parent) : QDialog(parent)
 {
     initCarvexResources();
-    setWindowTitle(tr("Velko Carvex client build - ") + buildDate());
+    setWindowTitle(tr("Velko Carvex client build - ") + buildDate()
+                   + tr(" (version %1)").arg(QStringLiteral(CARVEX_VERSION)));
     setMinimumSize(400, 300);
 
     tabs = new QTabWidget;

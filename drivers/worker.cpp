@@ -1,6 +1,7 @@
 #include "worker.h"
 
 #include "consoles.h"
+#include "carvex_version.h"
 #include "device/link.h"
 #include "frame.h"
 #include "verify.h"

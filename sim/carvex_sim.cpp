@@ -11,6 +11,8 @@
 
 #include "device/link.h"
 
+#include "carvex_version.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -27,7 +29,7 @@ namespace {
 
 const char kUsage[] = R"(Usage: carvex-sim --console NAME --rom FILE [options] MOUNTPOINT
        carvex-sim --make-demo FILE
-       carvex-sim --help
+       carvex-sim --help | --version
 
 Mounts a simulated cartridge reader on MOUNTPOINT (an empty directory). Its root holds the
 reader's three files: V-DRIVER.DMP (the identity record at offset 0x8000), CMD.CMD (takes
@@ -61,6 +63,7 @@ mapper chip would show it). Reads bypass the page cache (direct I/O; O_DIRECT op
   -f                    stay in the foreground (otherwise carvex-sim returns once mounted)
   -d                    foreground with FUSE debug output
   -o OPTIONS            more FUSE mount options
+  --version             show the version and exit
 
 Stop it with an ordinary unmount (fusermount3 -u MOUNTPOINT) or Ctrl-C in the foreground.
 
@@ -83,7 +86,7 @@ struct Options {
     long readDelayUs = 0;
     double flakyReadRate = 0, flakyByteRate = 0.0001;
     unsigned long long flakySeed = 1;
-    bool foreground = false, debug = false, help = false;
+    bool foreground = false, debug = false, help = false, version = false;
     std::vector<std::string> fuseOptions;
 };
 
@@ -315,6 +318,8 @@ bool parseArgs(int argc, char **argv, Options &o)
         std::string value;
         if (a == "--help" || a == "-h") {
             o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
         } else if (a == "--console") {
             if (!takeValue(argc, argv, i, o.console))
                 return false;
@@ -462,6 +467,10 @@ int main(int argc, char **argv)
         return 2;
     if (o.help) {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (o.version) {
+        std::printf("carvex-sim %s\n", CARVEX_VERSION);
         return 0;
     }
     if (!o.demo.empty())

@@ -55,6 +55,14 @@
         <translation>メール: </translation>
     </message>
     <message>
+        <source>Velko Carvex client %1, build %2
+
+</source>
+        <translation>Velko Carvex クライアント %1、ビルド %2
+
+</translation>
+    </message>
+    <message>
         <source>* Qt %1
   (C) The Qt Company Ltd. and other contributors,
   used under the GNU Lesser General Public License version 3.
@@ -96,6 +104,10 @@
     <message>
         <source>Velko Carvex client build - </source>
         <translation>Velko Carvex クライアント ビルド - </translation>
+    </message>
+    <message>
+        <source> (version %1)</source>
+        <translation>（バージョン %1）</translation>
     </message>
     <message>
         <source>Dump</source>

@@ -10,6 +10,8 @@
 #include "app/tabdialog.h"
 #include "app/tabgui.h"
 
+#include "carvex_version.h"
+
 #include <QDesktopServices>
 #include <QGroupBox>
 #include <QLabel>
@@ -58,7 +60,8 @@ private slots:
 void TestWindow::startsWithMegaDriveOnTabZero()
 {
     Window w;
-    QCOMPARE(w.dialog.windowTitle(), QStringLiteral("Velko Carvex client build - ") + TabDialog::buildDate());
+    QCOMPARE(w.dialog.windowTitle(), QStringLiteral("Velko Carvex client build - ") + TabDialog::buildDate()
+                                         + QStringLiteral(" (version " CARVEX_VERSION ")"));
     QVERIFY(QRegularExpression(QStringLiteral("^[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4}$"))
                 .match(TabDialog::buildDate())
                 .hasMatch());
@@ -153,6 +156,10 @@ void TestWindow::aboutPageCreditsAndLinks()
     // Credits, product name, notice, web site, support board, e-mail: top to bottom.
     const QString credits = labels[0]->text();
     QCOMPARE(labels[0]->textFormat(), Qt::PlainText);
+    // The program itself first, with the version of this build, then its components.
+    QVERIFY2(credits.startsWith(QStringLiteral("Velko Carvex client " CARVEX_VERSION ", build ") + TabDialog::buildDate()
+                                + QStringLiteral("\n\n* Qt ")),
+             qPrintable(credits));
     QVERIFY(credits.contains(QLatin1String("* Qt ") + QLatin1String(qVersion()) + QLatin1Char('\n')));
     QVERIFY(credits.contains(QLatin1String("* zlib ") + QLatin1String(zlibVersion()) + QLatin1Char('\n')));
     QVERIFY(credits.contains(QLatin1String("mame-data")));

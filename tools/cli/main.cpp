@@ -5,6 +5,8 @@
 #include "session.h"
 #include "values.h"
 
+#include "carvex_version.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -66,6 +68,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("carvex-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CARVEX_VERSION));
 
     Cli cli;
     QCommandLineParser parser;
@@ -79,6 +82,7 @@ int main(int argc, char **argv)
                                                                            "--console gb)."),
                                  QStringLiteral("info|dump"));
     const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     parser.addOptions({cli.console, cli.output, cli.romSize, cli.mmc, cli.noIdentify, cli.device});
 
     if (!parser.parse(QCoreApplication::arguments())) {
@@ -92,6 +96,10 @@ int main(int argc, char **argv)
         text.replace(0, end, QStringLiteral("Usage: carvex-cli [options] info|dump"));
         std::fputs(text.toUtf8().constData(), stdout);
         std::fputs(kExamples, stdout);
+        return ExitSuccess;
+    }
+    if (parser.isSet(version)) {
+        std::printf("carvex-cli %s\n", CARVEX_VERSION);
         return ExitSuccess;
     }
 

@@ -8,6 +8,8 @@
 
 #include "generate.h"
 
+#include "carvex_version.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -15,10 +17,12 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("carvex-dbgen"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CARVEX_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Makes the cartridge databases and the reference list."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption lists(QStringLiteral("lists"), QStringLiteral("Folder of the software lists."), QStringLiteral("dir"));
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Folder the tables are written to."), QStringLiteral("dir"));
     const QCommandLineOption source(QStringLiteral("source"), QStringLiteral("Where the lists came from, for the headers."),
