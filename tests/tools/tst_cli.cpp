@@ -3,6 +3,8 @@
 #include "sim/reader.h"
 #include "sim/testroms.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 #include <signal.h>
@@ -167,6 +169,8 @@ private slots:
     void readerAbsent();
     void pulledOutDuringTheDump();
     void ctrlCCancelsTheDumpAndLeavesNoFile();
+    void evidenceAndRefusals_data();
+    void evidenceAndRefusals();
 
 private:
     QString noReader() const { return tmp.filePath("no-reader"); }
@@ -453,6 +457,61 @@ void TestCli::ctrlCCancelsTheDumpAndLeavesNoFile()
     QVERIFY(!out.contains("Save file success."));
     QCOMPARE(readFile(output), QByteArray("an earlier dump"));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"dump.gb"});
+}
+
+// Read twice on dirty contacts with a JSON report; a blank slot or a folder that takes no file
+// ends with status 1 and the reason, before or instead of a file.
+void TestCli::evidenceAndRefusals_data()
+{
+    QTest::addColumn<QString>("console");
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<QStringList>("simOptions");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("output"); // "" for a file in the test's folder
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said"); // in standard error (status 1) or standard output (status 0)
+
+    const QByteArray gb = gbImage(sim::Board::GbMbc5, 0x80000, "CLI FLAKY");
+    QTest::newRow("read twice on dirty contacts, JSON report")
+        << "gb" << gb << QStringList{"--flaky", "0.2,0.0005,3"} << QStringList{"--verify-read", "--report", "json"} << ""
+        << 0 << "Read twice: ";
+    const QByteArray blank(0x40000, char(0xFF));
+    const QStringList bySize = {"--rom-size", "256K", "--no-identify"};
+    QTest::newRow("blank slot: no file") << "md" << blank << QStringList{} << bySize << "" << 1
+                                         << "Every byte of the image reads 0xff";
+    QTest::newRow("blank flash cartridge kept") << "md" << blank << QStringList{} << bySize + QStringList{"--keep-blank"}
+                                                << "" << 0 << "Save file success.";
+    QTest::newRow("a folder that takes no file: nothing read")
+        << "md" << bytes(sim::testrom::patterned(0x40000, 3)) << QStringList{} << bySize << "/sys/dump.md" << 1
+        << "can not be saved there";
+}
+
+void TestCli::evidenceAndRefusals()
+{
+    QFETCH(QString, console);
+    QFETCH(QByteArray, image);
+    QFETCH(QStringList, simOptions);
+    QFETCH(QStringList, options);
+    QFETCH(QString, output);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    if (!canMount())
+        QSKIP("No /dev/fuse or no fusermount3 here: carvex-sim cannot be mounted.");
+    Mount m(work, console, image, simOptions);
+    QVERIFY2(m.ready(), "carvex-sim did not mount");
+    if (output.isEmpty())
+        output = work + "/dump." + console;
+    const Run r = runCli(QStringList{"dump", "--console", console, "--device", m.dir(), "-o", output} + options,
+                         noReader());
+    QCOMPARE(r.status, status);
+    QVERIFY2((status ? r.err : r.out.join('\n')).contains(said), qPrintable(r.err + r.out.join('\n')));
+    QCOMPARE(QFileInfo::exists(output), status == 0);
+    if (status == 0 && options.contains("json")) {
+        QCOMPARE(readFile(output), image);
+        const QJsonObject report = QJsonDocument::fromJson(readFile(work + "/dump.json")).object();
+        QCOMPARE(report["hashes"].toObject()["crc32"].toString(), crcOf(image).rightJustified(8, '0'));
+        QVERIFY(report["verification"].toObject()["readTwice"].toBool());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCli)

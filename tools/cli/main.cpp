@@ -50,6 +50,16 @@ struct Cli {
     QCommandLineOption noIdentify{QStringLiteral("no-identify"),
                                   QStringLiteral("dump: do not identify first; --rom-size is then needed (e.g. "
                                                  "--no-identify --rom-size 256K).")};
+    QCommandLineOption verifyRead{QStringLiteral("verify-read"),
+                                  QStringLiteral("dump: read every chunk twice and compare; a chunk that differs is "
+                                                 "read again until two reads agree (dirty contacts).")};
+    QCommandLineOption keepBlank{QStringLiteral("keep-blank"),
+                                 QStringLiteral("dump: save the image even when every byte is the same 0xFF or 0x00 "
+                                                "(an erased flash cartridge is really blank).")};
+    QCommandLineOption report{QStringLiteral("report"),
+                              QStringLiteral("dump: the report beside the image: text (NAME.txt, the default), json "
+                                             "(NAME.json) or none."),
+                              QStringLiteral("format")};
     QCommandLineOption device{QStringLiteral("device"),
                               QStringLiteral("The folder the reader is mounted on, instead of looking for it "
                                              "among the removable drives (e.g. --device /media/CARVEX)."),
@@ -83,7 +93,8 @@ int main(int argc, char **argv)
                                  QStringLiteral("info|dump"));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addOptions({cli.console, cli.output, cli.romSize, cli.mmc, cli.noIdentify, cli.device});
+    parser.addOptions({cli.console, cli.output, cli.romSize, cli.mmc, cli.noIdentify, cli.verifyRead, cli.keepBlank,
+                       cli.report, cli.device});
 
     if (!parser.parse(QCoreApplication::arguments())) {
         usageError(parser.errorText());
@@ -122,7 +133,8 @@ int main(int argc, char **argv)
         return ExitUsage;
     }
     if (!dumping) {
-        for (const QCommandLineOption *o : {&cli.output, &cli.romSize, &cli.mmc, &cli.noIdentify})
+        for (const QCommandLineOption *o :
+             {&cli.output, &cli.romSize, &cli.mmc, &cli.noIdentify, &cli.verifyRead, &cli.keepBlank, &cli.report})
             if (parser.isSet(*o)) {
                 usageError(QStringLiteral("--%1 belongs to dump, not info").arg(o->names().constLast()));
                 return ExitUsage;
@@ -162,6 +174,21 @@ int main(int argc, char **argv)
             request.mmcType = type.value;
         }
         request.identify = !parser.isSet(cli.noIdentify);
+        request.verifyReads = parser.isSet(cli.verifyRead);
+        request.keepBlank = parser.isSet(cli.keepBlank);
+        if (parser.isSet(cli.report)) {
+            const QString format = parser.value(cli.report).toLower();
+            if (format == QLatin1String("text"))
+                request.report = ReportFormat::Text;
+            else if (format == QLatin1String("json"))
+                request.report = ReportFormat::Json;
+            else if (format == QLatin1String("none"))
+                request.report = ReportFormat::None;
+            else {
+                usageError(QStringLiteral("--report takes text, json or none, not \"%1\"").arg(parser.value(cli.report)));
+                return ExitUsage;
+            }
+        }
     }
     if (parser.isSet(cli.device)) {
         const QString folder = parser.value(cli.device);

@@ -96,6 +96,10 @@ int Session::dump(const DumpRequest &request)
     std::unique_ptr<DumpThread> worker(consoleOf(code).makeDump());
     worker->fileName = request.output;
     worker->romSize = romSize;
+    worker->verifyReads = request.verifyReads;
+    worker->keepBlank = request.keepBlank;
+    worker->report = request.report;
+    worker->origin[RomSizeField] = request.romSize ? QStringLiteral("given by hand") : QStringLiteral("identified");
     line(QStringLiteral("Dump settings:"));
     line(QStringLiteral("  ROM size: ") + settingText(code, RomSizeField, romSize) + origin(bool(request.romSize)));
     auto *mapped = qobject_cast<MappedDumpThread *>(worker.get());
@@ -104,6 +108,9 @@ int Session::dump(const DumpRequest &request)
         const std::optional<int> proposed = proposal_.value[MmcField];
         const int mmc = request.mmcType.value_or(proposed.value_or(optionsOf(code, MmcField)[0].value));
         mapped->mmcType = mmc;
+        worker->origin[MmcField] = request.mmcType ? QStringLiteral("given by hand")
+                                   : proposed      ? QStringLiteral("identified")
+                                                   : QStringLiteral("default");
         line(QStringLiteral("  MMC type: ") + settingText(code, MmcField, mmc) +
              (request.mmcType || proposed ? origin(bool(request.mmcType)) : QStringLiteral(" (default)")));
     }
@@ -118,6 +125,9 @@ int Session::dump(const DumpRequest &request)
     if (result_ == 1) {
         if (interrupted_)
             complain(QStringLiteral("Ctrl-C came after the last read: the dump is complete and was saved"));
+        if (!request.verifyReads && suspect_)
+            complain(QStringLiteral("the dump does not verify: run it again with --verify-read to read every "
+                                    "chunk twice"));
         return ExitSuccess;
     }
     if (interrupted_) {
@@ -205,6 +215,9 @@ void Session::runToEnd(WorkerThread *worker)
 void Session::onLog(const QString &text)
 {
     lastLine_ = text;
+    // The worker's advice after a single read that does not verify.
+    if (text.contains(QLatin1String("Dump again with read twice")))
+        suspect_ = true;
     line(plainLogLine(text));
 }
 

@@ -3,6 +3,8 @@
 // the other on their own threads, with their log lines on standard output, the progress on
 // standard error, and Ctrl-C as the window's Cancel.
 
+#include "drivers/report.h"
+
 #include <QObject>
 #include <QElapsedTimer>
 #include <QString>
@@ -24,6 +26,9 @@ struct DumpRequest {
     std::optional<int> romSize; // from the command line
     std::optional<int> mmcType; // from the command line
     bool identify = true;
+    bool verifyReads = false;
+    bool keepBlank = false;
+    ReportFormat report = ReportFormat::Text;
 };
 
 class Session : public QObject {
@@ -69,6 +74,7 @@ private:
     WorkerThread *running_ = nullptr;
     Proposal proposal_;
     QString lastLine_;
+    bool suspect_ = false; // the worker advised reading twice
     std::optional<int> result_;
 
     QElapsedTimer dumpClock_;
