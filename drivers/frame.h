@@ -27,6 +27,12 @@ const Record *lookup(const Table<Record> &table, std::uint32_t key)
     return nullptr;
 }
 
+// Text that came from a cartridge or the reader (a title, a label, an identity record), made
+// safe to show on one line: line breaks and other control characters become the visible
+// control pictures (U+2400..U+2421), line separators and bidirectional controls their code in
+// brackets ("[U+202E]"), so that no such text can start a line of its own or turn the line round.
+QString visible_text(const QString &text);
+
 // Lower-case hexadecimal without leading zeros: 0x0000ABCD gives "abcd".
 inline QString hex(std::uint32_t v) { return QString::number(v, 16); }
 

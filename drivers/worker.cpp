@@ -52,6 +52,11 @@ QString WorkerThread::t(const char *text) const
     return QCoreApplication::translate(metaObject()->className(), text);
 }
 
+void WorkerThread::line(const QString &text)
+{
+    emit log(text == QLatin1String("\r\n") ? text : visible_text(text));
+}
+
 void WorkerThread::preset(Field field, int value)
 {
     switch (field) {
@@ -73,8 +78,8 @@ void InfoThread::run()
     }
     const DeviceInfo device = device_info();
     say("--Device information--");
-    emit log(t("Driver label: ") + QString::fromStdString(device.label));
-    emit log(t("Device firmware: ") + QString::fromStdString(device.identityText()));
+    line(t("Driver label: ") + QString::fromStdString(device.label));
+    line(t("Device firmware: ") + QString::fromStdString(device.identityText()));
     emit log(QStringLiteral("\r\n"));
     console().driver.identify(*this);
 }
@@ -193,8 +198,8 @@ void DumpThread::dumpAndSave()
     r.version = QStringLiteral(CARVEX_VERSION);
     r.date = QDateTime::currentDateTime();
     const DeviceInfo device = device_info();
-    r.readerLabel = QString::fromStdString(device.label);
-    r.readerFirmware = QString::fromStdString(device.identityText());
+    r.readerLabel = visible_text(QString::fromStdString(device.label));
+    r.readerFirmware = visible_text(QString::fromStdString(device.identityText()));
     r.console = QString::fromUtf8(console().title);
     r.image = fileName;
     r.size = size;

@@ -47,7 +47,9 @@ public:
     // context, a line for the log, a proposal for one settings field.
     QString t(const char *text) const;
     void say(const char *text) { emit log(t(text)); }
-    void line(const QString &text) { emit log(text); }
+    // A line that may hold text from the cartridge or the reader: shown on one line, its
+    // control characters visible (visible_text). The line "\r\n" alone stays the empty line.
+    void line(const QString &text);
     void preset(Field field, int value);
 
 signals:
