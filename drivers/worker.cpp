@@ -5,8 +5,7 @@
 #include "verify.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QFile>
 
 #include <new>
 
@@ -40,7 +39,13 @@ QString WorkerThread::t(const char *text) const
 void InfoThread::run()
 {
     if (!find_device()) {
-        say("Can not open dump device.");
+        deviceFailed(t("Can not open dump device."));
+        return;
+    }
+    const ReaderHold hold = reserve_device();
+    if (hold.busy()) {
+        deviceFailed(t("The reader is busy with another operation (another window or carvex-cli): "
+                       "try again when it has finished."));
         return;
     }
     const DeviceInfo device = device_info();
@@ -61,10 +66,16 @@ void InfoThread::notDetected()
 void InfoThread::readFailed(const DeviceFault &fault)
 {
     if (fault.kind == FaultKind::CommandFailed)
-        emit log(t("The reader did not accept a command: the cartridge was not identified."));
+        deviceFailed(t("The reader did not accept a command: the cartridge was not identified."));
     else
-        emit log(t("Reading the cartridge failed at window offset 0x%1: the cartridge was not identified.")
-                     .arg(hex(fault.windowOffset)));
+        deviceFailed(t("Reading the cartridge failed at window offset 0x%1: the cartridge was not identified.")
+                         .arg(hex(fault.windowOffset)));
+}
+
+void InfoThread::deviceFailed(const QString &line)
+{
+    emit log(line);
+    emit device_failed(line);
 }
 
 // --- dump ---
@@ -72,22 +83,11 @@ void InfoThread::readFailed(const DeviceFault &fault)
 namespace {
 constexpr std::size_t kBufferUnit = 0x20000; // the largest chunk any console reads
 
-// Replaces `path` with `length` bytes, or leaves whatever was there untouched.
-bool saveAtomically(const QString &path, const std::uint8_t *data, qint64 length)
+// Replaces `path` with `length` bytes, or leaves whatever was there untouched: the device
+// link's save, which refuses a device node or a folder as the target.
+LinkResult saveAtomically(const QByteArray &path, const std::uint8_t *data, qint64 length)
 {
-    QFileInfo target(path);
-    // Never swap a device node or a directory for a regular file.
-    if (target.exists() && !target.isFile())
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(reinterpret_cast<const char *>(data), length) != length) {
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
-    return file.commit();
+    return save_file(path.toStdString(), data, std::size_t(length));
 }
 } // namespace
 
@@ -116,6 +116,12 @@ void DumpThread::dumpAndSave()
     }
     if (romSize <= 0) {
         say("No ROM size is set: choose the cartridge's ROM size and dump again.");
+        return finish(0);
+    }
+    const ReaderHold hold = reserve_device();
+    if (hold.busy()) {
+        say("The reader is busy with another operation (another window or carvex-cli): "
+            "try again when it has finished.");
         return finish(0);
     }
 
@@ -149,8 +155,10 @@ void DumpThread::dumpAndSave()
         return finish(0);
     }
 
-    if (!saveAtomically(fileName, job.image(), romSize)) {
-        emit log(t("Save file error.") + fileName);
+    const QByteArray path = fileNameBytes.isEmpty() ? QFile::encodeName(fileName) : fileNameBytes;
+    const LinkResult saved = saveAtomically(path, job.image(), romSize);
+    if (!saved) {
+        emit log(t("Save file error.") + fileName + QStringLiteral(": ") + QString::fromLocal8Bit(saved.text().c_str()));
         return finish(0);
     }
     const std::uint32_t crc = crc32(job.image(), std::size_t(romSize));

@@ -9,6 +9,10 @@
         <translation>ダンプ装置を開けません。</translation>
     </message>
     <message>
+        <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
+        <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
+    </message>
+    <message>
         <source>--Device information--</source>
         <translation>--装置情報--</translation>
     </message>
@@ -42,6 +46,10 @@
     <message>
         <source>Can not open dump device.</source>
         <translation>ダンプ装置を開けません。</translation>
+    </message>
+    <message>
+        <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
+        <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
     </message>
     <message>
         <source>No ROM size is set: choose the cartridge&apos;s ROM size and dump again.</source>
@@ -107,6 +115,10 @@
         <translation>ダンプ装置を開けません。</translation>
     </message>
     <message>
+        <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
+        <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
+    </message>
+    <message>
         <source>--Device information--</source>
         <translation>--装置情報--</translation>
     </message>
@@ -140,6 +152,10 @@
     <message>
         <source>Can not open dump device.</source>
         <translation>ダンプ装置を開けません。</translation>
+    </message>
+    <message>
+        <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
+        <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
     </message>
     <message>
         <source>No ROM size is set: choose the cartridge&apos;s ROM size and dump again.</source>
@@ -205,6 +221,10 @@
         <translation>ダンプ装置を開けません。</translation>
     </message>
     <message>
+        <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
+        <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
+    </message>
+    <message>
         <source>--Device information--</source>
         <translation>--装置情報--</translation>
     </message>
@@ -238,6 +258,10 @@
     <message>
         <source>Can not open dump device.</source>
         <translation>ダンプ装置を開けません。</translation>
+    </message>
+    <message>
+        <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
+        <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
     </message>
     <message>
         <source>No ROM size is set: choose the cartridge&apos;s ROM size and dump again.</source>
@@ -303,6 +327,10 @@
         <translation>ダンプ装置を開けません。</translation>
     </message>
     <message>
+        <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
+        <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
+    </message>
+    <message>
         <source>--Device information--</source>
         <translation>--装置情報--</translation>
     </message>
@@ -336,6 +364,10 @@
     <message>
         <source>Can not open dump device.</source>
         <translation>ダンプ装置を開けません。</translation>
+    </message>
+    <message>
+        <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
+        <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
     </message>
     <message>
         <source>No ROM size is set: choose the cartridge&apos;s ROM size and dump again.</source>
@@ -401,6 +433,10 @@
         <translation>ダンプ装置を開けません。</translation>
     </message>
     <message>
+        <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
+        <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
+    </message>
+    <message>
         <source>--Device information--</source>
         <translation>--装置情報--</translation>
     </message>
@@ -434,6 +470,10 @@
     <message>
         <source>Can not open dump device.</source>
         <translation>ダンプ装置を開けません。</translation>
+    </message>
+    <message>
+        <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
+        <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
     </message>
     <message>
         <source>No ROM size is set: choose the cartridge&apos;s ROM size and dump again.</source>
@@ -499,6 +539,10 @@
         <translation>ダンプ装置を開けません。</translation>
     </message>
     <message>
+        <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
+        <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
+    </message>
+    <message>
         <source>--Device information--</source>
         <translation>--装置情報--</translation>
     </message>
@@ -532,6 +576,10 @@
     <message>
         <source>Can not open dump device.</source>
         <translation>ダンプ装置を開けません。</translation>
+    </message>
+    <message>
+        <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
+        <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
     </message>
     <message>
         <source>No ROM size is set: choose the cartridge&apos;s ROM size and dump again.</source>

@@ -8,6 +8,7 @@
 #include "drivers/frame.h"
 #include "drivers/md/md.h"
 #include "sim/reader.h"
+#include "tests/device/smalldisk.h"
 
 #include <QTemporaryDir>
 
@@ -18,7 +19,7 @@ namespace {
 
 sim::Cartridge mdCart(const QByteArray &rom) { return {sim::Console::MegaDrive, sim::Board::Linear, bytes(rom)}; }
 
-enum Failure { NoReader, PulledOut, ReadFailsOnce, ShortReads, MissingFolder, DeviceNode, Canceled, NoRomSize };
+enum Failure { NoReader, PulledOut, ReadFailsOnce, ShortReads, MissingFolder, DeviceNode, DiskFull, Canceled, NoRomSize, ReaderBusy };
 
 } // namespace
 Q_DECLARE_METATYPE(Failure)
@@ -157,6 +158,8 @@ void TestMd::dumpThatFailsWritesNothing_data()
     QTest::newRow("short read") << ShortReads << "The reader returned 65536 of 131072 bytes at image offset 0x0";
     QTest::newRow("folder missing") << MissingFolder << "Save file error.";
     QTest::newRow("device node") << DeviceNode << "Save file error./dev/full";
+    QTest::newRow("disk full") << DiskFull << "Save file error.@: no space left on the disk";
+    QTest::newRow("reader busy with another operation") << ReaderBusy << "The reader is busy with another operation";
     QTest::newRow("canceled") << Canceled << "Dump canceled at image offset 0x40000";
     QTest::newRow("no ROM size") << NoRomSize << "No ROM size is set";
 }
@@ -189,6 +192,24 @@ void TestMd::dumpThatFailsWritesNothing()
         path = tmp.filePath("no/such/folder/game.md");
     if (failure == DeviceNode)
         path = "/dev/full";
+    // A disk with room for the earlier dump, not for the new one beside it.
+    const QString small = tmp.filePath("small");
+    std::unique_ptr<SmallDisk> disk;
+    if (failure == DiskFull) {
+        disk = std::make_unique<SmallDisk>(small, 64);
+        if (!disk->mounted())
+            QSKIP("A small tmpfs cannot be mounted here: no full disk to save to.");
+        path = small + "/earlier.md";
+        QVERIFY(writeEarlierDump(path));
+        line.replace("@", path);
+    }
+    // Another operation holds the reader.
+    ReaderHold other;
+    if (failure == ReaderBusy) {
+        QVERIFY(find_device());
+        other = reserve_device();
+        QVERIFY(other.held());
+    }
 
     mdThreadDump worker;
     worker.fileName = path;
@@ -210,6 +231,10 @@ void TestMd::dumpThatFailsWritesNothing()
         QVERIFY(!QFileInfo("/dev/full").isFile());
     else
         QCOMPARE(fileBytes(path), kEarlierDump);
+    if (failure == DiskFull) // nothing left beside it
+        QCOMPARE(QDir(small).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"earlier.md"});
+    if (failure == ReaderBusy) // not one command or read reached the reader
+        QCOMPARE(int(s.reader().events().size()), 0);
 }
 
 void TestMd::cancelIsClearedForTheNextRun()
