@@ -731,8 +731,11 @@ int LinuxPlatform::openLockFolder(int &error) const
     if (!config_.lockDir.empty()) {
         places.push_back(config_.lockDir);
     } else {
+        // The session's runtime folder, when it is this user's (a program run with sudo may
+        // inherit another user's).
         const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-        if (runtime && runtime[0] == '/')
+        struct stat st;
+        if (runtime && runtime[0] == '/' && ::stat(runtime, &st) == 0 && st.st_uid == ::geteuid())
             places.push_back(std::string(runtime) + "/carvex");
         places.push_back("/tmp/carvex-" + std::to_string(::geteuid()));
     }

@@ -688,29 +688,35 @@ private slots:
     {
         QTest::addColumn<QString>("place");
         QTest::addColumn<bool>("held");
-        QTest::newRow("the session's runtime folder") << "runtime" << true;
-        QTest::newRow("a symbolic link to a folder") << "link" << false;
-        QTest::newRow("a folder anyone may write to") << "open" << false;
+        QTest::addColumn<bool>("inTarget"); // the lock folder was made in the target folder
+        QTest::newRow("the session's runtime folder") << "runtime" << true << true;
+        QTest::newRow("another user's runtime folder: the one in /tmp") << "foreign runtime" << true << false;
+        QTest::newRow("a symbolic link to a folder") << "link" << false << false;
+        QTest::newRow("a folder anyone may write to") << "open" << false << false;
     }
     void locksLiveInAFolderOfOurOwn()
     {
         QFETCH(QString, place);
         QFETCH(bool, held);
+        QFETCH(bool, inTarget);
         QTemporaryDir top;
         const QString target = top.path() + "/target";
         QVERIFY(QDir().mkpath(target));
+        const QByteArray targetName = QFile::encodeName(target);
         platform::LinuxConfig config;
+        if (place == "foreign runtime" && ::chown(targetName.constData(), 4242, 4242) != 0)
+            QSKIP("Cannot give a folder to another user here.");
         QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-        if (place == "runtime")
-            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(target));
+        if (place.endsWith("runtime"))
+            qputenv("XDG_RUNTIME_DIR", targetName);
         if (place == "link") {
             // Even to a folder of ours that is closed to others (as one's ~/.ssh is).
-            QVERIFY(::chmod(QFile::encodeName(target).constData(), 0700) == 0);
+            QVERIFY(::chmod(targetName.constData(), 0700) == 0);
             QVERIFY(QFile::link(target, top.path() + "/link"));
             config.lockDir = str(top.path() + "/link");
         }
         if (place == "open") {
-            QVERIFY(::chmod(QFile::encodeName(target).constData(), 0777) == 0);
+            QVERIFY(::chmod(targetName.constData(), 0777) == 0);
             config.lockDir = str(target);
         }
         platform::LinuxPlatform backend(config);
@@ -719,13 +725,13 @@ private slots:
         QVERIFY(link.find());
         ReaderHold hold = link.reserve();
         ReaderHold again = link.reserve();
-        if (place == "runtime")
+        if (place.endsWith("runtime"))
             runtime.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", runtime);
         QCOMPARE(hold.held(), held);
         QVERIFY(!hold.busy());
         QCOMPARE(again.busy(), held);
-        const QStringList inTarget = QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-        QCOMPARE(inTarget, held ? QStringList{"carvex"} : QStringList{});
+        const QStringList entries = QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QCOMPARE(entries, inTarget ? QStringList{"carvex"} : QStringList{});
     }
 
     // --- saved files ---
