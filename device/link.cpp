@@ -1,11 +1,9 @@
 // The device link. Everything that depends on the operating system goes through platform::.
 #include "link.h"
-#include "platform.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <mutex>
-#include <vector>
 
 const char *const kIdentityFile = "V-DRIVER.DMP";
 const char *const kCommandFile = "CMD.CMD";
@@ -16,72 +14,6 @@ namespace {
 constexpr std::size_t kLabelMax = 255;
 constexpr std::size_t kReadUnit = 1024;     // the reader serves its files in 1 KiB steps
 constexpr std::size_t kSmallReadSpan = 2048; // a small read fetches two of them
-
-// The remembered volume, its label and its identity record.
-struct LinkState {
-    std::mutex mutex; // guards the three values; held only to copy them in or out
-    std::string root;
-    std::string label;
-    std::array<std::uint8_t, 16> identity{};
-};
-LinkState &state()
-{
-    static LinkState s;
-    return s;
-}
-
-// One discovery at a time: a scan examines volumes in order and its steps must not interleave
-// with another thread's scan. Reading the values does not wait for it.
-std::mutex &discoveryMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
-std::string rememberedRoot()
-{
-    LinkState &s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    return s.root;
-}
-
-void remember(const std::string &root)
-{
-    LinkState &s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.root = root;
-}
-
-// Examines one volume; discovery is locked by the caller.
-bool examine(const platform::Volume &volume)
-{
-    remember(volume.root);
-    if (!volume.removable)
-        return false;
-    if (volume.labelKnown) {
-        std::string label = volume.label.substr(0, std::min(volume.label.find('\0'), kLabelMax));
-        LinkState &s = state();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        s.label = std::move(label);
-    }
-    std::array<std::uint8_t, 16> record{};
-    if (read_unbuffered(device_path(volume.root, kIdentityFile), record.data(), record.size(), kIdentityOffset) == 0)
-        return false;
-    LinkState &s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.identity = record;
-    return true;
-}
-
-bool probeLocked(const std::string &root)
-{
-    remember(root);
-    platform::Volume volume;
-    if (root.empty() || !platform::current().describe(root, volume))
-        return false; // gone
-    volume.root = root;
-    return examine(volume);
-}
 
 constexpr std::array<std::uint16_t, 256> makeCrcTable()
 {
@@ -96,26 +28,60 @@ constexpr std::array<std::uint16_t, 256> makeCrcTable()
 }
 constexpr std::array<std::uint16_t, 256> kCrcTable = makeCrcTable();
 
-} // namespace
-
-// --- discovery and identity ---
-
-bool find_device()
+// What an errno value says about the file, whichever way it was used; `fallback` otherwise.
+LinkResult classify(long long code, LinkError fallback)
 {
-    std::lock_guard<std::mutex> lock(discoveryMutex());
-    const std::string root = rememberedRoot();
-    if (!root.empty())
-        return probeLocked(root);
-    for (const platform::Volume &volume : platform::current().volumes())
-        if (examine(volume))
-            return true;
-    return false;
+    if (code == platform::kNotAFile)
+        return LinkResult::failed(LinkError::NotAFile);
+    const int error = code < 0 ? int(-code) : EIO;
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENODEV:
+    case ENXIO:
+    case ENOMEDIUM:
+    case ESTALE:
+    case ENOTCONN: // a FUSE mount whose file system has gone
+        return LinkResult::failed(LinkError::Absent, error);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return LinkResult::failed(LinkError::NotPermitted, error);
+    case EISDIR:
+        return LinkResult::failed(LinkError::NotAFile, error);
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return LinkResult::failed(LinkError::NoSpace, error);
+    default:
+        return LinkResult::failed(fallback, error);
+    }
 }
 
-bool probe_drive(const std::string &root)
+} // namespace
+
+LinkResult read_failure(long long code) { return classify(code, LinkError::ReadError); }
+LinkResult write_failure(long long code) { return classify(code, LinkError::WriteError); }
+
+std::string LinkResult::text() const
 {
-    std::lock_guard<std::mutex> lock(discoveryMutex());
-    return probeLocked(root);
+    const char *what = "";
+    switch (kind) {
+    case LinkError::None: return {};
+    case LinkError::Absent: what = "not there"; break;
+    case LinkError::NotPermitted: what = "not permitted"; break;
+    case LinkError::NotAFile: what = "not a regular file"; break;
+    case LinkError::ReadError: what = "read error"; break;
+    case LinkError::ShortRead: what = "fewer bytes than asked"; break;
+    case LinkError::WriteError: what = "write error"; break;
+    case LinkError::NoSpace: what = "no space left on the disk"; break;
+    case LinkError::Busy: what = "busy with another operation"; break;
+    case LinkError::Canceled: what = "canceled"; break;
+    }
+    std::string out = what;
+    if (error != 0)
+        out += std::string(" (") + std::strerror(error) + ")";
+    return out;
 }
 
 std::string DeviceInfo::identityText() const
@@ -124,25 +90,170 @@ std::string DeviceInfo::identityText() const
     return std::string(identity.begin(), end);
 }
 
-DeviceInfo device_info()
+// Counts a call that waits on the reader's files for as long as it runs.
+struct DeviceLink::Waiting {
+    explicit Waiting(std::atomic<int> &count) : count_(count) { count_.fetch_add(1); }
+    ~Waiting() { count_.fetch_sub(1); }
+    Waiting(const Waiting &) = delete;
+    Waiting &operator=(const Waiting &) = delete;
+    std::atomic<int> &count_;
+};
+
+DeviceLink::DeviceLink(platform::Platform *backend) : backend_(backend) {}
+
+platform::Platform &DeviceLink::backend() const { return backend_ ? *backend_ : platform::current(); }
+
+std::string DeviceLink::rememberedRoot() const
 {
-    LinkState &s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    std::lock_guard<std::mutex> lock(mutex_);
+    return root_;
+}
+
+void DeviceLink::remember(const std::string &root)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    root_ = root;
+}
+
+// --- where to look ---
+
+void DeviceLink::useFolders(std::vector<std::string> folders)
+{
+    std::lock_guard<std::mutex> discovery(discovery_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    useFolders_ = true;
+    folders_ = std::move(folders);
+    root_.clear();
+    label_.clear();
+    identity_.fill(0);
+}
+
+void DeviceLink::useVolumes()
+{
+    std::lock_guard<std::mutex> discovery(discovery_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    useFolders_ = false;
+    folders_.clear();
+    root_.clear();
+    label_.clear();
+    identity_.fill(0);
+}
+
+// --- discovery and identity ---
+
+// Examines one volume; discovery is locked by the caller.
+LinkResult DeviceLink::examine(const platform::Volume &volume)
+{
+    remember(volume.root);
+    if (!volume.removable)
+        return LinkResult::failed(LinkError::Absent);
+    if (volume.labelKnown) {
+        std::string label = volume.label.substr(0, std::min(volume.label.find('\0'), kLabelMax));
+        std::lock_guard<std::mutex> lock(mutex_);
+        label_ = std::move(label);
+    }
+    std::array<std::uint8_t, 16> record{};
+    const LinkResult read = readUnbuffered(device_path(volume.root, kIdentityFile), record.data(), record.size(),
+                                           kIdentityOffset);
+    if (!read)
+        return read;
+    std::lock_guard<std::mutex> lock(mutex_);
+    identity_ = record;
+    return read;
+}
+
+LinkResult DeviceLink::probeLocked(const std::string &root)
+{
+    remember(root);
+    if (root.empty())
+        return LinkResult::failed(LinkError::Absent);
+    bool folders;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        folders = useFolders_;
+    }
+    platform::Volume volume;
+    const bool there = folders ? backend().describeFolder(root, volume) : backend().describe(root, volume);
+    if (!there)
+        return LinkResult::failed(LinkError::Absent, ENOENT); // gone
+    volume.root = root;
+    return examine(volume);
+}
+
+LinkResult DeviceLink::find()
+{
+    if (canceled())
+        return LinkResult::failed(LinkError::Canceled);
+    std::lock_guard<std::mutex> discovery(discovery_);
+    Waiting waiting(waiting_);
+    const std::string remembered = rememberedRoot();
+    LinkResult last = LinkResult::failed(LinkError::Absent);
+    if (!remembered.empty()) {
+        last = probeLocked(remembered);
+        if (last)
+            return last;
+    }
+
+    bool folders;
+    std::vector<std::string> named;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        folders = useFolders_;
+        named = folders_;
+    }
+    std::vector<platform::Volume> candidates;
+    if (folders) {
+        for (const std::string &dir : named) {
+            platform::Volume v;
+            if (!backend().describeFolder(dir, v)) {
+                v = platform::Volume(); // not there (yet): examined all the same, and fails
+                v.removable = true;
+            }
+            v.root = dir;
+            candidates.push_back(std::move(v));
+        }
+    } else {
+        candidates = backend().volumes();
+    }
+    for (const platform::Volume &volume : candidates) {
+        if (!remembered.empty() && volume.root == remembered)
+            continue; // asked just now
+        if (canceled())
+            return LinkResult::failed(LinkError::Canceled);
+        last = examine(volume);
+        if (last)
+            return last;
+    }
+    return last;
+}
+
+LinkResult DeviceLink::probe(const std::string &root)
+{
+    if (canceled())
+        return LinkResult::failed(LinkError::Canceled);
+    std::lock_guard<std::mutex> discovery(discovery_);
+    Waiting waiting(waiting_);
+    return probeLocked(root);
+}
+
+DeviceInfo DeviceLink::info() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
     DeviceInfo info;
-    info.root = s.root;
-    info.label = s.label;
-    info.identity = s.identity;
+    info.root = root_;
+    info.label = label_;
+    info.identity = identity_;
     return info;
 }
 
-void reset_device()
+void DeviceLink::reset()
 {
-    std::lock_guard<std::mutex> discovery(discoveryMutex());
-    LinkState &s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.root.clear();
-    s.label.clear();
-    s.identity.fill(0);
+    std::lock_guard<std::mutex> discovery(discovery_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    root_.clear();
+    label_.clear();
+    identity_.fill(0);
+    canceled_.store(false);
 }
 
 // --- command sectors and the data window ---
@@ -155,10 +266,12 @@ std::uint16_t crc16_xmodem(const std::uint8_t *data, std::size_t length)
     return crc;
 }
 
-std::size_t send_commands(std::uint8_t *sectors, std::size_t length)
+LinkResult DeviceLink::sendCommands(std::uint8_t *sectors, std::size_t length)
 {
     if (!sectors || length == 0)
-        return 0;
+        return LinkResult::failed(LinkError::WriteError, EINVAL);
+    if (canceled())
+        return LinkResult::failed(LinkError::Canceled);
     for (std::size_t at = 0; at < length; at += kSectorSize) {
         std::uint8_t *sector = sectors + at;
         sector[0] = 'Z';
@@ -168,31 +281,45 @@ std::size_t send_commands(std::uint8_t *sectors, std::size_t length)
     }
     const std::string path = device_path(rememberedRoot(), kCommandFile);
     if (path.empty())
-        return 0;
-    const long long written = platform::current().writeFile(path, sectors, length);
-    return written > 0 ? std::size_t(written) : 0;
+        return LinkResult::failed(LinkError::Absent);
+    Waiting waiting(waiting_);
+    const long long written = backend().writeFile(path, sectors, length);
+    if (written < 0)
+        return write_failure(written);
+    if (std::size_t(written) != length)
+        return LinkResult::failed(LinkError::WriteError, EIO);
+    return LinkResult::done(length);
 }
 
-std::size_t read_window(std::uint32_t offset, void *buffer, std::size_t length)
+LinkResult DeviceLink::readWindow(std::uint32_t offset, void *buffer, std::size_t length)
 {
     const std::string path = device_path(rememberedRoot(), kWindowFile);
     if (path.empty())
-        return 0;
-    return read_unbuffered(path, buffer, length, offset);
+        return LinkResult::failed(LinkError::Absent);
+    return readUnbuffered(path, buffer, length, offset);
 }
 
-std::size_t read_unbuffered(const std::string &path, void *buffer, std::size_t length, std::uint64_t offset)
+LinkResult DeviceLink::readUnbuffered(const std::string &path, void *buffer, std::size_t length,
+                                      std::uint64_t offset)
 {
     if (!buffer || length == 0 || path.empty())
-        return 0;
+        return LinkResult::failed(LinkError::ReadError, EINVAL);
+    if (canceled())
+        return LinkResult::failed(LinkError::Canceled);
     auto *dst = static_cast<std::uint8_t *>(buffer);
-    platform::Platform &backend = platform::current();
+    platform::Platform &platform = backend();
     const std::uint64_t start = offset & ~std::uint64_t(kReadUnit - 1);
     const std::size_t skip = std::size_t(offset - start);
+    Waiting waiting(waiting_);
 
     if (length >= kReadUnit && skip == 0) {
-        const long long got = backend.readDirect(path, dst, length, start);
-        return got > 0 ? std::size_t(std::min<long long>(got, (long long)length)) : 0;
+        const long long got = platform.readDirect(path, dst, length, start);
+        if (got < 0)
+            return read_failure(got);
+        const std::size_t delivered = std::min(std::size_t(got), length);
+        if (delivered < length)
+            return {LinkError::ShortRead, 0, delivered};
+        return LinkResult::done(length);
     }
 
     // Small reads fetch the two 1 KiB blocks that hold the range; a read of 1 KiB or more off a
@@ -200,23 +327,90 @@ std::size_t read_unbuffered(const std::string &path, void *buffer, std::size_t l
     // reaches the caller.
     const std::size_t span = length < kReadUnit ? kSmallReadSpan : skip + length;
     std::vector<std::uint8_t> bounce(span);
-    const long long got = backend.readDirect(path, bounce.data(), span, start);
-    if (got <= 0 || std::size_t(got) <= skip)
-        return 0;
-    const std::size_t delivered = std::min(std::size_t(got) - skip, length);
-    if (length < kReadUnit && delivered < length)
-        return 0;
+    const long long got = platform.readDirect(path, bounce.data(), span, start);
+    if (got < 0)
+        return read_failure(got);
+    const std::size_t delivered = std::size_t(got) > skip ? std::min(std::size_t(got) - skip, length) : 0;
+    if (delivered == 0 || (length < kReadUnit && delivered < length))
+        return {LinkError::ShortRead, 0, 0};
     std::memcpy(dst, bounce.data() + skip, delivered);
-    return delivered;
+    if (delivered < length)
+        return {LinkError::ShortRead, 0, delivered};
+    return LinkResult::done(length);
+}
+
+// --- one operation at a time ---
+
+ReaderHold DeviceLink::reserve()
+{
+    if (canceled())
+        return ReaderHold(LinkResult::failed(LinkError::Canceled), nullptr);
+    const std::string root = rememberedRoot();
+    if (root.empty())
+        return ReaderHold(LinkResult::failed(LinkError::Absent), nullptr);
+    int error = 0;
+    Waiting waiting(waiting_);
+    std::unique_ptr<platform::Reservation> hold = backend().reserve(root, error);
+    if (hold)
+        return ReaderHold(LinkResult::done(0), std::move(hold));
+    if (error == EWOULDBLOCK)
+        return ReaderHold(LinkResult::failed(LinkError::Busy, error), nullptr);
+    return ReaderHold(write_failure(-(long long)error), nullptr);
+}
+
+// --- the default link ---
+
+DeviceLink &default_device_link()
+{
+    static DeviceLink link;
+    return link;
+}
+
+bool find_device() { return bool(default_device_link().find()); }
+
+bool probe_drive(const std::string &root) { return bool(default_device_link().probe(root)); }
+
+DeviceInfo device_info() { return default_device_link().info(); }
+
+void reset_device() { default_device_link().reset(); }
+
+ReaderHold reserve_device() { return default_device_link().reserve(); }
+
+std::size_t send_commands(std::uint8_t *sectors, std::size_t length)
+{
+    const LinkResult r = default_device_link().sendCommands(sectors, length);
+    return r ? r.bytes : 0;
+}
+
+std::size_t read_window(std::uint32_t offset, void *buffer, std::size_t length)
+{
+    return default_device_link().readWindow(offset, buffer, length).bytes;
+}
+
+std::size_t read_unbuffered(const std::string &path, void *buffer, std::size_t length, std::uint64_t offset)
+{
+    return default_device_link().readUnbuffered(path, buffer, length, offset).bytes;
+}
+
+// --- saved files ---
+
+LinkResult save_file(const std::string &path, const void *buffer, std::size_t length)
+{
+    if (path.empty() || (!buffer && length))
+        return LinkResult::failed(LinkError::WriteError, EINVAL);
+    // Saved images go to the host's own disks, never through a backend installed for the reader.
+    const long long written = platform::system().replaceFile(path, buffer, length);
+    if (written < 0)
+        return write_failure(written);
+    if (std::size_t(written) != length)
+        return LinkResult::failed(LinkError::WriteError, EIO);
+    return LinkResult::done(length);
 }
 
 std::size_t write_whole_file(const std::string &path, const void *buffer, std::size_t length)
 {
-    if (path.empty() || (!buffer && length))
-        return 0;
-    // Saved images go to the host's own disks, never through a backend installed for the reader.
-    const long long written = platform::system().replaceFile(path, buffer, length);
-    return written > 0 ? std::size_t(written) : 0;
+    const LinkResult r = save_file(path, buffer, length);
+    return r ? r.bytes : 0;
 }
 
 std::string device_path(const std::string &root, const char *name)

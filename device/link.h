@@ -2,26 +2,59 @@
 // The device link: finds the reader among the removable volumes, sends it command sectors
 // through CMD.CMD and reads cartridge data from the data window DUMP.ROM.
 //
-// The reader keeps no state on the host side except three process-wide values: the
-// remembered volume, its label, and the 16-byte identity record read from V-DRIVER.DMP.
-// Worker threads use them concurrently, so they are guarded; readers get copies.
+// A DeviceLink owns what discovery found: the remembered volume, its label and the 16-byte
+// identity record read from V-DRIVER.DMP, and it knows where to look: the platform's removable
+// volumes, or folders it was given. Worker threads use one link concurrently, so its values are
+// guarded; readers get copies. Every operation says how it ended with a LinkResult: the kind of
+// failure and the operating system's error, never a bare 0.
+//
+// The free functions further down are the same operations on one default link of the process.
+
+#include "platform.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 constexpr std::size_t kSectorSize = 512;
 constexpr std::uint64_t kIdentityOffset = 0x8000;
 
-// --- discovery and identity ---
+enum class LinkError {
+    None,
+    Absent,       // no reader, or its volume or file is not there (the reader was pulled out)
+    NotPermitted, // the system refused access (EACCES, EPERM, EROFS)
+    NotAFile,     // a folder, device node or FIFO stands where a regular file belongs
+    ReadError,    // a read failed (EIO, ...)
+    ShortRead,    // the file held fewer bytes than asked; `bytes` says how many arrived
+    WriteError,   // a write failed (EIO, ...)
+    NoSpace,      // the disk is full or the file may not grow that large (ENOSPC, EDQUOT, EFBIG)
+    Busy,         // another operation (this program's or another program's) holds the reader
+    Canceled,     // the link was canceled (DeviceLink::cancel) before or during the operation
+};
 
-// Probes the remembered volume; when none is remembered yet, scans the candidates in order.
-// A failed scan still remembers the last volume examined: later calls probe only that one.
-bool find_device();
-// Examines one volume: remembers it, reads its label (when removable) and its identity record.
-// True when it is removable and its identity file could be read at 0x8000.
-bool probe_drive(const std::string &root);
+struct LinkResult {
+    LinkError kind = LinkError::None;
+    int error = 0;         // errno value; 0 when the operating system reported none
+    std::size_t bytes = 0; // bytes moved: all of them on success, what arrived on a ShortRead
+
+    bool ok() const { return kind == LinkError::None; }
+    explicit operator bool() const { return ok(); }
+    // "no space left on the disk (No space left on device)", "" on success.
+    std::string text() const;
+
+    static LinkResult done(std::size_t bytes) { return {LinkError::None, 0, bytes}; }
+    static LinkResult failed(LinkError kind, int error = 0) { return {kind, error, 0}; }
+};
+
+// The kind a reading (or a writing) operation's errno value means; `code` is a negative errno
+// value or platform::kNotAFile, as backends return them.
+LinkResult read_failure(long long code);
+LinkResult write_failure(long long code);
 
 struct DeviceInfo {
     std::string root;                      // remembered volume, empty when none yet
@@ -29,35 +62,146 @@ struct DeviceInfo {
     std::array<std::uint8_t, 16> identity; // raw identity record
     std::string identityText() const;      // the record up to its first NUL, at most 16 characters
 };
+
+// One operation's hold on the reader (see DeviceLink::reserve). Movable; releases on destruction.
+class ReaderHold {
+public:
+    ReaderHold() = default;
+    ReaderHold(LinkResult result, std::unique_ptr<platform::Reservation> hold)
+        : result_(result), hold_(std::move(hold))
+    {
+    }
+    // Another operation holds the reader: this one must not start.
+    bool busy() const { return result_.kind == LinkError::Busy; }
+    // Whether the reader is held; false also when no lock could be made (result() says why).
+    bool held() const { return hold_ != nullptr; }
+    const LinkResult &result() const { return result_; }
+    void release() { hold_.reset(); }
+
+private:
+    LinkResult result_;
+    std::unique_ptr<platform::Reservation> hold_;
+};
+
+class DeviceLink {
+public:
+    // `backend`: the platform to use (not owned); nullptr: platform::current() at each call.
+    explicit DeviceLink(platform::Platform *backend = nullptr);
+    DeviceLink(const DeviceLink &) = delete;
+    DeviceLink &operator=(const DeviceLink &) = delete;
+
+    // --- where to look ---
+
+    // The reader is looked for in these folders only, in this order (a folder named by the user:
+    // one path each, whatever characters it holds). Forgets what discovery found.
+    void useFolders(std::vector<std::string> folders);
+    // The reader is looked for among the platform's removable volumes (the default).
+    void useVolumes();
+
+    // --- discovery and identity ---
+
+    // Probes the remembered volume; when there is none or it fails, examines every candidate in
+    // order (the remembered one is not asked twice), so that a reader plugged in later or at a
+    // new mount point is found. When none answers, the last volume examined stays remembered.
+    // Fails with Absent when there is no candidate, else with the last candidate's failure.
+    LinkResult find();
+    // Examines one volume: remembers it, reads its label (when removable) and its identity
+    // record. Succeeds when it is removable and its identity file could be read at 0x8000.
+    LinkResult probe(const std::string &root);
+    DeviceInfo info() const;
+    // Forgets the remembered volume, the label and the identity record, and lifts a cancel.
+    void reset();
+
+    // --- command sectors and the data window ---
+
+    // Stamps 'Z' in byte 0 and the CRC-16 of bytes 0..509 (big-endian) in bytes 510..511 of
+    // every sector of `sectors` (which holds ceil(length / 512) whole sectors), then replaces
+    // CMD.CMD on the remembered volume with `length` bytes.
+    LinkResult sendCommands(std::uint8_t *sectors, std::size_t length);
+    // Reads `length` bytes of DUMP.ROM at `offset` (see readUnbuffered).
+    LinkResult readWindow(std::uint32_t offset, void *buffer, std::size_t length);
+    // Unbuffered read of `path`. Starts at `offset` rounded down to 1 KiB. Lengths of 1024 and
+    // more are read straight into `buffer`; shorter ones through a 2 KiB bounce read, copying
+    // from position offset & 0x3FF, and only when the file held the whole range (else ShortRead
+    // with 0 bytes, the buffer untouched). A read of 1024 or more that ends early delivers what
+    // the file held: ShortRead, and `bytes` says how much.
+    LinkResult readUnbuffered(const std::string &path, void *buffer, std::size_t length, std::uint64_t offset);
+
+    // --- one operation at a time ---
+
+    // Holds the remembered reader for one operation, against this program's other threads and
+    // other programs, without waiting: busy() when another operation has it. When no lock can be
+    // made at all (no usable folder for it), the hold is empty and not busy: the operation runs.
+    ReaderHold reserve();
+
+    // --- a reader that does not answer ---
+
+    // Whether a call is waiting on the reader's files right now (discovery, a command, a read).
+    // A program that is told to stop while this stays true is waiting on a reader that does not
+    // answer: it can end without waiting for that call, which the system then ends.
+    bool waitingOnReader() const { return waiting_.load() > 0; }
+    // Stops the link: a discovery stops before its next volume, and every later operation fails
+    // with Canceled at once, until reset(). For a program that gives up on its reader.
+    void cancel() { canceled_.store(true); }
+    bool canceled() const { return canceled_.load(); }
+
+private:
+    struct Waiting;
+    platform::Platform &backend() const;
+    std::string rememberedRoot() const;
+    void remember(const std::string &root);
+    LinkResult examine(const platform::Volume &volume);
+    LinkResult probeLocked(const std::string &root);
+
+    platform::Platform *backend_;
+    mutable std::mutex mutex_; // guards the values below; held only to copy them in or out
+    std::string root_;
+    std::string label_;
+    std::array<std::uint8_t, 16> identity_{};
+    bool useFolders_ = false;
+    std::vector<std::string> folders_;
+    // One discovery at a time: a scan examines volumes in order and its steps must not
+    // interleave with another thread's scan. Reading the values does not wait for it.
+    std::mutex discovery_;
+    std::atomic<int> waiting_{0};
+    std::atomic<bool> canceled_{false};
+};
+
+// The default link of the process: the one the functions below, and the workers, use.
+DeviceLink &default_device_link();
+
+// --- the default link as plain functions ---
+
+// find(): true when the reader was found.
+bool find_device();
+// probe(root): true when the volume holds a readable reader.
+bool probe_drive(const std::string &root);
 DeviceInfo device_info();
 // Forgets the remembered volume, the label and the identity record (a fresh process).
 void reset_device();
-
-// --- command sectors and the data window ---
+// reserve() on the default link.
+ReaderHold reserve_device();
 
 // CRC-16 with polynomial 0x1021, initial value 0, most significant bit first, no final XOR.
 std::uint16_t crc16_xmodem(const std::uint8_t *data, std::size_t length);
 
-// Stamps 'Z' in byte 0 and the CRC-16 of bytes 0..509 (big-endian) in bytes 510..511 of every
-// sector of `sectors` (which holds ceil(length / 512) whole sectors), then replaces CMD.CMD on
-// the remembered volume with `length` bytes.
-// Returns the bytes written, 0 on failure.
+// sendCommands(): the bytes written, 0 on failure.
 std::size_t send_commands(std::uint8_t *sectors, std::size_t length);
-
-// Reads `length` bytes of DUMP.ROM at `offset` (see read_unbuffered). Returns the bytes delivered.
+// readWindow(): the bytes delivered, 0 on failure.
 std::size_t read_window(std::uint32_t offset, void *buffer, std::size_t length);
-
-// Unbuffered read of `path`. Starts at `offset` rounded down to 1 KiB. Lengths of 1024 and more
-// are read straight into `buffer`; shorter ones through a 2 KiB bounce read, copying from
-// position offset & 0x3FF. Returns the bytes delivered, 0 on failure (buffer then untouched).
-// A short read returns `length` only when the file held the whole range, else 0. A read of
-// 1024 or more that ends early delivers what the file held; the count says how much.
+// readUnbuffered(): the bytes delivered, 0 on failure (buffer then untouched).
 std::size_t read_unbuffered(const std::string &path, void *buffer, std::size_t length,
                             std::uint64_t offset);
 
-// Creates or replaces `path` with `length` bytes that have reached the disk on return.
-// Returns the bytes written, 0 on failure. The replacement is atomic: on failure an existing
-// file keeps its old content. Goes to the host's own disks (platform::system()).
+// --- saved files ---
+
+// Creates or replaces `path` with `length` bytes that have reached the disk on return. The
+// replacement is atomic: on failure an existing file keeps its old content, and nothing is left
+// beside it. Refuses a folder, a device node or a FIFO as `path` (NotAFile). Goes to the host's
+// own disks (platform::system()), whichever backend serves the reader. Saved images and every
+// other file the program writes take this one path.
+LinkResult save_file(const std::string &path, const void *buffer, std::size_t length);
+// save_file(): the bytes written, 0 on failure.
 std::size_t write_whole_file(const std::string &path, const void *buffer, std::size_t length);
 
 // File names in the reader's root; empty when no volume is remembered (`root` empty).

@@ -1,17 +1,66 @@
-// The backend switch. Nothing here depends on the operating system.
+// The backend switch, and what a backend does unless it knows better. Nothing here depends
+// on the operating system.
 #include "platform.h"
 
 #include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <set>
 
 namespace platform {
 
 namespace {
 std::atomic<Platform *> installed{nullptr};
+
+// Readers held within this process, by root.
+struct Held {
+    std::mutex mutex;
+    std::set<std::string> roots;
+};
+Held &held()
+{
+    static Held h;
+    return h;
+}
+
+class ProcessReservation : public Reservation {
+public:
+    explicit ProcessReservation(std::string root) : root_(std::move(root)) {}
+    ~ProcessReservation() override
+    {
+        Held &h = held();
+        std::lock_guard<std::mutex> lock(h.mutex);
+        h.roots.erase(root_);
+    }
+
+private:
+    std::string root_;
+};
+} // namespace
+
+bool Platform::describeFolder(const std::string &dir, Volume &out)
+{
+    if (!describe(dir, out))
+        return false;
+    out.removable = true;
+    return true;
 }
 
 long long Platform::replaceFile(const std::string &path, const void *buffer, std::size_t length)
 {
     return writeFile(path, buffer, length);
+}
+
+std::unique_ptr<Reservation> Platform::reserve(const std::string &root, int &error)
+{
+    Held &h = held();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    if (!h.roots.insert(root).second) {
+        error = EWOULDBLOCK;
+        return nullptr;
+    }
+    error = 0;
+    return std::make_unique<ProcessReservation>(root);
 }
 
 Platform &current()

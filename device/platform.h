@@ -2,23 +2,39 @@
 // The few operating-system services the device link needs, behind a small interface so that
 // the link can run on Linux, on Windows later, and against the simulated reader in tests.
 //
-// A backend answers three questions:
+// A backend answers these questions:
 //   - which volumes could be the reader, in a stable order, removable or not, with label and root;
 //   - read N bytes of a file at an offset without the host cache serving old data;
-//   - write a whole file so that it has reached the device when the call returns.
+//   - write a whole file so that it has reached the device when the call returns;
+//   - hold a reader for one operation, against other threads and other programs.
+//
+// Reads and writes return a byte count, or a negative errno value that says why they failed
+// (-ENOENT, -EACCES, -ENOSPC, -EIO, ...), or kNotAFile.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+// The path names a folder, a device node, a FIFO or a socket where a regular file belongs.
+// Below every errno value, so that it never stands for one.
+constexpr long long kNotAFile = -100000;
 
 struct Volume {
     std::string root;        // directory the volume is mounted on; device files live right in it
     std::string label;       // file system label, at most 255 bytes
     bool labelKnown = false; // false when the label could not be read (the previous one stays shown)
     bool removable = false;  // only removable volumes are examined further
+};
+
+// One operation's hold on a reader; released when destroyed, and by the system when the
+// process ends, however it ends.
+class Reservation {
+public:
+    virtual ~Reservation() = default;
 };
 
 class Platform {
@@ -31,20 +47,32 @@ public:
     // Looks up one volume by its root again (the remembered volume). False when it is gone.
     virtual bool describe(const std::string &root, Volume &out) = 0;
 
+    // A folder the user named as the reader's place: a removable volume at `dir` when it is a
+    // folder, labelled as the mount it lies on calls itself. The default asks describe().
+    virtual bool describeFolder(const std::string &dir, Volume &out);
+
     // Reads up to `length` bytes of `path` at `offset` into `buffer`, bypassing the host cache.
     // `offset` is a multiple of 1024; the backend handles any stricter alignment itself.
-    // Returns the byte count delivered (less at end of file), or -1 on failure.
+    // Never waits on a file that is not a regular file (kNotAFile).
+    // Returns the byte count delivered (less at end of file), or a negative errno value.
     virtual long long readDirect(const std::string &path, void *buffer, std::size_t length,
                                  std::uint64_t offset) = 0;
 
     // Creates or truncates `path`, writes `length` bytes, makes them durable, closes.
-    // Returns the byte count written, or -1 when the file could not be created.
+    // Never waits on a file that is not a regular file (kNotAFile).
+    // Returns the byte count written, or a negative errno value.
     virtual long long writeFile(const std::string &path, const void *buffer, std::size_t length) = 0;
 
     // Replaces `path` as a whole: afterwards it holds either its old content or all `length`
-    // new bytes, durably, never a mix. Returns `length`, or -1 when the file was left as it was.
+    // new bytes, durably, never a mix. Refuses a `path` that exists and is not a regular file.
+    // Returns `length`, or a negative errno value (or kNotAFile) when the file was left as it was.
     // Backends for real disks override this; the default is a plain writeFile for test doubles.
     virtual long long replaceFile(const std::string &path, const void *buffer, std::size_t length);
+
+    // Holds the reader at `root` for one operation, without waiting. nullptr when it cannot:
+    // `error` is then EWOULDBLOCK when another operation (of this program or another) holds it,
+    // else the errno value of what failed. The default holds it within this process only.
+    virtual std::unique_ptr<Reservation> reserve(const std::string &root, int &error);
 };
 
 // The backend in use: the operating system's by default.

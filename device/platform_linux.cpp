@@ -27,6 +27,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -41,7 +42,7 @@ constexpr const char *kDeviceDirsVariable = "CARVEX_DEVICE";
 constexpr std::size_t kFallbackAlignment = 512;
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t kBouncePiece = 1u << 20; // largest bounce buffer per read call
-constexpr long long kRefused = -2;             // the file system refused O_DIRECT
+constexpr long long kRefused = kNotAFile - 1;  // the file system refused O_DIRECT (no errno value)
 
 class Fd {
 public:
@@ -54,6 +55,12 @@ public:
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
     int get() const { return fd_; }
+    int release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     // Closes now and reports whether the kernel accepted it (EINTR still closes on Linux).
     bool close()
     {
@@ -83,7 +90,7 @@ std::size_t roundUp(std::size_t v, std::size_t unit) { return (v + unit - 1) / u
 
 // Reads until `length` bytes or the end of the file. `unit` is the O_DIRECT block size (0 for a
 // cached read): a direct read that ends off a block boundary has met the end of the file.
-// Returns the count, -1 on an error before the first byte, kRefused for EINVAL before it.
+// Returns the count, kRefused for EINVAL before the first byte, -errno for another error there.
 long long readAll(int fd, std::uint8_t *dst, std::size_t length, std::uint64_t pos, std::size_t unit)
 {
     std::size_t done = 0;
@@ -94,7 +101,7 @@ long long readAll(int fd, std::uint8_t *dst, std::size_t length, std::uint64_t p
                 continue;
             if (done > 0)
                 break;
-            return errno == EINVAL ? kRefused : -1;
+            return errno == EINVAL ? kRefused : -(long long)errno;
         }
         if (r == 0)
             break;
@@ -103,6 +110,42 @@ long long readAll(int fd, std::uint8_t *dst, std::size_t length, std::uint64_t p
             break;
     }
     return (long long)done;
+}
+
+// Opens `path` without waiting (opening a FIFO waits for its other end, and a device node may
+// wait for its device) and keeps it only when it is a regular file; its reads and writes then
+// wait as usual. Returns the descriptor, a negative errno value, or kNotAFile.
+long long openRegular(const std::string &path, int flags)
+{
+    const int raw = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (raw < 0) {
+        const int error = errno;
+        // A FIFO opened for writing without a reader says ENXIO: name it for what it is.
+        struct stat st;
+        if (error == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return kNotAFile;
+        return error == EISDIR ? kNotAFile : -(long long)error;
+    }
+    Fd fd(raw);
+    // The type of a file never changes, so the kernel's cached answer is enough: a FUSE mount
+    // is not asked again for the attributes of a file it has just opened.
+    mode_t mode = 0;
+    struct statx sx;
+    std::memset(&sx, 0, sizeof sx);
+    if (::statx(fd.get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &sx) == 0 && (sx.stx_mask & STATX_TYPE)) {
+        mode = sx.stx_mode;
+    } else {
+        struct stat st;
+        if (::fstat(fd.get(), &st) != 0)
+            return -(long long)errno;
+        mode = st.st_mode;
+    }
+    if (!S_ISREG(mode))
+        return kNotAFile;
+    const int status = ::fcntl(fd.get(), F_GETFL);
+    if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
+        return -(long long)errno;
+    return fd.release();
 }
 
 bool readText(const std::string &path, std::string &out)
@@ -411,24 +454,30 @@ bool LinuxPlatform::volumeAt(const std::string &root, Volume &out) const
     return true;
 }
 
+bool LinuxPlatform::namedFolder(const std::string &dir, Volume &out) const
+{
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    out = Volume();
+    out.root = dir;
+    out.removable = true;
+    if (!labelOfDirectory(dir, out.label))
+        out.label = baseName(dir);
+    out.labelKnown = true;
+    return true;
+}
+
 bool LinuxPlatform::describe(const std::string &root, Volume &out)
 {
     bool fromEnvironment = false;
     const std::vector<std::string> dirs = deviceDirsFromEnvironment(fromEnvironment);
-    if (std::find(dirs.begin(), dirs.end(), root) != dirs.end()) {
-        struct stat st;
-        if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return false;
-        out = Volume();
-        out.root = root;
-        out.removable = true;
-        if (!labelOfDirectory(root, out.label))
-            out.label = baseName(root);
-        out.labelKnown = true;
-        return true;
-    }
+    if (std::find(dirs.begin(), dirs.end(), root) != dirs.end())
+        return namedFolder(root, out);
     return volumeAt(root, out);
 }
+
+bool LinuxPlatform::describeFolder(const std::string &dir, Volume &out) { return namedFolder(dir, out); }
 
 // --- reads ---
 
@@ -496,7 +545,7 @@ long long LinuxPlatform::directRead(int fd, void *buffer, std::size_t length, st
     const std::size_t capacity = std::min(roundUp(skip + length, a.offset), roundUp(kBouncePiece, a.offset));
     AlignedBuffer bounce = allocateAligned(std::max<std::size_t>(a.memory, kPage), capacity);
     if (!bounce)
-        return -1;
+        return -ENOMEM;
     std::size_t delivered = 0;
     std::uint64_t pos = start;
     while (delivered < length) {
@@ -523,38 +572,41 @@ long long LinuxPlatform::readDirect(const std::string &path, void *buffer, std::
                                     std::uint64_t offset)
 {
     if (!buffer)
-        return -1;
+        return -EINVAL;
     if (length == 0)
         return 0;
     const auto limit = std::uint64_t(std::numeric_limits<off_t>::max());
     if (offset > limit || length > limit - offset)
-        return -1;
+        return -EOVERFLOW;
 
     if (config_.directIo) {
-        Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT));
-        if (fd.get() >= 0) {
+        const long long opened = openRegular(path, O_RDONLY | O_DIRECT);
+        if (opened >= 0) {
+            Fd fd{int(opened)};
             const long long got = directRead(fd.get(), buffer, length, offset);
             if (got != kRefused)
                 return got;
-        } else if (errno != EINVAL) {
-            return -1;
+        } else if (opened != -EINVAL) {
+            return opened;
         }
     }
 
     // No direct I/O here: drop whatever the page cache holds of the file, then read through it.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        return -1;
+    const long long opened = openRegular(path, O_RDONLY);
+    if (opened < 0)
+        return opened;
+    Fd fd{int(opened)};
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
     const long long got = readAll(fd.get(), static_cast<std::uint8_t *>(buffer), length, offset, 0);
-    return got == kRefused ? -1 : got;
+    return got == kRefused ? -EINVAL : got;
 }
 
 // --- writes ---
 
 namespace {
 
-std::size_t writeAll(int fd, const std::uint8_t *src, std::size_t length)
+// Writes all of it. Returns 0, or the errno value of the write that failed.
+int writeAll(int fd, const std::uint8_t *src, std::size_t length)
 {
     std::size_t done = 0;
     while (done < length) {
@@ -562,13 +614,13 @@ std::size_t writeAll(int fd, const std::uint8_t *src, std::size_t length)
         if (r < 0) {
             if (errno == EINTR)
                 continue;
-            break;
+            return errno;
         }
         if (r == 0)
-            break;
+            return EIO;
         done += std::size_t(r);
     }
-    return done;
+    return 0;
 }
 
 // fsync, where EINVAL only says that the file is of a kind that keeps nothing to flush.
@@ -593,31 +645,37 @@ std::string temporaryName(const std::string &dir)
 long long LinuxPlatform::writeFile(const std::string &path, const void *buffer, std::size_t length)
 {
     if (!buffer && length)
-        return -1;
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (fd.get() < 0)
-        return -1;
-    const std::size_t written = writeAll(fd.get(), static_cast<const std::uint8_t *>(buffer), length);
+        return -EINVAL;
+    const long long opened = openRegular(path, O_WRONLY | O_CREAT | O_TRUNC);
+    if (opened < 0)
+        return opened;
+    Fd fd{int(opened)};
+    if (const int error = writeAll(fd.get(), static_cast<const std::uint8_t *>(buffer), length))
+        return -(long long)error;
     // A command counts as sent only once it has reached the reader.
-    const bool durable = flushToDisk(fd.get());
-    const bool closed = fd.close();
-    return durable && closed ? (long long)written : 0;
+    if (!flushToDisk(fd.get()))
+        return -(long long)errno;
+    if (!fd.close())
+        return -(long long)errno;
+    return (long long)length;
 }
 
 long long LinuxPlatform::replaceFile(const std::string &path, const void *buffer, std::size_t length)
 {
     if (!buffer && length)
-        return -1;
+        return -EINVAL;
     // Through a symbolic link the file it names is replaced; the link stays.
     std::string target = path;
     struct stat old;
     const bool exists = ::stat(path.c_str(), &old) == 0;
     if (exists) {
-        // Never swap a directory or a device node for a regular file.
-        if (!S_ISREG(old.st_mode) || !realPath(path, target))
-            return -1;
+        // Never swap a directory, a device node or a FIFO for a regular file.
+        if (!S_ISREG(old.st_mode))
+            return kNotAFile;
+        if (!realPath(path, target))
+            return -(long long)errno;
     } else if (errno != ENOENT) {
-        return -1;
+        return -(long long)errno;
     }
     const std::string dir = dirName(target);
 
@@ -627,25 +685,114 @@ long long LinuxPlatform::replaceFile(const std::string &path, const void *buffer
         temporary = temporaryName(dir);
         raw = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (raw < 0 && errno != EEXIST)
-            return -1;
+            return -(long long)errno;
     }
     if (raw < 0)
-        return -1;
+        return -EEXIST;
     Fd fd(raw);
     if (exists)
         ::fchmod(fd.get(), old.st_mode & 07777);
-    const bool complete = writeAll(fd.get(), static_cast<const std::uint8_t *>(buffer), length) == length;
-    const bool durable = complete && ::fsync(fd.get()) == 0;
-    const bool closed = fd.close();
-    if (!durable || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    int error = writeAll(fd.get(), static_cast<const std::uint8_t *>(buffer), length);
+    if (!error && ::fsync(fd.get()) != 0)
+        error = errno;
+    if (!fd.close() && !error)
+        error = errno;
+    if (!error && ::rename(temporary.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error) {
         ::unlink(temporary.c_str());
-        return -1;
+        return -(long long)error;
     }
     // Make the new directory entry itself durable.
     Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0)
         ::fsync(folder.get());
     return (long long)length;
+}
+
+// --- holding a reader ---
+
+namespace {
+
+class FlockReservation : public Reservation {
+public:
+    explicit FlockReservation(int fd) : fd_(fd) {}
+    ~FlockReservation() override { ::close(fd_); } // closing the only descriptor ends the lock
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+int LinuxPlatform::openLockFolder(int &error) const
+{
+    std::vector<std::string> places;
+    if (!config_.lockDir.empty()) {
+        places.push_back(config_.lockDir);
+    } else {
+        // The session's runtime folder, when it is this user's (a program run with sudo may
+        // inherit another user's).
+        const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+        struct stat st;
+        if (runtime && runtime[0] == '/' && ::stat(runtime, &st) == 0 && st.st_uid == ::geteuid())
+            places.push_back(std::string(runtime) + "/carvex");
+        places.push_back("/tmp/carvex-" + std::to_string(::geteuid()));
+    }
+    error = ENOENT;
+    for (const std::string &dir : places) {
+        if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = errno;
+            continue;
+        }
+        // Not through a symbolic link, and only a folder nobody else can put files in or take
+        // them out of: another user could otherwise hold our locks or swap them.
+        Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.get() < 0) {
+            error = errno;
+            continue;
+        }
+        struct stat st;
+        if (::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+            error = EPERM;
+            continue;
+        }
+        return fd.release();
+    }
+    return -1;
+}
+
+std::unique_ptr<Reservation> LinuxPlatform::reserve(const std::string &root, int &error)
+{
+    struct stat st;
+    if (::stat(root.c_str(), &st) != 0) {
+        error = errno;
+        return nullptr;
+    }
+    Fd folder(openLockFolder(error));
+    if (folder.get() < 0)
+        return nullptr;
+    char name[96];
+    std::snprintf(name, sizeof name, "reader-%u-%u-%llu.lock", major(st.st_dev), minor(st.st_dev),
+                  (unsigned long long)st.st_ino);
+    Fd fd(::openat(folder.get(), name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
+    if (fd.get() < 0) {
+        error = errno;
+        return nullptr;
+    }
+    struct stat lock;
+    if (::fstat(fd.get(), &lock) != 0 || !S_ISREG(lock.st_mode) || lock.st_uid != ::geteuid()) {
+        error = EPERM;
+        return nullptr;
+    }
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR) {
+            error = errno; // EWOULDBLOCK: held by another operation
+            return nullptr;
+        }
+    }
+    error = 0;
+    return std::make_unique<FlockReservation>(fd.release());
 }
 
 Platform &system()

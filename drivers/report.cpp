@@ -89,12 +89,14 @@ QByteArray report_json(const DumpReport &r)
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
-QString report_path(const QString &imagePath, ReportFormat format)
+QByteArray report_path(const QByteArray &imagePath, ReportFormat format)
 {
-    const QFileInfo image(imagePath);
-    const QString ext = format == ReportFormat::Json ? QStringLiteral(".json") : QStringLiteral(".txt");
-    const QString base = image.suffix().isEmpty() ? image.fileName() : image.completeBaseName();
-    const QString path = image.dir().filePath(base + ext);
+    const QByteArray ext = format == ReportFormat::Json ? ".json" : ".txt";
+    const int slash = imagePath.lastIndexOf('/');
+    const int dot = imagePath.lastIndexOf('.');
+    // The extension is the part after the last dot of the file's own name (".hidden" has none).
+    const QByteArray base = dot > slash + 1 ? imagePath.left(dot) : imagePath;
+    const QByteArray path = base + ext;
     // An image that is itself named *.txt keeps its report apart.
-    return path == image.filePath() ? image.filePath() + QStringLiteral(".report") + ext : path;
+    return path == imagePath ? imagePath + ".report" + ext : path;
 }

@@ -38,4 +38,5 @@ struct DumpReport {
 QByteArray report_text(const DumpReport &r);
 QByteArray report_json(const DumpReport &r);
 // The report's path for an image: the image's name with ".txt" or ".json" for its extension.
-QString report_path(const QString &imagePath, ReportFormat format);
+// In the file system's bytes, so that a name that is not text keeps them.
+QByteArray report_path(const QByteArray &imagePath, ReportFormat format);

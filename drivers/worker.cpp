@@ -8,8 +8,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
@@ -73,7 +73,13 @@ void WorkerThread::preset(Field field, int value)
 void InfoThread::run()
 {
     if (!find_device()) {
-        say("Can not open dump device.");
+        deviceFailed(t("Can not open dump device."));
+        return;
+    }
+    const ReaderHold hold = reserve_device();
+    if (hold.busy()) {
+        deviceFailed(t("The reader is busy with another operation (another window or carvex-cli): "
+                       "try again when it has finished."));
         return;
     }
     const DeviceInfo device = device_info();
@@ -94,10 +100,16 @@ void InfoThread::notDetected()
 void InfoThread::readFailed(const DeviceFault &fault)
 {
     if (fault.kind == FaultKind::CommandFailed)
-        emit log(t("The reader did not accept a command: the cartridge was not identified."));
+        deviceFailed(t("The reader did not accept a command: the cartridge was not identified."));
     else
-        emit log(t("Reading the cartridge failed at window offset 0x%1: the cartridge was not identified.")
-                     .arg(hex(fault.windowOffset)));
+        deviceFailed(t("Reading the cartridge failed at window offset 0x%1: the cartridge was not identified.")
+                         .arg(hex(fault.windowOffset)));
+}
+
+void InfoThread::deviceFailed(const QString &line)
+{
+    emit log(line);
+    emit device_failed(line);
 }
 
 // --- dump ---
@@ -105,30 +117,11 @@ void InfoThread::readFailed(const DeviceFault &fault)
 namespace {
 constexpr std::size_t kBufferUnit = 0x20000; // the largest chunk any console reads
 
-// Replaces `path` with `length` bytes, or leaves whatever was there untouched; `why` says
-// what the system refused.
-bool saveAtomically(const QString &path, const std::uint8_t *data, qint64 length, QString *why)
+// Replaces `path` with `length` bytes, or leaves whatever was there untouched: the device
+// link's save, which refuses a device node or a folder as the target.
+LinkResult saveAtomically(const QByteArray &path, const std::uint8_t *data, qint64 length)
 {
-    QFileInfo target(path);
-    // Never swap a device node or a directory for a regular file.
-    if (target.exists() && !target.isFile())
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *why = file.errorString();
-        return false;
-    }
-    if (file.write(reinterpret_cast<const char *>(data), length) != length) {
-        *why = file.errorString();
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
-    if (!file.commit()) {
-        *why = file.errorString();
-        return false;
-    }
-    return true;
+    return save_file(path.toStdString(), data, std::size_t(length));
 }
 } // namespace
 
@@ -157,6 +150,12 @@ void DumpThread::dumpAndSave()
     }
     if (romSize <= 0) {
         say("No ROM size is set: choose the cartridge's ROM size and dump again.");
+        return finish(0);
+    }
+    const ReaderHold hold = reserve_device();
+    if (hold.busy()) {
+        say("The reader is busy with another operation (another window or carvex-cli): "
+            "try again when it has finished.");
         return finish(0);
     }
     if (!targetWritable())
@@ -220,7 +219,6 @@ void DumpThread::dumpAndSave()
     r.readTwice = verifyReads;
     r.rereadChunks = QVector<std::uint32_t>(job.rereadChunks.begin(), job.rereadChunks.end());
 
-    QString saveError;
     QStringList verdict;
     if (!verify(image, hashes, r, verdict)) {
         for (const QString &line : verdict)
@@ -229,10 +227,11 @@ void DumpThread::dumpAndSave()
             "wrong. Nothing was saved: clean the cartridge's contacts and dump again with read twice.");
         return finish(0);
     }
-    if (!saveAtomically(fileName, image, romSize, &saveError)) {
+    const QByteArray path = fileNameBytes.isEmpty() ? QFile::encodeName(fileName) : fileNameBytes;
+    const LinkResult saved = saveAtomically(path, image, romSize);
+    if (!saved) {
         emit log(t("Save file error.") + fileName);
-        if (!saveError.isEmpty())
-            emit log(t("The file could not be written: %1").arg(saveError));
+        emit log(t("The file could not be written: %1").arg(QString::fromLocal8Bit(saved.text().c_str())));
         return finish(0);
     }
     emit log(t("Save file success.") + fileName);
@@ -405,11 +404,14 @@ bool DumpThread::verify(const std::uint8_t *image, const ImageHashes &hashes, Du
 
 void DumpThread::writeReport(const DumpReport &r)
 {
-    const QString path = report_path(fileName, report);
+    const QByteArray image = fileNameBytes.isEmpty() ? QFile::encodeName(fileName) : fileNameBytes;
+    const QByteArray pathBytes = report_path(image, report);
+    const QString path = QFile::decodeName(pathBytes);
     const QByteArray bytes = report == ReportFormat::Json ? report_json(r) : report_text(r);
-    QString why;
-    if (saveAtomically(path, reinterpret_cast<const std::uint8_t *>(bytes.constData()), bytes.size(), &why))
+    const LinkResult saved =
+        saveAtomically(pathBytes, reinterpret_cast<const std::uint8_t *>(bytes.constData()), bytes.size());
+    if (saved)
         emit log(t("Dump report saved: ") + path);
     else
-        emit log(t("The dump report could not be saved (%1): ").arg(why) + path);
+        emit log(t("The dump report could not be saved (%1): ").arg(QString::fromLocal8Bit(saved.text().c_str())) + path);
 }

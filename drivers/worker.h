@@ -8,6 +8,10 @@
 //   error(err)             end of a dump: 1 success, 0 failure
 //   preset_*(value)        an identify run's proposal for the cartridge settings, in order
 //   canceled()             raises the cancel flag; a dump stops at its next chunk
+//   device_failed(line)    an identify run stopped for a reason of the reader (logged as `line`)
+//
+// A run holds the reader for itself (reserve_device): a second operation on the same reader, of
+// this program or another, says that the reader is busy and does nothing.
 //
 // The twelve classes (mdThreadInfo ... gbaThreadDump) are shells over these two: what differs
 // between consoles is their descriptor's driver (consoles.h), which the run calls.
@@ -81,6 +85,12 @@ public:
     QObject *owner = nullptr; // who started the run; informative only
     Databases databases;      // tests bring their own rows
 
+signals:
+    // The run stopped because the reader failed it (not found, busy, a refused command, a failed
+    // read): `line` is the log line that said why. Nothing is preset after it.
+    void device_failed(QString line);
+
+public:
     // "Can not auto detect cartridge information", "Please set ROM SIZE by yourself...", "\r\n".
     void notDetected();
     // An identification read failed: says so; nothing is preset.
@@ -88,6 +98,9 @@ public:
 
 protected:
     void run() final;
+
+private:
+    void deviceFailed(const QString &line);
 };
 
 // Dump: find the reader, read the image through the console's chunk plan, save it atomically.
@@ -98,6 +111,9 @@ public:
     ~DumpThread() override;
 
     QString fileName; // output path exactly as chosen
+    // The same path as the file system's bytes, where the name is not text (a command line may
+    // give any bytes); empty: fileName as the system encodes file names.
+    QByteArray fileNameBytes;
     int romSize = 0;  // bytes to read and save
     Table<ReferenceRecord> references = reference_table(); // whole-image checksums to verify against
     bool verifyReads = false; // read every chunk twice (dirty contacts)

@@ -4,6 +4,8 @@
 
 #include "device/link.h"
 
+#include <cerrno>
+
 namespace sim {
 
 void SimPlatform::addReader(const std::string &root, Reader *reader)
@@ -91,15 +93,15 @@ long long SimPlatform::readDirect(const std::string &path, void *buffer, std::si
     if (!entryFor(path, e, name))
         return platform::system().readDirect(path, buffer, length, offset);
     if (!e.reader)
-        return -1;
-    long long got = -1;
+        return -ENOENT; // a volume that is not the reader holds no device files
+    // The reader's own answers, errno values included, as the mounted drive gives them.
     if (name == kIdentityFile)
-        got = e.reader->readIdentityFile(offset, buffer, length);
-    else if (name == kWindowFile)
-        got = e.reader->readWindow(offset, buffer, length);
-    else if (name == kCommandFile)
-        got = e.reader->readCommandFile(offset, buffer, length);
-    return got < 0 ? -1 : got;
+        return e.reader->readIdentityFile(offset, buffer, length);
+    if (name == kWindowFile)
+        return e.reader->readWindow(offset, buffer, length);
+    if (name == kCommandFile)
+        return e.reader->readCommandFile(offset, buffer, length);
+    return -ENOENT;
 }
 
 long long SimPlatform::writeFile(const std::string &path, const void *buffer, std::size_t length)
@@ -108,10 +110,11 @@ long long SimPlatform::writeFile(const std::string &path, const void *buffer, st
     std::string name;
     if (!entryFor(path, e, name))
         return platform::system().writeFile(path, buffer, length);
-    if (!e.reader || name != kCommandFile)
-        return -1; // the reader takes no other file
-    const long long written = e.reader->writeCommandFile(buffer, length);
-    return written < 0 ? -1 : written;
+    if (!e.reader || name.empty())
+        return -EROFS; // the reader holds its three files and takes no others
+    if (name != kCommandFile)
+        return -EACCES; // its identity and its data window are read-only
+    return e.reader->writeCommandFile(buffer, length);
 }
 
 long long SimPlatform::replaceFile(const std::string &path, const void *buffer, std::size_t length)

@@ -9,6 +9,10 @@
         <translation>ダンプ装置を開けません。</translation>
     </message>
     <message>
+        <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
+        <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
+    </message>
+    <message>
         <source>--Device information--</source>
         <translation>--装置情報--</translation>
     </message>
@@ -42,6 +46,10 @@
     <message>
         <source>Can not open dump device.</source>
         <translation>ダンプ装置を開けません。</translation>
+    </message>
+    <message>
+        <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
+        <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
     </message>
     <message>
         <source>No ROM size is set: choose the cartridge&apos;s ROM size and dump again.</source>
@@ -195,6 +203,10 @@
         <translation>ダンプ装置を開けません。</translation>
     </message>
     <message>
+        <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
+        <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
+    </message>
+    <message>
         <source>--Device information--</source>
         <translation>--装置情報--</translation>
     </message>
@@ -228,6 +240,10 @@
     <message>
         <source>Can not open dump device.</source>
         <translation>ダンプ装置を開けません。</translation>
+    </message>
+    <message>
+        <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
+        <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
     </message>
     <message>
         <source>No ROM size is set: choose the cartridge&apos;s ROM size and dump again.</source>
@@ -381,6 +397,10 @@
         <translation>ダンプ装置を開けません。</translation>
     </message>
     <message>
+        <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
+        <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
+    </message>
+    <message>
         <source>--Device information--</source>
         <translation>--装置情報--</translation>
     </message>
@@ -414,6 +434,10 @@
     <message>
         <source>Can not open dump device.</source>
         <translation>ダンプ装置を開けません。</translation>
+    </message>
+    <message>
+        <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
+        <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
     </message>
     <message>
         <source>No ROM size is set: choose the cartridge&apos;s ROM size and dump again.</source>
@@ -567,6 +591,10 @@
         <translation>ダンプ装置を開けません。</translation>
     </message>
     <message>
+        <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
+        <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
+    </message>
+    <message>
         <source>--Device information--</source>
         <translation>--装置情報--</translation>
     </message>
@@ -600,6 +628,10 @@
     <message>
         <source>Can not open dump device.</source>
         <translation>ダンプ装置を開けません。</translation>
+    </message>
+    <message>
+        <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
+        <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
     </message>
     <message>
         <source>No ROM size is set: choose the cartridge&apos;s ROM size and dump again.</source>
@@ -753,6 +785,10 @@
         <translation>ダンプ装置を開けません。</translation>
     </message>
     <message>
+        <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
+        <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
+    </message>
+    <message>
         <source>--Device information--</source>
         <translation>--装置情報--</translation>
     </message>
@@ -786,6 +822,10 @@
     <message>
         <source>Can not open dump device.</source>
         <translation>ダンプ装置を開けません。</translation>
+    </message>
+    <message>
+        <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
+        <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
     </message>
     <message>
         <source>No ROM size is set: choose the cartridge&apos;s ROM size and dump again.</source>
@@ -939,6 +979,10 @@
         <translation>ダンプ装置を開けません。</translation>
     </message>
     <message>
+        <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
+        <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
+    </message>
+    <message>
         <source>--Device information--</source>
         <translation>--装置情報--</translation>
     </message>
@@ -972,6 +1016,10 @@
     <message>
         <source>Can not open dump device.</source>
         <translation>ダンプ装置を開けません。</translation>
+    </message>
+    <message>
+        <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
+        <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
     </message>
     <message>
         <source>No ROM size is set: choose the cartridge&apos;s ROM size and dump again.</source>

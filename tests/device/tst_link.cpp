@@ -1,8 +1,10 @@
 // The device link against real files: folders in a temporary directory stand in for the
-// reader's volume and are found through CARVEX_DEVICE, the Linux backend does the I/O.
+// reader's volume and are found through CARVEX_DEVICE or given to the link, the Linux backend
+// does the I/O.
 #include "device/command.h"
 #include "device/link.h"
 #include "device/platform_linux.h"
+#include "smalldisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,14 +12,19 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,7 +91,61 @@ public:
     }
 };
 
+// A FIFO at `path`, held open at both ends by the test for as long as it lives, so that opening
+// it never waits: what the link makes of it shows, not whether it hangs.
+class HeldFifo {
+public:
+    explicit HeldFifo(const QString &path)
+    {
+        const QByteArray p = QFile::encodeName(path);
+        if (::mkfifo(p.constData(), 0600) == 0)
+            fd_ = ::open(p.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~HeldFifo()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// A backend whose volume list waits at a gate until the test opens it: a reader that does not
+// answer. Two volumes lie behind the gate; neither holds a reader.
+class GatedVolumes : public platform::LinuxPlatform {
+public:
+    std::vector<platform::Volume> volumes() override
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait(lock, [this] { return open; });
+        return {platform::Volume{"/gated/a", "A", true, true}, platform::Volume{"/gated/b", "B", true, true}};
+    }
+    bool describe(const std::string &, platform::Volume &) override { return false; }
+    void waitUntilEntered()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return entered; });
+    }
+    void letThrough()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false, open = false;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(LinkError)
 
 class LinkTest : public QObject {
     Q_OBJECT
@@ -344,24 +405,60 @@ private slots:
         QCOMPARE(QString::fromStdString(info.identityText()), text);
     }
 
-    void failedScanThenProbesOnlyTheRememberedVolume()
+    // Whatever the last search found or missed, the next one looks at every candidate again: a
+    // reader that appears later, on any of them, or moves to another, is found at once.
+    void aReaderThatAppearsLaterIsFound_data()
     {
+        QTest::addColumn<QString>("before"); // where the reader is for the first search; "" nowhere
+        QTest::addColumn<QString>("after");  // where it is for the second
+        QTest::newRow("nowhere, then on the first candidate") << "" << "a";
+        QTest::newRow("nowhere, then on the last candidate") << "" << "b";
+        QTest::newRow("on the first, then at a new place") << "a" << "b";
+        QTest::newRow("on the last, then at a new place") << "b" << "a";
+    }
+    void aReaderThatAppearsLaterIsFound()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
         QTemporaryDir volumes;
         const QString a = volumes.path() + "/a", b = volumes.path() + "/b";
         QDir().mkpath(a);
         QDir().mkpath(b);
+        const QString identity = "/V-DRIVER.DMP";
+        if (!before.isEmpty())
+            QVERIFY(writeBytes(volumes.path() + "/" + before + identity, identityFile("GEN_PCB02_FW310")));
         ScopedEnv env((a + ":" + b).toUtf8());
-        QVERIFY(!find_device());
-        QCOMPARE(QString::fromStdString(device_info().root), b);
+        QCOMPARE(find_device(), !before.isEmpty());
 
-        // The reader appears on the first volume: not found, only b is probed.
-        QVERIFY(writeBytes(a + "/V-DRIVER.DMP", identityFile("GEN_PCB02_FW310")));
-        QVERIFY(!find_device());
-        QCOMPARE(QString::fromStdString(device_info().root), b);
-
-        reset_device();
+        if (!before.isEmpty())
+            QVERIFY(QFile::remove(volumes.path() + "/" + before + identity));
+        QVERIFY(writeBytes(volumes.path() + "/" + after + identity, identityFile("GEN_PCB02_FW311")));
         QVERIFY(find_device());
-        QCOMPARE(QString::fromStdString(device_info().root), a);
+        QCOMPARE(QString::fromStdString(device_info().root), volumes.path() + "/" + after);
+        QCOMPARE(device_info().identityText(), std::string("GEN_PCB02_FW311"));
+    }
+
+    // A folder given to the link is one path, whatever it holds, and the only candidate.
+    void aGivenFolderIsTheOnlyCandidate()
+    {
+        const QString colon = makeDir("reader:one");
+        QVERIFY(writeBytes(colon + "/V-DRIVER.DMP", identityFile("GEN_PCB02_FW312")));
+        ScopedEnv env(reader.toUtf8()); // another reader, where the environment points
+        DeviceLink link;
+        link.useFolders({str(colon)});
+        QVERIFY(link.find());
+        QCOMPARE(QString::fromStdString(link.info().root), colon);
+        QCOMPARE(link.info().label, std::string("reader:one"));
+        QCOMPARE(link.info().identityText(), std::string("GEN_PCB02_FW312"));
+
+        link.useFolders({str(dir("not-there"))});
+        const LinkResult missing = link.find();
+        QCOMPARE(missing.kind, LinkError::Absent);
+        QCOMPARE(missing.error, ENOENT);
+
+        link.useVolumes();
+        QVERIFY(link.find());
+        QCOMPARE(QString::fromStdString(link.info().root), reader);
     }
 
     void withoutCandidatesEveryCallScansAgain()
@@ -451,6 +548,192 @@ private slots:
         QCOMPARE(device_info().root, r);
     }
 
+    // --- how operations fail ---
+
+    void failuresSayWhatWentWrong_data()
+    {
+        QTest::addColumn<QString>("operation"); // read or send
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<LinkError>("kind");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("read: the window is not there") << "read" << "no window" << LinkError::Absent << ENOENT << 0;
+        QTest::newRow("read: the window is a folder") << "read" << "window folder" << LinkError::NotAFile << 0 << 0;
+        QTest::newRow("read: the window is a FIFO") << "read" << "window fifo" << LinkError::NotAFile << 0 << 0;
+        QTest::newRow("read: a large read across the end") << "read" << "short window" << LinkError::ShortRead << 0 << 0x400;
+        QTest::newRow("read: a small read past the end") << "small read" << "short window" << LinkError::ShortRead << 0 << 0;
+        QTest::newRow("send: no reader found, its folder is not there")
+            << "send" << "nothing found" << LinkError::Absent << ENOENT << 0;
+        QTest::newRow("send: the volume is gone") << "send" << "gone" << LinkError::Absent << ENOENT << 0;
+        QTest::newRow("send: the command file is a folder") << "send" << "command folder" << LinkError::NotAFile << 0 << 0;
+        QTest::newRow("send: the command file is a FIFO") << "send" << "command fifo" << LinkError::NotAFile << 0 << 0;
+    }
+    void failuresSayWhatWentWrong()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, setup);
+        QFETCH(LinkError, kind);
+        QFETCH(int, error);
+        QFETCH(int, bytes);
+        QTemporaryDir volume;
+        const QString root = volume.path();
+        QVERIFY(writeBytes(root + "/V-DRIVER.DMP", identityFile("GEN_PCB02_FW310")));
+        std::unique_ptr<HeldFifo> fifo;
+        if (setup == "window folder")
+            QVERIFY(QDir().mkpath(root + "/DUMP.ROM"));
+        if (setup == "command folder")
+            QVERIFY(QDir().mkpath(root + "/CMD.CMD"));
+        if (setup == "short window")
+            QVERIFY(writeBytes(root + "/DUMP.ROM", patternBytes(0, 0x8400)));
+        if (setup.endsWith("fifo")) {
+            fifo = std::make_unique<HeldFifo>(root + (setup == "window fifo" ? "/DUMP.ROM" : "/CMD.CMD"));
+            QVERIFY(fifo->ok());
+        }
+        DeviceLink link;
+        link.useFolders({str(setup == "nothing found" ? dir("no-such-volume") : root)});
+        QCOMPARE(bool(link.find()), setup != "nothing found");
+        if (setup == "gone")
+            QVERIFY(volume.remove());
+
+        QByteArray buffer(0x1000, '\xEE');
+        LinkResult r;
+        if (operation == "read")
+            r = link.readWindow(0x8000, buffer.data(), std::size_t(buffer.size()));
+        else if (operation == "small read")
+            r = link.readWindow(0x8400, buffer.data(), 16);
+        else
+            r = link.sendCommands(reinterpret_cast<std::uint8_t *>(buffer.data()), kSectorSize);
+        QCOMPARE(r.kind, kind);
+        QCOMPARE(r.error, error);
+        QCOMPARE(r.bytes, std::size_t(bytes));
+        QVERIFY(!r.ok());
+        QVERIFY(!r.text().empty());
+        if (bytes)
+            QCOMPARE(buffer.left(bytes), patternBytes(0x8000, std::size_t(bytes)));
+        if (operation != "send")
+            QCOMPARE(buffer.mid(bytes), QByteArray(0x1000 - bytes, '\xEE'));
+    }
+
+    // While a search waits on a reader that does not answer, the link says so; canceled, it
+    // examines nothing more once the wait ends, and every later call fails at once until reset.
+    void aSearchThatHangsIsSeenAndCanBeCanceled()
+    {
+        GatedVolumes gated;
+        DeviceLink link(&gated);
+        QVERIFY(!link.waitingOnReader());
+        LinkResult found;
+        std::thread search([&] { found = link.find(); });
+        gated.waitUntilEntered();
+        QVERIFY(link.waitingOnReader());
+        link.cancel();
+        gated.letThrough();
+        search.join();
+        QVERIFY(!link.waitingOnReader());
+        QCOMPARE(found.kind, LinkError::Canceled);
+        QCOMPARE(link.info().root, std::string()); // no volume was examined
+
+        CommandSector sector{0x0113};
+        QCOMPARE(link.sendCommands(sector.data(), kSectorSize).kind, LinkError::Canceled);
+        QCOMPARE(sector.bytes[0], std::uint8_t(0)); // not even stamped
+        std::uint8_t byte = 0;
+        QCOMPARE(link.readUnbuffered(str(windowPath), &byte, 1, 0).kind, LinkError::Canceled);
+        QCOMPARE(link.find().kind, LinkError::Canceled);
+
+        link.reset();
+        link.useFolders({str(reader)});
+        QVERIFY(link.find());
+    }
+
+    // --- one operation at a time ---
+
+    // A reader is held by one operation at a time, however its folder is named; other readers
+    // are not held by it, and the hold ends when it is released.
+    void oneOperationAtATimePerReader()
+    {
+        QTemporaryDir locks;
+        platform::LinuxConfig config;
+        config.lockDir = str(locks.path() + "/locks");
+        platform::LinuxPlatform backend(config);
+        const QString alias = dir("alias");
+        QVERIFY(QFile::link(reader, alias));
+        const QString other = makeDir("other-reader");
+        QVERIFY(writeBytes(other + "/V-DRIVER.DMP", identityFile("GEN_PCB02_FW310")));
+
+        DeviceLink first(&backend), second(&backend), third(&backend);
+        first.useFolders({str(reader)});
+        second.useFolders({str(alias + "/")});
+        third.useFolders({str(other)});
+        QVERIFY(first.find() && second.find() && third.find());
+
+        ReaderHold held = first.reserve();
+        QVERIFY(held.held());
+        QVERIFY(!held.busy());
+        ReaderHold refused = second.reserve();
+        QVERIFY(refused.busy());
+        QVERIFY(!refused.held());
+        QCOMPARE(refused.result().kind, LinkError::Busy);
+        QVERIFY(third.reserve().held());
+
+        held.release();
+        QVERIFY(second.reserve().held());
+        // The lock folder is closed to everyone else.
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(locks.path() + "/locks").constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0700));
+    }
+
+    // Lock files go to a folder of this user's alone: never through a symbolic link, never into a
+    // folder others may write to. Without such a folder nothing is held, and nothing is busy.
+    void locksLiveInAFolderOfOurOwn_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("inTarget"); // the lock folder was made in the target folder
+        QTest::newRow("the session's runtime folder") << "runtime" << true << true;
+        QTest::newRow("another user's runtime folder: the one in /tmp") << "foreign runtime" << true << false;
+        QTest::newRow("a symbolic link to a folder") << "link" << false << false;
+        QTest::newRow("a folder anyone may write to") << "open" << false << false;
+    }
+    void locksLiveInAFolderOfOurOwn()
+    {
+        QFETCH(QString, place);
+        QFETCH(bool, held);
+        QFETCH(bool, inTarget);
+        QTemporaryDir top;
+        const QString target = top.path() + "/target";
+        QVERIFY(QDir().mkpath(target));
+        const QByteArray targetName = QFile::encodeName(target);
+        platform::LinuxConfig config;
+        if (place == "foreign runtime" && ::chown(targetName.constData(), 4242, 4242) != 0)
+            QSKIP("Cannot give a folder to another user here.");
+        QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        if (place.endsWith("runtime"))
+            qputenv("XDG_RUNTIME_DIR", targetName);
+        if (place == "link") {
+            // Even to a folder of ours that is closed to others (as one's ~/.ssh is).
+            QVERIFY(::chmod(targetName.constData(), 0700) == 0);
+            QVERIFY(QFile::link(target, top.path() + "/link"));
+            config.lockDir = str(top.path() + "/link");
+        }
+        if (place == "open") {
+            QVERIFY(::chmod(targetName.constData(), 0777) == 0);
+            config.lockDir = str(target);
+        }
+        platform::LinuxPlatform backend(config);
+        DeviceLink link(&backend);
+        link.useFolders({str(reader)});
+        QVERIFY(link.find());
+        ReaderHold hold = link.reserve();
+        ReaderHold again = link.reserve();
+        if (place.endsWith("runtime"))
+            runtime.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", runtime);
+        QCOMPARE(hold.held(), held);
+        QVERIFY(!hold.busy());
+        QCOMPARE(again.busy(), held);
+        const QStringList entries = QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QCOMPARE(entries, inTarget ? QStringList{"carvex"} : QStringList{});
+    }
+
     // --- saved files ---
 
     void savedFileReplacesTheOldOneCompletely()
@@ -473,24 +756,44 @@ private slots:
     void failedSaveLeavesTheOldFile_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("the write is cut short") << "limit";
-        QTest::newRow("the target is a folder") << "folder";
-        QTest::newRow("the folder does not exist") << "missing";
+        QTest::addColumn<LinkError>("kind");
+        QTest::addColumn<int>("error");
+        QTest::newRow("the disk is full") << "full" << LinkError::NoSpace << ENOSPC;
+        QTest::newRow("the file may not grow that large") << "limit" << LinkError::NoSpace << EFBIG;
+        QTest::newRow("the target is a folder") << "folder" << LinkError::NotAFile << 0;
+        QTest::newRow("the target is a FIFO") << "fifo" << LinkError::NotAFile << 0;
+        QTest::newRow("the folder does not exist") << "missing" << LinkError::Absent << ENOENT;
     }
     void failedSaveLeavesTheOldFile()
     {
         QFETCH(QString, how);
+        QFETCH(LinkError, kind);
+        QFETCH(int, error);
         QTemporaryDir folder;
-        QString path = folder.path() + "/image.bin";
+        QString place = folder.path();
+        std::unique_ptr<SmallDisk> disk;
+        if (how == "full") {
+            // Room for the old image, not for the new one beside it.
+            place = folder.path() + "/small";
+            disk = std::make_unique<SmallDisk>(place, 256);
+            if (!disk->mounted())
+                QSKIP("A small tmpfs cannot be mounted here: no full disk to save to.");
+        }
+        QString path = place + "/image.bin";
         const QByteArray old(0x20000, 'O');
         QVERIFY(writeBytes(path, old));
+        std::unique_ptr<HeldFifo> fifo;
         if (how == "folder") {
-            path = folder.path() + "/sub";
+            path = place + "/sub";
             QDir().mkpath(path);
+        } else if (how == "fifo") {
+            path = place + "/fifo";
+            fifo = std::make_unique<HeldFifo>(path);
+            QVERIFY(fifo->ok());
         } else if (how == "missing") {
-            path = folder.path() + "/none/image.bin";
+            path = place + "/none/image.bin";
         }
-        const QStringList before = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QStringList before = QDir(place).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         const QByteArray image = patternBytes(0, 0x100000);
 
         // Files may not grow past 64 KiB for the moment: the new image cannot be written whole.
@@ -502,13 +805,14 @@ private slots:
             small.rlim_cur = 0x10000;
             QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
         }
-        const std::size_t written = write_whole_file(str(path), image.constData(), std::size_t(image.size()));
+        const LinkResult result = save_file(str(path), image.constData(), std::size_t(image.size()));
         ::setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previousHandler);
 
-        QCOMPARE(written, std::size_t(0));
-        QCOMPARE(readBytes(folder.path() + "/image.bin"), old);
-        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        QCOMPARE(result.kind, kind);
+        QCOMPARE(result.error, error);
+        QCOMPARE(readBytes(place + "/image.bin"), old);
+        QCOMPARE(QDir(place).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
     }
 };
 

@@ -9,8 +9,8 @@
 #include "device/platform.h"
 #include "drivers/consoles.h"
 #include "sim/reader.h"
+#include "tests/device/smalldisk.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -30,27 +30,14 @@ enum Fault {
     DeviceNode,     // the output path is a device node
     RefusedFolder,  // the system refuses new files in the output folder
     FullDisk,       // the output disk has less room than the image needs
+    ReaderBusy,     // another operation holds the reader
     NoRomSize,      // no ROM size set
 };
 
 // Faults of the output found before the first read.
 bool beforeTheRead(Fault f) { return f == MissingFolder || f == DeviceNode || f == RefusedFolder || f == FullDisk; }
 
-// A tmpfs of 64 KiB for the test's life: a disk too small for any image. Not available where
-// mounting is not allowed.
-struct SmallDisk {
-    QTemporaryDir dir;
-    bool mounted = false;
-    SmallDisk()
-    {
-        mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "carvex-test", dir.path()}) == 0;
-    }
-    ~SmallDisk()
-    {
-        if (mounted)
-            QProcess::execute("umount", {dir.path()});
-    }
-};
+
 
 // A cartridge of each console, with the settings a dump of it takes.
 struct Case {
@@ -93,6 +80,7 @@ QStringList linesFor(Fault fault)
     case DeviceNode: return {"The image can not be saved there (it is not a regular file): nothing was read."};
     case RefusedFolder: return {"The image can not be saved there ("};
     case FullDisk: return {"The disk has "};
+    case ReaderBusy: return {"The reader is busy with another operation"};
     case NoRomSize: return {"No ROM size is set"};
     }
     return {};
@@ -133,6 +121,7 @@ void TestFaults::dumpThatFailsWritesNothing_data()
         {CommandRefused, "command refused mid-dump"}, {Canceled, "canceled"},
         {MissingFolder, "folder missing"}, {DeviceNode, "device node"},
         {RefusedFolder, "folder refused"}, {FullDisk, "disk full"},
+        {ReaderBusy, "reader busy"},
         {NoRomSize, "no ROM size"},
     };
     for (const ConsoleDescriptor &c : consoles())
@@ -164,12 +153,22 @@ void TestFaults::dumpThatFailsWritesNothing()
         path = "/dev/full";
     if (fault == RefusedFolder)
         path = "/sys/game.bin"; // sysfs takes no new files, not even from root
+    // A disk with room for the earlier dump, not for the new one beside it.
+    const QString smallFolder = tmp.filePath(QString("small-%1").arg(code));
     std::optional<SmallDisk> small;
     if (fault == FullDisk) {
-        small.emplace();
-        if (!small->mounted)
+        small.emplace(smallFolder, 64);
+        if (!small->mounted())
             QSKIP("A small tmpfs can not be mounted here: the disk-full case needs one.");
-        path = small->dir.filePath("game.bin");
+        path = smallFolder + "/earlier.bin";
+        QVERIFY(writeEarlierDump(path));
+    }
+    // Another operation holds the reader.
+    ReaderHold other;
+    if (fault == ReaderBusy) {
+        QVERIFY(find_device());
+        other = reserve_device();
+        QVERIFY(other.held());
     }
 
     std::unique_ptr<DumpThread> worker(console_by_code(code)->makeDump());
@@ -198,12 +197,20 @@ void TestFaults::dumpThatFailsWritesNothing()
     QCOMPARE(run.progress.last(), qMakePair(1, 1));
     QVERIFY2(startsWithAny(run.log.last(), linesFor(fault)), qPrintable(run.log.join(" | ")));
     if (beforeTheRead(fault)) {
-        QVERIFY(!QFile::exists(path) || fault == DeviceNode);
         for (const sim::Event &e : s.reader().events())
             QVERIFY2(e.kind != sim::Event::Read, "the cartridge was read before the save was known to fail");
-    } else {
-        QCOMPARE(fileBytes(path), kEarlierDump);
     }
+    if (fault == MissingFolder || fault == RefusedFolder)
+        QVERIFY(!QFile::exists(path));
+    else if (fault == DeviceNode)
+        QVERIFY(!QFileInfo(path).isFile());
+    else
+        QCOMPARE(fileBytes(path), kEarlierDump);
+    if (fault == FullDisk) // nothing left beside it
+        QCOMPARE(QDir(smallFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"earlier.bin"});
+    if (fault == ReaderBusy) // not one command or read reached the reader
+        QCOMPARE(int(s.reader().events().size()), 0);
     platform::install(nullptr);
 }
 
@@ -212,6 +219,7 @@ void TestFaults::identifyThatFailsPresetsNothing_data()
     QTest::addColumn<ConsoleCode>("code");
     QTest::addColumn<Fault>("fault");
     for (const ConsoleDescriptor &c : consoles()) {
+        QTest::addRow("%s: reader busy", c.name()) << c.code << ReaderBusy;
         QTest::addRow("%s: first read fails", c.name()) << c.code << ReadError;
         QTest::addRow("%s: first command refused", c.name()) << c.code << CommandRefused;
         QTest::addRow("%s: no reader", c.name()) << c.code << NoReader;
@@ -231,6 +239,12 @@ void TestFaults::identifyThatFailsPresetsNothing()
     f.failReadNumber = fault == ReadError ? 0 : -1;
     f.failCommandNumber = fault == CommandRefused ? 0 : -1;
     s.reader().setFaults(f);
+    ReaderHold other;
+    if (fault == ReaderBusy) {
+        QVERIFY(find_device());
+        other = reserve_device();
+        QVERIFY(other.held());
+    }
 
     std::unique_ptr<InfoThread> worker(console_by_code(code)->makeInfo());
     const WorkerRun run = runWorker(*worker);
@@ -238,11 +252,12 @@ void TestFaults::identifyThatFailsPresetsNothing()
 
     QVERIFY2(run.presets.isEmpty(), qPrintable(run.presets.join(", ")));
     QVERIFY(run.errors.isEmpty());
-    const QString why = fault == NoReader    ? "Can not open dump device."
-                        : fault == ReadError ? "Reading the cartridge failed at window offset 0x"
-                                             : "The reader did not accept a command: the cartridge was not identified.";
+    const QString why = fault == NoReader     ? "Can not open dump device."
+                        : fault == ReaderBusy ? "The reader is busy with another operation"
+                        : fault == ReadError  ? "Reading the cartridge failed at window offset 0x"
+                                              : "The reader did not accept a command: the cartridge was not identified.";
     QVERIFY2(run.log.last().startsWith(why), qPrintable(run.log.join(" | ")));
-    QCOMPARE(run.log.size(), fault == NoReader ? 1 : kDeviceLines.size() + 1);
+    QCOMPARE(run.log.size(), fault == NoReader || fault == ReaderBusy ? 1 : kDeviceLines.size() + 1);
 }
 
 QTEST_GUILESS_MAIN(TestFaults)

@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <cerrno>
 #include <functional>
 
 using sim::Board;
@@ -296,8 +297,8 @@ void TestReader::hostFilesPassThrough()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), data);
     // The reader takes no file but its command file.
-    QCOMPARE(s.platform().writeFile("/sim/reader/OTHER.BIN", data.constData(), 10), -1LL);
-    QCOMPARE(s.platform().writeFile("/sim/reader/DUMP.ROM", data.constData(), 10), -1LL);
+    QCOMPARE(s.platform().writeFile("/sim/reader/OTHER.BIN", data.constData(), 10), -(long long)EROFS);
+    QCOMPARE(s.platform().writeFile("/sim/reader/DUMP.ROM", data.constData(), 10), -(long long)EACCES);
 }
 
 // --- recordings ---

@@ -7,7 +7,11 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <functional>
+
+#include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 namespace {
@@ -67,6 +71,7 @@ public:
     {
         if (proc_.state() == QProcess::NotRunning)
             return;
+        resume();
         QProcess::execute("fusermount3", {"-u", "-q", dir_});
         if (!proc_.waitForFinished(30000)) {
             proc_.kill();
@@ -76,6 +81,9 @@ public:
     }
     bool ready() const { return proc_.state() == QProcess::Running && QFileInfo::exists(dir_ + "/V-DRIVER.DMP"); }
     QString dir() const { return dir_; }
+    // A reader that does not answer: the simulated reader stops, its mount stays.
+    void freeze() { ::kill(pid_t(proc_.processId()), SIGSTOP); }
+    void resume() { ::kill(pid_t(proc_.processId()), SIGCONT); }
 
 private:
     QString dir_;
@@ -97,11 +105,8 @@ QProcessEnvironment cliEnvironment(const QString &noReader)
     return env;
 }
 
-Run runCli(const QStringList &args, const QString &noReader)
+Run finish(QProcess &p)
 {
-    QProcess p;
-    p.setProcessEnvironment(cliEnvironment(noReader));
-    p.start(kCli, args);
     Run r;
     if (!p.waitForFinished(120000)) {
         p.kill();
@@ -115,6 +120,53 @@ Run runCli(const QStringList &args, const QString &noReader)
         r.out.removeLast();
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+Run runCli(const QStringList &args, const QString &noReader)
+{
+    QProcess p;
+    p.setProcessEnvironment(cliEnvironment(noReader));
+    p.start(kCli, args);
+    return finish(p);
+}
+
+// Waits while `p` runs until `ready` says yes; false when `p` ended first.
+bool waitUntil(QProcess &p, const std::function<bool()> &ready)
+{
+    for (int i = 0; i < 3000 && p.state() != QProcess::NotRunning; ++i) {
+        if (ready())
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+// The threads of process `pid`.
+int threadsOf(qint64 pid) { return QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); }
+
+// A folder that stands in for the reader, with its three files; `fifo` names the one of them
+// that is a FIFO instead, `folder` the one that is a folder instead.
+bool plainReader(const QString &dir, const QString &fifo, const QString &folder)
+{
+    QDir().mkpath(dir);
+    QByteArray identity(0x8000, '\xFF');
+    identity += QByteArray("GEN_PCB02_FW310").leftJustified(0x800, '\0');
+    const QByteArray window = bytes(sim::testrom::gb_image(sim::Board::GbMbc5, 0x40000, "PLAIN"));
+    const std::pair<QString, QByteArray> files[] = {
+        {"V-DRIVER.DMP", identity}, {"CMD.CMD", QByteArray(512, '\0')}, {"DUMP.ROM", window}};
+    for (const auto &f : files) {
+        const QString path = dir + "/" + f.first;
+        if (f.first == fifo) {
+            if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+                return false;
+        } else if (f.first == folder) {
+            if (!QDir().mkpath(path))
+                return false;
+        } else if (!writeFile(path, f.second)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Every expected line occurs as a whole line, in this order (other lines may lie between).
@@ -171,6 +223,13 @@ private slots:
     void ctrlCCancelsTheDumpAndLeavesNoFile();
     void evidenceAndRefusals_data();
     void evidenceAndRefusals();
+    void identifyFailsForAReasonOfTheReader_data();
+    void identifyFailsForAReasonOfTheReader();
+    void oneOperationAtATimePerReader_data();
+    void oneOperationAtATimePerReader();
+    void aReaderThatDoesNotAnswer_data();
+    void aReaderThatDoesNotAnswer();
+    void namesAreTakenByteForByte();
 
 private:
     QString noReader() const { return tmp.filePath("no-reader"); }
@@ -512,6 +571,200 @@ void TestCli::evidenceAndRefusals()
         QCOMPARE(report["hashes"].toObject()["crc32"].toString(), crcOf(image).rightJustified(8, '0'));
         QVERIFY(report["verification"].toObject()["readTwice"].toBool());
     }
+}
+
+// When the reader fails identify (pulled out, a command file that takes nothing, a device file
+// that is a FIFO), info and dump end with status 1 and say what failed; nothing hangs.
+void TestCli::identifyFailsForAReasonOfTheReader_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("reader"); // "pulled": carvex-sim pulled out early; else a plain folder
+    QTest::addColumn<QString>("fifo");   // the device file that is a FIFO
+    QTest::addColumn<QString>("folder"); // the device file that is a folder
+    QTest::addColumn<QString>("says");
+    const QString commandRefused = "The reader did not accept a command: the cartridge was not identified.";
+    const QString readFailed = "Reading the cartridge failed at window offset 0x";
+    for (const QString command : {"info", "dump"}) {
+        const QString failed = command == "info" ? "identify failed: " : "identify failed, nothing was read: ";
+        QTest::addRow("%s: pulled out during identify", qPrintable(command))
+            << command << "pulled" << "" << "" << failed;
+        QTest::addRow("%s: the command file is a folder", qPrintable(command))
+            << command << "plain" << "" << "CMD.CMD" << failed + commandRefused;
+        QTest::addRow("%s: the command file is a FIFO", qPrintable(command))
+            << command << "plain" << "CMD.CMD" << "" << failed + commandRefused;
+        QTest::addRow("%s: the data window is a FIFO", qPrintable(command))
+            << command << "plain" << "DUMP.ROM" << "" << failed + readFailed;
+        QTest::addRow("%s: the identity file is a FIFO", qPrintable(command))
+            << command << "plain" << "V-DRIVER.DMP" << "" << "no reader found";
+    }
+}
+
+void TestCli::identifyFailsForAReasonOfTheReader()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, reader);
+    QFETCH(QString, fifo);
+    QFETCH(QString, folder);
+    QFETCH(QString, says);
+    std::unique_ptr<Mount> m;
+    QString dir = work + "/PLAIN";
+    if (reader == "pulled") {
+        if (!canMount())
+            QSKIP("No /dev/fuse or no fusermount3 here: carvex-sim cannot be mounted.");
+        m = std::make_unique<Mount>(work, "gb", gbImage(sim::Board::GbMbc5, 0x40000, "CLI PULLED"),
+                                    QStringList{"--pull-out-after", "1"});
+        QVERIFY2(m->ready(), "carvex-sim did not mount");
+        dir = m->dir();
+    } else {
+        QVERIFY(plainReader(dir, fifo, folder));
+    }
+    const QString output = work + "/dump.gb";
+    QStringList args{command, "--console", "gb", "--device", dir};
+    if (command == "dump")
+        args << "-o" << output;
+    const Run r = runCli(args, noReader());
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains(says), qPrintable(r.err));
+    QVERIFY2(!r.err.contains("ROM size"), qPrintable(r.err));
+    QVERIFY(!QFileInfo::exists(output));
+}
+
+// A reader serves one operation at a time, across programs: while one dump runs (held still
+// here, its reader in mid-dump), a second operation says that the reader is busy and changes
+// nothing; the first then ends with the right image.
+void TestCli::oneOperationAtATimePerReader_data()
+{
+    QTest::addColumn<QStringList>("second");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("a dump with identify") << QStringList{"dump", "-o", "@out"}
+                                          << "identify failed, nothing was read: The reader is busy";
+    QTest::newRow("a dump without identify")
+        << QStringList{"dump", "-o", "@out", "--no-identify", "--rom-size", "4M", "--mmc", "MBC5"}
+        << "the dump failed: The reader is busy";
+    QTest::newRow("info") << QStringList{"info"} << "identify failed: The reader is busy";
+}
+
+void TestCli::oneOperationAtATimePerReader()
+{
+    QFETCH(QStringList, second);
+    QFETCH(QString, says);
+    if (!canMount())
+        QSKIP("No /dev/fuse or no fusermount3 here: carvex-sim cannot be mounted.");
+    const QString record = work + "/reader.rec";
+    const QByteArray image = gbImage(sim::Board::GbMbc5, 0x400000, "CLI TWO AT ONCE");
+    Mount m(work, "gb", image, {"--record", record});
+    QVERIFY2(m.ready(), "carvex-sim did not mount");
+
+    const QString firstOutput = work + "/first.gb";
+    QProcess first;
+    first.setProcessEnvironment(cliEnvironment(noReader()));
+    first.start(kCli, {"dump", "--console", "gb", "--device", m.dir(), "-o", firstOutput, "--no-identify",
+                       "--rom-size", "4M", "--mmc", "MBC5"});
+    QVERIFY(first.waitForStarted(60000));
+    // Its first window read is recorded: the dump runs, and holds the reader.
+    QVERIFY(waitUntil(first, [&] { return readFile(record).contains("\nR ") || readFile(record).startsWith("R "); }));
+    ::kill(pid_t(first.processId()), SIGSTOP);
+
+    const QString secondOutput = work + "/second.gb";
+    second.replaceInStrings("@out", secondOutput);
+    const Run r = runCli(second + QStringList{"--console", "gb", "--device", m.dir()}, noReader());
+    ::kill(pid_t(first.processId()), SIGCONT);
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains(says), qPrintable(r.err));
+    QVERIFY(!QFileInfo::exists(secondOutput));
+
+    const Run done = finish(first);
+    QVERIFY2(done.status == 0, qPrintable(done.err));
+    QCOMPARE(crcOf(readFile(firstOutput)), crcOf(image));
+    // The hold ended with the first program.
+    QCOMPARE(runCli({"info", "--console", "gb", "--device", m.dir()}, noReader()).status, 0);
+}
+
+// A reader that does not answer (its simulation stopped): Ctrl-C or SIGTERM ends the program,
+// which says so, even while it is still looking for the reader.
+void TestCli::aReaderThatDoesNotAnswer_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("says");
+    const QString stuck = "the reader does not answer";
+    QTest::newRow("info, Ctrl-C") << QStringList{"info"} << int(SIGINT) << stuck;
+    QTest::newRow("info, SIGTERM") << QStringList{"info"} << int(SIGTERM) << stuck;
+    QTest::newRow("dump, Ctrl-C")
+        << QStringList{"dump", "-o", "@out", "--no-identify", "--rom-size", "256K", "--mmc", "MBC5"} << int(SIGINT)
+        << stuck;
+}
+
+void TestCli::aReaderThatDoesNotAnswer()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, signal);
+    QFETCH(QString, says);
+    if (!canMount())
+        QSKIP("No /dev/fuse or no fusermount3 here: carvex-sim cannot be mounted.");
+    Mount m(work, "gb", gbImage(sim::Board::GbMbc5, 0x40000, "CLI STUCK"));
+    QVERIFY2(m.ready(), "carvex-sim did not mount");
+    m.freeze();
+
+    const QString output = work + "/dump.gb";
+    args.replaceInStrings("@out", output);
+    QProcess p;
+    p.setProcessEnvironment(cliEnvironment(noReader()));
+    p.start(kCli, args + QStringList{"--console", "gb", "--device", m.dir()});
+    QVERIFY(p.waitForStarted(60000));
+    // A second thread: the search for the reader has started, off the thread that takes signals
+    // (which are handled from before the first thread starts).
+    waitUntil(p, [&] { return threadsOf(p.processId()) > 1; });
+    ::kill(pid_t(p.processId()), signal);
+    const bool ended = p.waitForFinished(60000);
+    if (!ended) {
+        p.kill();
+        p.waitForFinished(60000);
+    }
+    m.resume();
+    QVERIFY2(ended, "carvex-cli did not end");
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(err.contains(says), qPrintable(err));
+    QVERIFY(!QFileInfo::exists(output));
+}
+
+// A folder name with ':' in it is one folder, and an output name that is not UTF-8 is written
+// under its own bytes.
+void TestCli::namesAreTakenByteForByte()
+{
+    if (!canMount())
+        QSKIP("No /dev/fuse or no fusermount3 here: carvex-sim cannot be mounted.");
+    const QString parent = work + "/a:b";
+    const QByteArray image = gbImage(sim::Board::GbMbc5, 0x40000, "CLI NAMES");
+    Mount m(parent, "gb", image);
+    QVERIFY2(m.ready(), "carvex-sim did not mount");
+
+    // Bytes that are no UTF-8 cannot pass through QProcess's arguments: the shell makes them.
+    QProcess p;
+    QProcessEnvironment env = cliEnvironment(noReader());
+    env.insert("LC_ALL", "C.UTF-8");
+    p.setProcessEnvironment(env);
+    p.start("/bin/sh", {"-c", "exec \"$0\" dump --console gb --device \"$1\" -o \"$2/bad$(printf '\\377\\376').gb\"",
+                        kCli, m.dir(), work});
+    const Run r = finish(p);
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    const QByteArray name = QFile::encodeName(work) + "/bad\xFF\xFE.gb";
+    struct stat st;
+    QVERIFY2(::stat(name.constData(), &st) == 0, "no file under the name as given");
+    QCOMPARE(qint64(st.st_size), qint64(image.size()));
+    // And under no other name (Qt does not list a name that is not UTF-8: read the folder as is).
+    QList<QByteArray> names;
+    if (DIR *d = ::opendir(QFile::encodeName(work).constData())) {
+        while (const dirent *e = ::readdir(d))
+            if (e->d_type == DT_REG)
+                names << QByteArray(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    // The image, and its report beside it under the same bytes.
+    QCOMPARE(names, (QList<QByteArray>{"bad\xFF\xFE.gb", "bad\xFF\xFE.txt"}));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -1,18 +1,22 @@
 // carvex-cli: identifies a cartridge in the reader and dumps its ROM from the command line,
 // through the same workers and device link as the window.
 
+#include "arguments.h"
 #include "interrupt.h"
 #include "session.h"
 #include "values.h"
 
 #include "carvex_version.h"
+#include "device/link.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 
 #include <cstdio>
+#include <string>
+
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -68,8 +72,27 @@ struct Cli {
 
 void usageError(const QString &why)
 {
-    std::fprintf(stderr, "carvex-cli: %s\n", why.toUtf8().constData());
+    std::fprintf(stderr, "carvex-cli: %s\n", shownText(why).toUtf8().constData());
     std::fprintf(stderr, "Usage: carvex-cli info|dump --console NAME [options] (see carvex-cli --help)\n");
+}
+
+bool isFolder(const QByteArray &path)
+{
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// `path` from the working folder, byte for byte.
+std::string absolutePath(const QByteArray &path)
+{
+    const std::string p(path.constData(), std::size_t(path.size()));
+    if (p.empty() || p[0] == '/')
+        return p;
+    char cwd[PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd))
+        return p;
+    const std::string dir = cwd;
+    return dir == "/" ? "/" + p : dir + "/" + p;
 }
 
 } // namespace
@@ -96,7 +119,8 @@ int main(int argc, char **argv)
     parser.addOptions({cli.console, cli.output, cli.romSize, cli.mmc, cli.noIdentify, cli.verifyRead, cli.keepBlank,
                        cli.report, cli.device});
 
-    if (!parser.parse(QCoreApplication::arguments())) {
+    // File and folder names keep their bytes, UTF-8 or not.
+    if (!parser.parse(argumentList(argc, argv))) {
         usageError(parser.errorText());
         return ExitUsage;
     }
@@ -144,12 +168,13 @@ int main(int argc, char **argv)
     DumpRequest request;
     request.code = console->code;
     if (dumping) {
-        request.output = parser.value(cli.output);
+        request.output = shownText(parser.value(cli.output));
+        request.outputBytes = argumentBytes(parser.value(cli.output));
         if (request.output.isEmpty()) {
             usageError(QStringLiteral("dump needs --output FILE"));
             return ExitUsage;
         }
-        if (QFileInfo(request.output).isDir()) {
+        if (isFolder(request.outputBytes)) {
             usageError(QStringLiteral("--output %1 is a folder: name the file").arg(request.output));
             return ExitUsage;
         }
@@ -191,13 +216,13 @@ int main(int argc, char **argv)
         }
     }
     if (parser.isSet(cli.device)) {
-        const QString folder = parser.value(cli.device);
+        const QByteArray folder = argumentBytes(parser.value(cli.device));
         if (folder.isEmpty()) {
             usageError(QStringLiteral("--device needs the reader's folder"));
             return ExitUsage;
         }
-        // The device link looks for the reader where CARVEX_DEVICE says.
-        qputenv("CARVEX_DEVICE", QFile::encodeName(QFileInfo(folder).absoluteFilePath()));
+        // The reader is looked for in this one folder, whatever its name holds (':' included).
+        default_device_link().useFolders({absolutePath(folder)});
     }
 
     InterruptNotifier interrupts;

@@ -11,9 +11,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QStringList>
+#include <QThread>
+#include <QTimer>
 
-#include <algorithm>
-#include <iterator>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +26,11 @@ OptionList optionsOf(int code, Field field) { return consoleOf(code).options(fie
 const Field shownFields[] = {RomSizeField, MmcField, RamTypeField, RamSizeField};
 
 constexpr qint64 kRedrawMs = 100; // the bar is redrawn at most ten times a second
+// After a stop, how long a call on the reader may still take before the reader counts as not
+// answering (a working reader ends any one read well within it), and how often to look again
+// while no call is waiting on it.
+constexpr int kGiveUpMs = 600;
+constexpr int kLookAgainMs = 100;
 
 } // namespace
 
@@ -46,14 +52,11 @@ int Session::info(int code)
         complain(QStringLiteral("canceled"));
         return ExitFailure;
     }
-    printProposal(code);
-    // Nothing proposed may also mean that the reader went away during the run.
-    const bool proposed = std::any_of(std::begin(proposal_.value), std::end(proposal_.value),
-                                      [](const std::optional<int> &v) { return v.has_value(); });
-    if (!proposed && !find_device()) {
-        complain(QStringLiteral("the reader went away during identify"));
+    if (!identifyFailure_.isEmpty()) {
+        complain(QStringLiteral("identify failed: ") + plainLogLine(identifyFailure_));
         return ExitFailure;
     }
+    printProposal(code);
     return ExitSuccess;
 }
 
@@ -71,6 +74,10 @@ int Session::dump(const DumpRequest &request)
         identify(code);
         if (interrupted_) {
             complain(QStringLiteral("canceled before the dump: no file was written"));
+            return ExitFailure;
+        }
+        if (!identifyFailure_.isEmpty()) {
+            complain(QStringLiteral("identify failed, nothing was read: ") + plainLogLine(identifyFailure_));
             return ExitFailure;
         }
     }
@@ -95,6 +102,7 @@ int Session::dump(const DumpRequest &request)
 
     std::unique_ptr<DumpThread> worker(consoleOf(code).makeDump());
     worker->fileName = request.output;
+    worker->fileNameBytes = request.outputBytes;
     worker->romSize = romSize;
     worker->verifyReads = request.verifyReads;
     worker->keepBlank = request.keepBlank;
@@ -121,7 +129,9 @@ int Session::dump(const DumpRequest &request)
     }
 
     connectWorker(worker.get());
+    dumping_ = true;
     runToEnd(worker.get());
+    dumping_ = false;
     if (result_ == 1) {
         if (interrupted_)
             complain(QStringLiteral("Ctrl-C came after the last read: the dump is complete and was saved"));
@@ -146,17 +156,49 @@ void Session::interrupt()
         return;
     }
     interrupted_ = true;
-    if (running_) {
+    if (running_)
         running_->canceled();
+    if (active_) {
         complain(QStringLiteral("canceling..."));
+        QTimer::singleShot(kGiveUpMs, this, &Session::giveUpIfStuck);
     }
+}
+
+void Session::giveUpIfStuck()
+{
+    if (!active_)
+        return; // it ended
+    if (!default_device_link().waitingOnReader()) {
+        // Not on the reader (a save, say): that ends by itself.
+        QTimer::singleShot(kLookAgainMs, this, &Session::giveUpIfStuck);
+        return;
+    }
+    // The call stays with the system, which ends it with the process; nothing was saved, as a
+    // dump saves only after its last read.
+    complain(dumping_ ? QStringLiteral("the reader does not answer: stopped without waiting for it, no file was written")
+                      : QStringLiteral("the reader does not answer: stopped without waiting for it"));
+    std::fflush(out_);
+    std::fflush(err_);
+    ::_exit(ExitFailure);
 }
 
 // --- running the workers ---
 
 bool Session::deviceFound()
 {
-    if (find_device())
+    if (interrupted_) {
+        complain(QStringLiteral("canceled"));
+        return false;
+    }
+    // Discovery waits on the reader's files: off this thread, which must stay free for Ctrl-C.
+    bool found = false;
+    std::unique_ptr<QThread> thread(QThread::create([&found] { found = find_device(); }));
+    runThread(thread.get());
+    if (interrupted_) {
+        complain(QStringLiteral("canceled"));
+        return false;
+    }
+    if (found)
         return true;
     complain(QStringLiteral("no reader found: is it connected and mounted? (--device names its folder)"));
     return false;
@@ -164,8 +206,10 @@ bool Session::deviceFound()
 
 void Session::identify(int code)
 {
+    identifyFailure_.clear();
     std::unique_ptr<InfoThread> worker(consoleOf(code).makeInfo());
     connectWorker(worker.get());
+    connect(worker.get(), &InfoThread::device_failed, this, [this](const QString &line) { identifyFailure_ = line; });
     runToEnd(worker.get());
 }
 
@@ -198,16 +242,26 @@ void Session::runToEnd(WorkerThread *worker)
     result_.reset();
     lastLine_.clear();
     running_ = worker;
-    QEventLoop loop;
-    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start(QThread::NormalPriority);
-    loop.exec();
-    worker->wait();
-    // Whatever the worker emitted before it ended is queued ahead of `finished`; this hands
-    // over anything still waiting, in order.
-    QCoreApplication::sendPostedEvents();
+    runThread(worker);
     running_ = nullptr;
     clearBar();
+}
+
+void Session::runThread(QThread *thread)
+{
+    active_ = thread;
+    QEventLoop loop;
+    connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    if (auto *worker = qobject_cast<WorkerThread *>(thread))
+        worker->start(QThread::NormalPriority); // a worker's own start clears an earlier cancel
+    else
+        thread->start(QThread::NormalPriority);
+    loop.exec();
+    thread->wait();
+    // Whatever the thread emitted before it ended is queued ahead of `finished`; this hands
+    // over anything still waiting, in order.
+    QCoreApplication::sendPostedEvents();
+    active_ = nullptr;
 }
 
 // --- what the workers say ---

@@ -2,6 +2,10 @@
 // One run of carvex-cli: the same identify and dump workers as the window, started one after
 // the other on their own threads, with their log lines on standard output, the progress on
 // standard error, and Ctrl-C as the window's Cancel.
+//
+// Nothing that waits on the reader runs on the main thread (discovery included): it keeps
+// handling Ctrl-C and SIGTERM. When the reader does not answer, a stop says so and the program
+// ends within a second, leaving the read that hangs to the system.
 
 #include "drivers/report.h"
 
@@ -13,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class QThread;
 class WorkerThread;
 class InfoThread;
 class DumpThread;
@@ -22,7 +27,8 @@ enum ExitStatus { ExitSuccess = 0, ExitFailure = 1, ExitUsage = 2 };
 
 struct DumpRequest {
     int code = 0;
-    QString output;
+    QString output;         // as shown
+    QByteArray outputBytes; // the file's name as the file system takes it
     std::optional<int> romSize; // from the command line
     std::optional<int> mmcType; // from the command line
     bool identify = true;
@@ -58,6 +64,11 @@ private:
     // Starts the worker and runs the event loop until it has finished and every line it
     // emitted has been printed, in order.
     void runToEnd(WorkerThread *worker);
+    // Starts `thread` and runs the event loop until it has finished.
+    void runThread(QThread *thread);
+    // Some time after a stop: when a call still waits on the reader, says so and ends the
+    // program at once; otherwise looks again a little later.
+    void giveUpIfStuck();
     void connectWorker(WorkerThread *worker);
     void printProposal(int code);
     void line(const QString &text);
@@ -71,7 +82,10 @@ private:
     std::FILE *out_, *err_;
     bool progressBar_;
     bool interrupted_ = false;
+    bool dumping_ = false;
     WorkerThread *running_ = nullptr;
+    QThread *active_ = nullptr; // the thread the event loop waits for
+    QString identifyFailure_;   // the line of an identify run that the reader failed
     Proposal proposal_;
     QString lastLine_;
     bool suspect_ = false; // the worker advised reading twice
