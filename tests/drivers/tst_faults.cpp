@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <memory>
 #include <optional>
 
@@ -31,7 +34,29 @@ enum Fault {
     RefusedFolder,  // the system refuses new files in the output folder
     FullDisk,       // the output disk has less room than the image needs
     ReaderBusy,     // another operation holds the reader
+    SaveCutShort,   // the save's write ends early (a file size limit: the check before the read passes)
     NoRomSize,      // no ROM size set
+};
+
+// A limit on the size of the files this process writes, for as long as the object lives; a write
+// past it fails with EFBIG instead of raising SIGXFSZ.
+struct FileSizeLimit {
+    struct rlimit before {};
+    bool set = false;
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::signal(SIGXFSZ, SIG_IGN);
+        if (::getrlimit(RLIMIT_FSIZE, &before) != 0)
+            return;
+        struct rlimit tight = before;
+        tight.rlim_cur = bytes;
+        set = ::setrlimit(RLIMIT_FSIZE, &tight) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        if (set)
+            ::setrlimit(RLIMIT_FSIZE, &before);
+    }
 };
 
 // Faults of the output found before the first read.
@@ -81,6 +106,7 @@ QStringList linesFor(Fault fault)
     case RefusedFolder: return {"The image can not be saved there ("};
     case FullDisk: return {"The disk has "};
     case ReaderBusy: return {"The reader is busy with another operation"};
+    case SaveCutShort: return {"The file could not be written: "};
     case NoRomSize: return {"No ROM size is set"};
     }
     return {};
@@ -121,7 +147,7 @@ void TestFaults::dumpThatFailsWritesNothing_data()
         {CommandRefused, "command refused mid-dump"}, {Canceled, "canceled"},
         {MissingFolder, "folder missing"}, {DeviceNode, "device node"},
         {RefusedFolder, "folder refused"}, {FullDisk, "disk full"},
-        {ReaderBusy, "reader busy"},
+        {ReaderBusy, "reader busy"},       {SaveCutShort, "save cut short"},
         {NoRomSize, "no ROM size"},
     };
     for (const ConsoleDescriptor &c : consoles())
@@ -171,6 +197,11 @@ void TestFaults::dumpThatFailsWritesNothing()
         QVERIFY(other.held());
     }
 
+    const QStringList filesBefore = QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden);
+    std::optional<FileSizeLimit> limit;
+    if (fault == SaveCutShort)
+        limit.emplace(0x10000);
+
     std::unique_ptr<DumpThread> worker(console_by_code(code)->makeDump());
     worker->fileName = path;
     worker->romSize = fault == NoRomSize ? 0 : c.romSize;
@@ -193,9 +224,12 @@ void TestFaults::dumpThatFailsWritesNothing()
         s.reader().setFaults(f);
     });
 
+    limit.reset();
     QCOMPARE(run.errors, QVector<int>{0});
     QCOMPARE(run.progress.last(), qMakePair(1, 1));
     QVERIFY2(startsWithAny(run.log.last(), linesFor(fault)), qPrintable(run.log.join(" | ")));
+    if (fault == SaveCutShort) // the earlier dump, and nothing left beside it
+        QCOMPARE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), filesBefore);
     if (beforeTheRead(fault)) {
         for (const sim::Event &e : s.reader().events())
             QVERIFY2(e.kind != sim::Event::Read, "the cartridge was read before the save was known to fail");
