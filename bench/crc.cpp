@@ -1,13 +1,18 @@
 // carvex-bench-crc: how fast the client's CRC-32 (the one every saved image is reported with)
-// runs over an image, against a plain pass that only reads the same memory. Both passes go over
-// the same buffer, alternately, so that they see the same caches and the same machine.
+// runs over an image, against a plain pass that only reads the same memory, and how fast the
+// four hashes of a dump (CRC-32, MD5, SHA-1, SHA-256) go when fed 32 KiB at a time as a dump
+// feeds them. The passes go over the same buffer, alternately, so that they see the same caches
+// and the same machine.
 //
 //   carvex-bench-crc MIB RUNS
 //
-// Prints one line per pass: "crc - crc32 <run> <bytes> <seconds>" and "crc - read <run> ...".
+// Prints one line per pass: "crc - crc32 <run> <bytes> <seconds>", "crc - read <run> ..." and
+// "crc - hashes <run> ...".
 
+#include "drivers/digest.h"
 #include "drivers/frame.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -71,12 +76,18 @@ int main(int argc, char **argv)
         double t1 = now();
         readPass(buffer.get(), size);
         double t2 = now();
-        if (crc != first) {
+        ImageDigest digest;
+        for (std::size_t at = 0; at < size; at += 0x8000)
+            digest.add(buffer.get() + at, std::min<std::size_t>(0x8000, size - at));
+        const ImageHashes hashes = digest.result();
+        double t3 = now();
+        if (crc != first || hashes.crc32 != first) {
             std::fprintf(stderr, "carvex-bench-crc: the CRC changed between passes\n");
             return 1;
         }
         std::printf("crc - crc32 %ld %zu %.6f\n", r, size, t1 - t0);
         std::printf("crc - read %ld %zu %.6f\n", r, size, t2 - t1);
+        std::printf("crc - hashes %ld %zu %.6f\n", r, size, t3 - t2);
     }
     return 0;
 }
