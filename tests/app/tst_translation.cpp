@@ -53,7 +53,7 @@ void TestTranslation::englishWithoutTheFile()
 
     const Texts texts = textsOfANewWindow();
     QVERIFY(texts.title.startsWith(QLatin1String("Velko Carvex client build - ")));
-    QCOMPARE(texts.info, QStringLiteral("Info"));
+    QCOMPARE(texts.info, QStringLiteral("&Info"));
     QCOMPARE(texts.firstLine, QStringLiteral("Please select a console"));
 }
 
@@ -66,7 +66,7 @@ void TestTranslation::japaneseWhenTheFileIsBesideTheProgram()
 
     const Texts texts = textsOfANewWindow();
     QCOMPARE(texts.title, QStringLiteral("Velko Carvex クライアント ビルド - ") + TabDialog::buildDate());
-    QCOMPARE(texts.info, QStringLiteral("情報"));
+    QCOMPARE(texts.info, QStringLiteral("情報(&I)"));
     QCOMPARE(texts.settings, QStringLiteral("設定"));
     QCOMPARE(texts.firstLine, QStringLiteral("ゲーム機を選択してください"));
     QCOMPARE(texts.aboutTab, QStringLiteral("このソフトについて"));
@@ -89,7 +89,7 @@ void TestTranslation::englishWhenTheFileIsNotATranslation()
     junk.close();
     QTranslator translator;
     QVERIFY(installTranslation(*qApp, translator, translationPath())); // installed, but empty
-    QCOMPARE(textsOfANewWindow().info, QStringLiteral("Info"));
+    QCOMPARE(textsOfANewWindow().info, QStringLiteral("&Info"));
     QCoreApplication::removeTranslator(&translator);
 }
 
