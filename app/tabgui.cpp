@@ -298,8 +298,8 @@ void TabGui::workerFinished()
 
 void TabGui::cancelPressed()
 {
-    if (operation == Operation::None || canceled)
-        return;
+    if (operation == Operation::None || canceled || resultShown)
+        return; // nothing runs, or its result already shows
     canceled = true;
     progressBar->setFormat(tr("Canceling..."));
 }
