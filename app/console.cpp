@@ -1,12 +1,21 @@
 #include "console.h"
 
+#include "preferences.h"
+
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QMenu>
 #include <QPalette>
+#include <QSaveFile>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 
 const QString Console::separator = QStringLiteral("<hr><br>");
+Console::SaveDialog Console::saveDialog;
 
 Console::Console(QWidget *parent) : QTextEdit(parent)
 {
@@ -38,3 +47,67 @@ void Console::appendLog(const QString &text)
     cursor.movePosition(QTextCursor::End);
     setTextCursor(cursor);
 }
+
+QString Console::plainLog() const
+{
+    QStringList lines;
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+        if (b.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
+            lines << QString(40, QLatin1Char('-'));
+        else
+            lines << b.text().remove(QChar(QChar::LineSeparator)); // the separator's line break
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+bool Console::saveTo(const QString &path, QString *error)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = plainLog().toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+QMenu *Console::createLogMenu()
+{
+    QMenu *menu = createStandardContextMenu(); // Copy, Select All (the log is read-only)
+    menu->addSeparator();
+    QAction *save = menu->addAction(tr("&Save Log..."), this, &Console::saveLog);
+    save->setObjectName(QStringLiteral("saveLogAction"));
+    QAction *clear = menu->addAction(tr("C&lear Log"), this, &Console::clearLog);
+    clear->setObjectName(QStringLiteral("clearLogAction"));
+    const bool empty = document()->isEmpty();
+    save->setEnabled(!empty);
+    clear->setEnabled(!empty);
+    return menu;
+}
+
+void Console::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createLogMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void Console::saveLog()
+{
+    QString folder = preferences::lastFolder();
+    if (folder.isEmpty())
+        folder = QDir::currentPath();
+    const QString caption = tr("Save Log");
+    const QString start = QDir(folder).filePath(QStringLiteral("carvex-log.txt"));
+    const QString filter = tr("Text files (*.txt)");
+    const QString path = saveDialog ? saveDialog(this, caption, start, filter)
+                                    : QFileDialog::getSaveFileName(this, caption, start, filter);
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!saveTo(path, &error))
+        appendLog(tr("The log could not be saved to %1: %2").arg(path, error));
+}
+
+void Console::clearLog() { clear(); }

@@ -2,7 +2,6 @@
 
 #include "drivers/consoles.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +12,6 @@ Settings::Settings(QWidget *parent) : QGroupBox(tr("Settings"), parent)
     labelColumn = new QVBoxLayout;
     comboColumn = new QVBoxLayout;
     fieldsRow = new QHBoxLayout;
-    checkRow = new QHBoxLayout;
     groupLayout = new QVBoxLayout;
 
     const char *const captions[FieldCount] = {QT_TR_NOOP("MMC TYPE:"), QT_TR_NOOP("ROM SIZE:"),
@@ -29,16 +27,23 @@ Settings::Settings(QWidget *parent) : QGroupBox(tr("Settings"), parent)
         combos[f]->setObjectName(QLatin1String(names[f]) + QLatin1String("Combo"));
         comboColumn->addWidget(combos[f]);
     }
+    // Each box is as wide as the longest entry any console lists in it (the MSX mapper names),
+    // so that it neither cuts an entry short nor changes width from console to console.
+    for (int f = 0; f < FieldCount; ++f) {
+        QComboBox *combo = combos[f];
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        for (const OptionEntry &entry : kNotUsedOptions)
+            combo->addItem(tr(entry.text));
+        for (const ConsoleDescriptor &console : consoles())
+            for (const OptionEntry &entry : console.options(Field(f)))
+                combo->addItem(tr(entry.text));
+        combo->setMinimumWidth(combo->sizeHint().width());
+        combo->clear();
+    }
     fieldsRow->addLayout(labelColumn);
     fieldsRow->addLayout(comboColumn);
 
-    for (QCheckBox *&check : checks) {
-        check = new QCheckBox(tr("Check file size"));
-        check->setChecked(true);
-        checkRow->addWidget(check);
-    }
     groupLayout->addLayout(fieldsRow);
-    groupLayout->addLayout(checkRow);
     setLayout(groupLayout);
 
     setConsole(consoles().front().code);
@@ -56,10 +61,6 @@ void Settings::setConsole(int code)
     const ConsoleDescriptor *console = console_by_code(code);
     if (!console)
         return; // not one of the six consoles: keep what is shown
-    for (QCheckBox *check : checks) {
-        check->setEnabled(false);
-        check->setText(tr("Not Used       "));
-    }
     for (int f = 0; f < FieldCount; ++f) {
         const FieldLayout &field = console->fields[f];
         labels[f]->setText(tr(field.caption));
@@ -70,7 +71,7 @@ void Settings::setConsole(int code)
         QComboBox *combo = combos[f];
         combo->clear();
         for (const OptionEntry &entry : options[f])
-            combo->addItem(QString::fromUtf8(entry.text));
+            combo->addItem(tr(entry.text)); // words translated; other texts have no translation
         combo->setCurrentIndex(0);
     }
     for (int f = 0; f < FieldCount; ++f)

@@ -1,13 +1,13 @@
 #pragma once
 // The "Settings" group box: what the user (or an identify run) says about the cartridge in the
 // reader — mapper type, ROM size, save-RAM type and size. Each field lists the entries of the
-// selected console; a field the console does not use shows "NOT USED" and is disabled.
+// selected console; a field the console does not use shows "NOT USED" and is disabled. Entries
+// that are words ("Normal", "NONE") are shown translated; sizes and chip names as they stand.
 
 #include "drivers/options.h"
 
 #include <QGroupBox>
 
-class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
@@ -49,11 +49,9 @@ private:
 
     QComboBox *combos[FieldCount];
     QLabel *labels[FieldCount];
-    QCheckBox *checks[2];
     QVBoxLayout *labelColumn;
     QVBoxLayout *comboColumn;
     QHBoxLayout *fieldsRow;
-    QHBoxLayout *checkRow;
     QVBoxLayout *groupLayout;
     // The list each combo box shows now. Per box, so that two boxes never share a console.
     OptionList options[FieldCount];

@@ -1,20 +1,34 @@
 #include "tabdialog.h"
 
+#include "preferences.h"
 #include "startup.h"
 #include "tababout.h"
 #include "tabgui.h"
 
 #include "carvex_version.h"
 
+#include <QButtonGroup>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 // No rule for the normal state: an idle button is drawn by the style.
+// The selected console's button is drawn pressed in, with a frame (before the hover rule, so
+// that hovering it still shows the hover look).
 const char *const buttonStyle =
+    "QToolButton:checked {"
+    " border: 1px solid rgb(80, 110, 150);"
+    " border-radius: 5px;"
+    " padding: 2px 4px;"
+    " background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop:0 rgb(170,190,215),"
+    " stop: 1 rgb(205,220,240));"
+    "}"
     "QToolButton:hover {"
     " color: rgb(255, 255, 255);"
     " min-height: 20;"
@@ -39,7 +53,22 @@ const char *const buttonStyle =
     " border-radius: 5px;"
     " padding: 2px 4px;"
     "}";
+bool askToStopTheDump(QWidget *parent)
+{
+    QMessageBox box(QMessageBox::Warning, TabDialog::tr("Dump running"),
+                    TabDialog::tr("A dump is running. Stop it and close the window? "
+                                  "What was read so far is not saved."),
+                    QMessageBox::NoButton, parent);
+    QPushButton *stop = box.addButton(TabDialog::tr("&Stop and Close"), QMessageBox::DestructiveRole);
+    QPushButton *keep = box.addButton(TabDialog::tr("&Keep Dumping"), QMessageBox::RejectRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    return box.clickedButton() == stop;
+}
 } // namespace
+
+std::function<bool(QWidget *)> TabDialog::confirmClose;
 
 QString TabDialog::buildDate() { return QString::fromLatin1(__DATE__); }
 
@@ -51,16 +80,23 @@ TabDialog::TabDialog(QWidget *parent) : QDialog(parent)
     setMinimumSize(400, 300);
 
     tabs = new QTabWidget;
-    tabs->addTab(new TabGui(nullptr), tr("Dump"));
+    gui = new TabGui(nullptr);
+    tabs->addTab(gui, tr("Dump"));
     tabs->addTab(new TabAbout(nullptr), tr("About"));
 
     auto *outer = new QVBoxLayout;
     auto *buttonRow = new QHBoxLayout;
+    consoleGroup = new QButtonGroup(this);
+    consoleGroup->setExclusive(true);
     for (const ConsoleDescriptor &console : consoles()) {
         auto *button = new QToolButton;
         button->setIcon(QIcon(QString::fromUtf8(console.icon)));
         button->setIconSize(QSize(36, 36));
         button->setToolTip(QString::fromUtf8(console.title));
+        button->setCheckable(true);
+        // Alt+1 .. Alt+6, in button order.
+        button->setShortcut(QKeySequence(Qt::ALT | (Qt::Key_1 + consoleButtons.size())));
+        consoleGroup->addButton(button);
         consoleButtons << button;
         buttonRow->addWidget(button, 0);
     }
@@ -70,24 +106,66 @@ TabDialog::TabDialog(QWidget *parent) : QDialog(parent)
     outer->addLayout(buttonRow);
     outer->addWidget(tabs, 0);
     setLayout(outer);
+    // Never smaller than what the pages need to show every control whole (always more than
+    // the 400 x 300 above: the log alone is 400 wide).
+    outer->setSizeConstraint(QLayout::SetMinimumSize);
 
     for (QToolButton *button : consoleButtons)
         connect(button, &QToolButton::clicked, this, &TabDialog::select_dumper);
 
     tabs->setTabText(0, QString::fromUtf8(consoles().front().title));
     tabs->setTabIcon(0, QIcon(QString::fromUtf8(consoles().front().icon)));
+    markSelected();
+
+    // No console changes while an operation runs.
+    connect(gui, &TabGui::busyChanged, this, [this](bool busy) {
+        for (QToolButton *button : consoleButtons)
+            button->setEnabled(!busy);
+    });
+}
+
+void TabDialog::markSelected()
+{
+    for (std::size_t i = 0; i < consoles().size(); ++i)
+        if (int(consoles()[i].code) == gui->selectedConsole())
+            consoleButtons[int(i)]->setChecked(true);
+}
+
+void TabDialog::reject() {}
+
+void TabDialog::closeEvent(QCloseEvent *event)
+{
+    if (gui->dumping() && !(confirmClose ? confirmClose(this) : askToStopTheDump(this))) {
+        event->ignore();
+        return;
+    }
+    // Every run stops at its next step; the page waits for them when it goes.
+    gui->cancel();
+    preferences::setWindowGeometry(saveGeometry());
+    event->accept();
+}
+
+void TabDialog::showEvent(QShowEvent *event)
+{
+    if (!geometryRestored) {
+        geometryRestored = true;
+        const QByteArray geometry = preferences::windowGeometry();
+        if (!geometry.isEmpty())
+            restoreGeometry(geometry);
+    }
+    QDialog::showEvent(event);
 }
 
 void TabDialog::select_dumper()
 {
     if (tabs->currentIndex() != 0)
-        return; // the About page shows: the click is dropped
+        return markSelected(); // the About page shows: the click is dropped
     const int index = consoleButtons.indexOf(qobject_cast<QToolButton *>(sender()));
     if (index < 0)
         return;
     const ConsoleDescriptor &console = consoles()[std::size_t(index)];
     tabs->setTabText(0, QString::fromUtf8(console.title));
     tabs->setTabIcon(0, QIcon(QString::fromUtf8(console.icon)));
-    if (auto *gui = qobject_cast<TabGui *>(tabs->currentWidget()))
-        gui->setConsole(console.code);
+    gui->setConsole(console.code);
+    markSelected();
 }

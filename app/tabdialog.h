@@ -1,14 +1,20 @@
 #pragma once
 // The main window: a row of console buttons above the "Dump" and "About" tabs. A console
-// button selects the console that the next Info or Dump works on.
+// button selects the console that the next Info or Dump works on; the selected one shows as
+// pressed, and all of them are disabled while an operation runs. Esc never closes the window;
+// closing it while a dump runs asks first. Its size and position are kept between runs.
 
 #include "drivers/consoles.h"
 
 #include <QDialog>
 #include <QVector>
 
+#include <functional>
+
+class QButtonGroup;
 class QTabWidget;
 class QToolButton;
+class TabGui;
 
 class TabDialog : public QDialog {
     Q_OBJECT
@@ -18,11 +24,26 @@ public:
     // Compile date of the window, as the compiler writes it ("Sep  9 2020").
     static QString buildDate();
 
+    // Asks whether to stop the running dump and close; true to close. Replaceable by tests.
+    static std::function<bool(QWidget *parent)> confirmClose;
+
 public slots:
     // A console button was clicked; ignored while the About page shows.
     void select_dumper();
+    // Esc: the main window stays open.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // Shows the selected console's button as pressed.
+    void markSelected();
+
     QVector<QToolButton *> consoleButtons; // in the order of consoles()
+    QButtonGroup *consoleGroup;
     QTabWidget *tabs;
+    TabGui *gui;
+    bool geometryRestored = false;
 };

@@ -1,13 +1,16 @@
 #include "tabgui.h"
 
 #include "console.h"
+#include "device/link.h"
 #include "drivers/consoles.h"
 #include "drivers/rate.h"
+#include "drivers/worker.h"
+#include "preferences.h"
 #include "settings.h"
 
-#include "drivers/worker.h"
-
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,10 +19,18 @@
 #include <chrono>
 
 TabGui::SaveDialog TabGui::saveDialog;
+std::function<bool()> TabGui::findReader;
 
 namespace {
 
 const QString plainFormat = QStringLiteral("%p%");
+constexpr int kFileNameLength = 64; // characters of the cartridge's name kept in a file name
+
+QString titleOf(int code)
+{
+    const ConsoleDescriptor *console = console_by_code(code);
+    return console ? QString::fromUtf8(console->title) : QString::number(code);
+}
 
 } // namespace
 
@@ -39,30 +50,42 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     auto button = [this](const QString &text, const char *name) {
         auto *b = new QPushButton(text, this);
         b->setObjectName(QLatin1String(name));
+        // Enter never presses a button by accident: only a click, Space or the mnemonic do.
+        b->setAutoDefault(false);
+        b->setDefault(false);
         return b;
     };
-    infoButton = button(tr("Info"), "infoButton");
-    dumpButton = button(tr("Dump"), "dumpButton");
-    flashButton = button(tr("Flash"), "flashButton");
-    readSramButton = button(tr("Read SRAM"), "readSramButton");
-    writeSramButton = button(tr("Write SRAM"), "writeSramButton");
+    infoButton = button(tr("&Info"), "infoButton");
+    dumpButton = button(tr("&Dump"), "dumpButton");
+    flashButton = button(tr("&Flash"), "flashButton");
+    readSramButton = button(tr("&Read SRAM"), "readSramButton");
+    writeSramButton = button(tr("&Write SRAM"), "writeSramButton");
     console = new Console(this);
     progressBar = new QProgressBar(this);
-    cancelButton = button(tr("Cancel"), "cancelButton");
+    cancelButton = button(tr("&Cancel"), "cancelButton");
+
+    // The reader has no command for flash writing or save memory: the buttons stay where they
+    // belong, disabled, and say why.
+    flashButton->setToolTip(tr("The reader cannot write flash cartridges."));
+    readSramButton->setToolTip(tr("The reader cannot read a cartridge's save memory."));
+    writeSramButton->setToolTip(tr("The reader cannot write a cartridge's save memory."));
+    for (QPushButton *b : {flashButton, readSramButton, writeSramButton})
+        b->setEnabled(false);
 
     buttonColumn->addSpacing(20);
     for (QPushButton *b : {infoButton, dumpButton, flashButton, readSramButton, writeSramButton})
         buttonColumn->addWidget(b);
+    buttonColumn->addStretch(1);
     topRow->addWidget(settings);
     topRow->addLayout(buttonColumn);
     bottomRow->addWidget(progressBar);
     bottomRow->addWidget(cancelButton);
     pageLayout->addLayout(topRow);
-    pageLayout->addWidget(console);
+    pageLayout->addWidget(console, 1); // the log takes the height the window gains
     pageLayout->addLayout(bottomRow);
-    pageLayout->addStretch(0);
     setLayout(pageLayout);
 
+    setBar(0, 1, plainFormat);
     enterIdle();
     consoleCode = consoles().front().code;
 
@@ -71,6 +94,7 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
         wire(workers.back().info);
         wire(workers.back().dump);
     }
+    connect(cancelButton, &QPushButton::clicked, this, &TabGui::cancelPressed);
 
     connect(infoButton, &QPushButton::clicked, this, &TabGui::push_info);
     connect(dumpButton, &QPushButton::clicked, this, &TabGui::push_read_rom);
@@ -87,13 +111,20 @@ void TabGui::wire(WorkerThread *worker)
     connect(worker, &WorkerThread::set_progress, this, &TabGui::setProgress);
     connect(worker, &WorkerThread::error, this, &TabGui::print_error);
     connect(worker, &WorkerThread::log, this, &TabGui::info);
+    connect(worker, &QThread::finished, this, &TabGui::workerFinished);
     connect(cancelButton, &QPushButton::clicked, worker, &WorkerThread::canceled);
     // An identify run proposes settings from its own thread; they are applied here, on the GUI
-    // thread, in the order proposed (queued to the box, like the log lines to this tab).
-    connect(worker, &WorkerThread::preset_mmc_type, settings, &Settings::selectMMCType);
-    connect(worker, &WorkerThread::preset_rom_size, settings, &Settings::selectRomSize);
-    connect(worker, &WorkerThread::preset_ram_type, settings, &Settings::selectRamType);
-    connect(worker, &WorkerThread::preset_ram_size, settings, &Settings::selectRamSize);
+    // thread, in the order proposed (queued, like the log lines), and only to the settings of
+    // the console the run identified.
+    const int code = worker->console().code;
+    connect(worker, &WorkerThread::preset_mmc_type, this, [this, code](int v) { preset(code, MmcField, v); });
+    connect(worker, &WorkerThread::preset_rom_size, this, [this, code](int v) { preset(code, RomSizeField, v); });
+    connect(worker, &WorkerThread::preset_ram_type, this, [this, code](int v) { preset(code, RamTypeField, v); });
+    connect(worker, &WorkerThread::preset_ram_size, this, [this, code](int v) { preset(code, RamSizeField, v); });
+    connect(worker, &WorkerThread::cartridge_name, this,
+            [this, code](const QString &name, const QString &extension) {
+                cartridgeNames[code] = {name, extension};
+            });
 }
 
 TabGui::~TabGui()
@@ -140,32 +171,78 @@ bool TabGui::busy() const
     return false;
 }
 
+void TabGui::cancel()
+{
+    for (const Workers &w : workers) {
+        w.info->canceled();
+        w.dump->canceled();
+    }
+    cancelPressed();
+}
+
 void TabGui::setConsole(int code)
 {
-    if (const ConsoleDescriptor *console = console_by_code(code))
-        info(QStringLiteral("Select : ") + QString::fromUtf8(console->title));
+    if (console_by_code(code))
+        info(tr("Select : ") + titleOf(code));
     settings->setConsole(code);
     consoleCode = code;
 }
 
-void TabGui::setProgress(int ile, int max)
+void TabGui::preset(int code, Field field, int value)
+{
+    if (operation == Operation::Identify && canceled)
+        return; // the user canceled the run: its findings are not wanted
+    if (code != settings->consoleCode) {
+        // Another console's settings are shown: the values would mean something else there.
+        if (!presetsNoted)
+            info(tr("The settings found for %1 were not applied: %2 is selected.")
+                     .arg(titleOf(code), titleOf(settings->consoleCode)));
+        presetsNoted = true;
+        return;
+    }
+    switch (field) {
+    case MmcField: settings->selectMMCType(value); break;
+    case RomSizeField: settings->selectRomSize(value); break;
+    case RamTypeField: settings->selectRamType(value); break;
+    case RamSizeField: settings->selectRamSize(value); break;
+    case FieldCount: break;
+    }
+}
+
+void TabGui::setBar(int value, int max, const QString &format)
 {
     progressBar->setMinimum(0);
     progressBar->setMaximum(max);
-    progressBar->setValue(ile);
-    progressBar->setFormat(progressFormat(ile, max));
+    progressBar->setValue(value);
+    progressBar->setFormat(format);
 }
 
-// The percentage; once a second of the dump has passed, also the speed and the time left.
+void TabGui::setProgress(int ile, int max)
+{
+    // A dump ends with 1 of 1 whatever happened; the bar then shows how far it came.
+    if (operation == Operation::Dump && !(ile == 1 && max == 1)) {
+        lastDone = ile;
+        lastTotal = max;
+    }
+    setBar(ile, max, progressFormat(ile, max));
+}
+
+// During a dump: the percentage; once a second of it has passed, also the speed and the time
+// left. Otherwise the percentage alone.
 QString TabGui::progressFormat(int ile, int max) const
 {
-    if (!dumping || max <= 1 || ile <= 0)
+    if (operation != Operation::Dump)
         return plainFormat;
-    const TransferRate rate = transfer_rate(ile, max, clock() - dumpStarted);
-    if (!rate.known)
-        return plainFormat;
-    return plainFormat + QStringLiteral(" - ") +
-           tr("%1 KiB/s, %2 left").arg(rate.bytesPerSecond / 1024).arg(clock_text(rate.secondsLeft));
+    if (canceled)
+        return tr("Canceling...");
+    QString format = plainFormat;
+    if (max > 1 && ile > 0) {
+        const TransferRate rate = transfer_rate(ile, max, clock() - dumpStarted);
+        if (rate.known)
+            format += QStringLiteral(" - ") +
+                      tr("%1 KiB/s, %2 left").arg(rate.bytesPerSecond / 1024).arg(clock_text(rate.secondsLeft));
+    }
+    return tr("Dumping %1").arg(format);
 }
 
 void TabGui::info(QString text) { console->appendLog(text); }
@@ -177,67 +254,210 @@ void TabGui::print_error(int err)
     else if (err == 1)
         info(tr(">Success!"));
     info(Console::separator);
+    if (operation == Operation::Dump)
+        showDumpResult(err);
+    else
+        setBar(0, 1, plainFormat);
+    resultShown = true;
+    // The run ends right after its result; a thread that is still ending ends the busy state
+    // when it has (workerFinished), so that the next operation never finds it running.
+    if (!busy())
+        enterIdle();
+}
+
+void TabGui::showDumpResult(int err)
+{
+    if (err == 1) {
+        const qint64 ms = clock() - dumpStarted;
+        QString text = plainFormat + QStringLiteral(" - ") + tr("%1 elapsed").arg(clock_text(ms / 1000));
+        if (ms > 0 && lastTotal > 0)
+            text += tr(", %1 KiB/s on average").arg(qint64(lastTotal) * 1000 / ms / 1024);
+        setBar(1, 1, text);
+        return;
+    }
+    const int total = lastTotal > 0 ? lastTotal : 1;
+    setBar(qBound(0, lastDone, total), total, canceled ? tr("Canceled at %p%") : tr("Failed at %p%"));
+}
+
+void TabGui::workerFinished()
+{
+    if (operation == Operation::None || busy())
+        return;
+    if (operation == Operation::Dump) {
+        if (!resultShown)
+            print_error(0); // a dump run always reports its result; never stay busy without one
+        else
+            enterIdle();
+        return;
+    }
+    if (canceled)
+        info(tr("Info canceled: the settings are left as they are."));
+    setBar(0, 1, plainFormat);
     enterIdle();
+}
+
+void TabGui::cancelPressed()
+{
+    if (operation == Operation::None || canceled || resultShown)
+        return; // nothing runs, or its result already shows
+    canceled = true;
+    progressBar->setFormat(tr("Canceling..."));
+}
+
+void TabGui::enterBusy(Operation op)
+{
+    operation = op;
+    canceled = false;
+    resultShown = false;
+    lastDone = lastTotal = 0;
+    infoButton->setEnabled(false);
+    dumpButton->setEnabled(false);
+    settings->setEnabled(false);
+    cancelButton->setEnabled(true);
+    setBar(0, 1, op == Operation::Identify ? tr("Identifying the cartridge...") : tr("Dumping %1").arg(plainFormat));
+    emit busyChanged(true);
 }
 
 void TabGui::enterIdle()
 {
-    dumping = false;
-    progressBar->setMinimum(0);
-    progressBar->setMaximum(1);
-    progressBar->setValue(0);
-    progressBar->setFormat(plainFormat);
-    setOperationButtons(true);
+    operation = Operation::None;
+    infoButton->setEnabled(true);
+    dumpButton->setEnabled(true);
+    settings->setEnabled(true);
     cancelButton->setEnabled(false);
+    emit busyChanged(false);
+}
+
+bool TabGui::readerFound() const { return findReader ? findReader() : find_device(); }
+
+void TabGui::noReader()
+{
+    info(tr("No reader found: connect the Carvex reader and check that its drive is mounted."));
+    info(tr("A reader on an unusual mount can be named with CARVEX_DEVICE=/path/to/mount "
+            "when the program is started."));
 }
 
 void TabGui::push_info()
 {
-    if (busy())
+    if (busy() || operation != Operation::None)
         return; // the reader serves one operation at a time
     InfoThread *worker = infoWorker(consoleCode);
     if (!worker)
         return;
+    if (!readerFound())
+        return noReader();
+    cartridgeNames.remove(consoleCode); // a new run names the cartridge afresh
+    presetsNoted = false;
     worker->owner = this;
+    enterBusy(Operation::Identify);
     worker->start(QThread::NormalPriority);
+}
+
+QString TabGui::proposedFileName(const QString &cartridgeName, const QString &extension)
+{
+    static const QString separators = QStringLiteral("/\\:*?\"<>|");
+    QString name;
+    bool meaningful = false;
+    for (const uint c : cartridgeName.toUcs4()) {
+        if (QChar::isSpace(c)) {
+            if (!name.endsWith(QLatin1Char(' ')))
+                name += QLatin1Char(' ');
+        } else if (c < 0x80 && separators.contains(QChar(c))) {
+            name += QLatin1Char('_');
+        } else if (QChar::isPrint(c) && c != 0xFFFD) { // no control characters, no undecodable bytes
+            name += QString::fromUcs4(&c, 1);
+            meaningful = meaningful || QChar::isLetterOrNumber(c);
+        }
+    }
+    // No hidden file, nothing a file system trims away, and a length every file system takes.
+    auto trim = [&name] {
+        int from = 0, to = name.size();
+        while (from < to && (name[from] == QLatin1Char('.') || name[from] == QLatin1Char(' ')))
+            ++from;
+        while (to > from && (name[to - 1] == QLatin1Char('.') || name[to - 1] == QLatin1Char(' ')))
+            --to;
+        name = name.mid(from, to - from);
+    };
+    trim();
+    const QVector<uint> kept = name.toUcs4();
+    if (kept.size() > kFileNameLength)
+        name = QString::fromUcs4(kept.constData(), kFileNameLength);
+    trim();
+    if (!meaningful || name.isEmpty())
+        return QString();
+    return extension.isEmpty() ? name : name + QLatin1Char('.') + extension;
+}
+
+QString TabGui::dumpExtension(int code) const
+{
+    const QString named = cartridgeNames.value(code).extension;
+    if (!named.isEmpty())
+        return named;
+    const ConsoleDescriptor *console = console_by_code(code);
+    return console ? QString::fromUtf8(console->extension) : QString();
+}
+
+QString TabGui::saveDialogStart(int code) const
+{
+    QString folder = preferences::lastFolder();
+    if (folder.isEmpty())
+        folder = QDir::currentPath();
+    const QString name = proposedFileName(cartridgeNames.value(code).name, dumpExtension(code));
+    return name.isEmpty() ? folder : QDir(folder).filePath(name);
+}
+
+QString TabGui::askForFile(const QString &caption, const QString &start, const QString &filter,
+                           const QString &extension)
+{
+    if (saveDialog)
+        return saveDialog(this, caption, start, filter);
+    QFileDialog dialog(this, caption, start, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(extension); // "game" becomes "game.gb"
+    for (const QString &type : dialog.nameFilters())
+        if (type.contains(QStringLiteral("*.") + extension + QLatin1Char(')')))
+            dialog.selectNameFilter(type);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 void TabGui::push_read_rom()
 {
-    if (busy())
+    if (busy() || operation != Operation::None)
         return; // the reader serves one operation at a time
-    DumpThread *worker = dumpWorker(consoleCode);
-    const ConsoleDescriptor *console = console_by_code(consoleCode);
+    const int code = consoleCode;
+    DumpThread *worker = dumpWorker(code);
+    const ConsoleDescriptor *console = console_by_code(code);
     if (!worker || !console)
         return;
-    const char *filter = console->filter;
-    const QString caption = tr("Read ROM to...");
-    const QString dir = QStringLiteral(".");
-    const QString name = saveDialog ? saveDialog(this, caption, dir, tr(filter))
-                                    : QFileDialog::getSaveFileName(this, caption, dir, tr(filter));
-    if (name.isEmpty() || busy())
+    // No file is asked for a dump that cannot run.
+    if (!readerFound()) {
+        noReader();
+        info(tr(">Operation failure."));
+        info(Console::separator);
+        setBar(0, 1, tr("No reader"));
+        return;
+    }
+    const QString name =
+        askForFile(tr("Read ROM to..."), saveDialogStart(code), tr(console->filter), dumpExtension(code));
+    // The dialog runs an event loop: whatever started or changed meanwhile wins over this press.
+    if (name.isEmpty() || busy() || operation != Operation::None || consoleCode != code)
         return;
 
+    preferences::setLastFolder(QFileInfo(name).absolutePath());
     worker->fileName = name;
     worker->romSize = settings->romSize;
     if (auto *mapped = qobject_cast<MappedDumpThread *>(worker); mapped && console->dumpTakesMmcType)
         mapped->mmcType = settings->mmcType;
-    setOperationButtons(false);
-    cancelButton->setEnabled(true);
-    dumping = true;
+    enterBusy(Operation::Dump);
     dumpStarted = clock();
     worker->start(QThread::NormalPriority);
     // Its lines are queued behind this one.
     info(tr("Reading data from ROM to file:") + QLatin1Char('\n') + name);
 }
 
-// Shown and enabled with the others; nothing behind them yet.
+// The reader has no command for these: their buttons stay disabled.
 void TabGui::push_read_ram() {}
 void TabGui::push_write_flash() {}
 void TabGui::push_write_ram() {}
-
-void TabGui::setOperationButtons(bool enabled)
-{
-    for (QPushButton *b : {infoButton, dumpButton, flashButton, readSramButton, writeSramButton})
-        b->setEnabled(enabled);
-}

@@ -2,13 +2,18 @@
 // The "Dump" page: the cartridge settings, the operation buttons, the log and the progress bar.
 // It owns the twelve workers (an identify and a dump worker per console), starts the one that
 // belongs to the selected console and the pressed button, and turns their signals into log
-// lines, progress and the end of the busy state. The reader serves one operation at a time.
+// lines, progress and the end of the busy state. The reader serves one operation at a time:
+// while one runs, the operation buttons and the settings are disabled (the main window also
+// disables its console buttons, on busyChanged), Cancel is enabled, and the bar says what runs.
 
 #include <QElapsedTimer>
+#include <QMap>
 #include <QWidget>
 
 #include <functional>
 #include <vector>
+
+#include "drivers/options.h"
 
 class Console;
 class DumpThread;
@@ -36,13 +41,30 @@ public:
     DumpThread *dumpWorker(int consoleCode) const;
     // True while any worker runs.
     bool busy() const;
+    // True from the start of a dump until its result is shown.
+    bool dumping() const { return operation == Operation::Dump; }
+    // Raises the cancel flag of every worker, as the Cancel button does.
+    void cancel();
 
-    // Asks for the output file of a dump; returns "" when the user cancels. Replaceable by tests.
+    // The file name proposed for the dump of a cartridge: its name made safe for a file name
+    // (no folder separators, no control characters, no leading dot, at most 64 characters)
+    // and the extension; "" when nothing of the name is left.
+    static QString proposedFileName(const QString &cartridgeName, const QString &extension);
+
+    // Asks for the output file of a dump; returns "" when the user cancels. `dir` is the folder
+    // to open, or a path in it whose file name is proposed. Replaceable by tests.
     using SaveDialog = std::function<QString(QWidget *parent, const QString &caption,
                                              const QString &dir, const QString &filter)>;
     static SaveDialog saveDialog;
+    // Looks for the reader before a dump asks for its file. Replaceable by tests; by default
+    // the device link's discovery.
+    static std::function<bool()> findReader;
     // Milliseconds of a steady clock, for the speed shown while dumping. Replaceable by tests.
     std::function<qint64()> clock;
+
+signals:
+    // An operation started (true) or ended (false).
+    void busyChanged(bool busy);
 
 public slots:
     void setProgress(int ile, int max);
@@ -55,12 +77,33 @@ public slots:
     void push_write_ram();
 
 private:
+    enum class Operation { None, Identify, Dump };
+
     // Makes the connections of a worker (created without parent).
     void wire(WorkerThread *worker);
-    void setOperationButtons(bool enabled);
-    // Buttons enabled, Cancel disabled, the bar at 0 of 1.
+    // A preset of an identify run of console `code`, applied only while that console's
+    // settings are shown and the run was not canceled.
+    void preset(int code, Field field, int value);
+    void workerFinished();
+    void cancelPressed();
+    // Operation buttons and settings disabled, Cancel enabled.
+    void enterBusy(Operation op);
+    // Info and Dump enabled, Cancel disabled; the bar keeps what it shows.
     void enterIdle();
+    void setBar(int value, int max, const QString &format);
     QString progressFormat(int ile, int max) const;
+    // What the bar shows once a dump has ended.
+    void showDumpResult(int err);
+    // Looks for the reader (findReader, or the device link's discovery).
+    bool readerFound() const;
+    // Logs that no reader was found and what to do about it.
+    void noReader();
+    // The extension of the console's images, or the one the last identify run named.
+    QString dumpExtension(int code) const;
+    // The save dialog's start: the folder last used, with the proposed file name when there is one.
+    QString saveDialogStart(int code) const;
+    QString askForFile(const QString &caption, const QString &start, const QString &filter,
+                       const QString &extension);
 
     Settings *settings;
     QVBoxLayout *buttonColumn;
@@ -84,7 +127,17 @@ private:
     };
     std::vector<Workers> workers;
 
+    // The last identify run's name for each console's cartridge.
+    struct CartridgeName {
+        QString name, extension;
+    };
+    QMap<int, CartridgeName> cartridgeNames;
+
     int consoleCode;
-    bool dumping = false;
-    qint64 dumpStarted = 0; // clock() when the running dump started
+    Operation operation = Operation::None;
+    bool canceled = false;     // Cancel was pressed during the running operation
+    bool resultShown = false;  // the running dump's result line is in the log
+    bool presetsNoted = false; // the log said that presets of another console were dropped
+    qint64 dumpStarted = 0;    // clock() when the running dump started
+    int lastDone = 0, lastTotal = 0; // the dump's last progress before its end
 };

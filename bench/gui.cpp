@@ -20,7 +20,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 
 #include <algorithm>
@@ -37,14 +39,6 @@ struct Gaps {
     std::size_t ticks = 0;
     bool succeeded = false;
 };
-
-QPushButton *buttonNamed(QWidget &root, const QString &text)
-{
-    for (QPushButton *b : root.findChildren<QPushButton *>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
 
 Gaps measureOneDump(TabGui &tab, QPushButton &dump)
 {
@@ -111,12 +105,14 @@ int main(int argc, char **argv)
         return 2;
     }
     qputenv("CARVEX_DEVICE", QFile::encodeName(device));
+    // The window keeps its folder and geometry: in the work folder, never the user's own.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QFileInfo(output).absolutePath());
 
     TabDialog window;
     window.show();
     TabGui *tab = window.findChild<TabGui *>();
     Settings *settings = tab ? tab->findChild<Settings *>() : nullptr;
-    QPushButton *dump = tab ? buttonNamed(*tab, TabGui::tr("Dump")) : nullptr;
+    QPushButton *dump = tab ? tab->findChild<QPushButton *>(QStringLiteral("dumpButton")) : nullptr;
     if (!tab || !settings || !dump) {
         std::fprintf(stderr, "carvex-bench-gui: the window has no operations tab with a Dump button\n");
         return 1;

@@ -7,6 +7,7 @@
 //   set_progress(ile, max) progress of a dump
 //   error(err)             end of a dump: 1 success, 0 failure
 //   preset_*(value)        an identify run's proposal for the cartridge settings, in order
+//   cartridge_name(n, ext) an identify run's name for the cartridge, for the dump's file name
 //   canceled()             raises the cancel flag; a dump stops at its next chunk
 //   device_failed(line)    an identify run stopped for a reason of the reader (logged as `line`)
 //
@@ -64,6 +65,11 @@ signals:
     void preset_rom_size(int value);
     void preset_ram_type(int value);
     void preset_ram_size(int value);
+    // An identify run's name for the cartridge: its header title or serial as read (the window
+    // makes it safe for a file name), and the extension its images usually carry when the
+    // header tells ("gbc" for a Game Boy Color cartridge; empty: the console's usual one).
+    // The window proposes the dump's file name from it.
+    void cartridge_name(QString name, QString extension);
 
 public slots:
     void canceled();

@@ -31,14 +31,6 @@
         <source>Settings</source>
         <translation>設定</translation>
     </message>
-    <message>
-        <source>Check file size</source>
-        <translation>ファイルサイズを確認</translation>
-    </message>
-    <message>
-        <source>Not Used       </source>
-        <translation>未使用       </translation>
-    </message>
 </context>
 <context>
     <name>TabAbout</name>
@@ -145,28 +137,28 @@
         <translation>MD ROM ファイル (*.md)</translation>
     </message>
     <message>
-        <source>Info</source>
-        <translation>情報</translation>
+        <source>&amp;Info</source>
+        <translation>情報(&amp;I)</translation>
     </message>
     <message>
-        <source>Dump</source>
-        <translation>ダンプ</translation>
+        <source>&amp;Dump</source>
+        <translation>ダンプ(&amp;D)</translation>
     </message>
     <message>
-        <source>Flash</source>
-        <translation>フラッシュ</translation>
+        <source>&amp;Flash</source>
+        <translation>フラッシュ(&amp;F)</translation>
     </message>
     <message>
-        <source>Read SRAM</source>
-        <translation>SRAM読み出し</translation>
+        <source>&amp;Read SRAM</source>
+        <translation>SRAM読み出し(&amp;R)</translation>
     </message>
     <message>
-        <source>Write SRAM</source>
-        <translation>SRAM書き込み</translation>
+        <source>&amp;Write SRAM</source>
+        <translation>SRAM書き込み(&amp;W)</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>キャンセル</translation>
+        <source>&amp;Cancel</source>
+        <translation>キャンセル(&amp;C)</translation>
     </message>
     <message>
         <source>Please select a console</source>
@@ -197,6 +189,191 @@
     <message>
         <source>Reading data from ROM to file:</source>
         <translation>ROM からファイルへ読み出しています:</translation>
+    </message>
+</context>
+<context>
+    <name>Settings</name>
+    <message>
+        <source>NOT USED</source>
+        <translation>未使用</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>標準</translation>
+    </message>
+    <message>
+        <source>Homebrew</source>
+        <translation>自作ソフト</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>なし</translation>
+    </message>
+    <message>
+        <source>standard (no mapper)</source>
+        <translation>標準 (マッパーなし)</translation>
+    </message>
+    <message>
+        <source>konami5 with SCC</source>
+        <translation>konami5 (SCC あり)</translation>
+    </message>
+    <message>
+        <source>konami4 without SCC</source>
+        <translation>konami4 (SCC なし)</translation>
+    </message>
+    <message>
+        <source>Game Master 2 with SRAM</source>
+        <translation>Game Master 2 (SRAM あり)</translation>
+    </message>
+    <message>
+        <source>Ascii/8kb with 8kb SRAM </source>
+        <translation>Ascii/8kb (8kb SRAM あり)</translation>
+    </message>
+    <message>
+        <source>Ascii/16kb with 2kb SRAM</source>
+        <translation>Ascii/16kb (2kb SRAM あり)</translation>
+    </message>
+    <message>
+        <source>Konami mah-jong 2</source>
+        <translation>Konami 麻雀 2</translation>
+    </message>
+    <message>
+        <source>Disk ROM (Philips/Sony)M</source>
+        <translation>ディスク ROM (Philips/Sony)</translation>
+    </message>
+    <message>
+        <source>Korean 80-in-1</source>
+        <translation>韓国製 80-in-1</translation>
+    </message>
+    <message>
+        <source>Korean 126-in-1</source>
+        <translation>韓国製 126-in-1</translation>
+    </message>
+    <message>
+        <source>HomebrewSimple</source>
+        <translation>自作ソフト (シンプル)</translation>
+    </message>
+    <message>
+        <source>HomebrewMulti</source>
+        <translation>自作ソフト (マルチ)</translation>
+    </message>
+</context>
+<context>
+    <name>TabGui</name>
+    <message>
+        <source>The reader cannot write flash cartridges.</source>
+        <translation>このリーダーはフラッシュカートリッジに書き込めません。</translation>
+    </message>
+    <message>
+        <source>The reader cannot read a cartridge&apos;s save memory.</source>
+        <translation>このリーダーはカートリッジのセーブメモリを読み出せません。</translation>
+    </message>
+    <message>
+        <source>The reader cannot write a cartridge&apos;s save memory.</source>
+        <translation>このリーダーはカートリッジのセーブメモリに書き込めません。</translation>
+    </message>
+    <message>
+        <source>Select : </source>
+        <translation>選択 : </translation>
+    </message>
+    <message>
+        <source>The settings found for %1 were not applied: %2 is selected.</source>
+        <translation>%1 で見つかった設定は適用していません。選択中のゲーム機は %2 です。</translation>
+    </message>
+    <message>
+        <source>Identifying the cartridge...</source>
+        <translation>カートリッジを識別しています...</translation>
+    </message>
+    <message>
+        <source>Dumping %1</source>
+        <translation>ダンプ中 %1</translation>
+    </message>
+    <message>
+        <source>Canceling...</source>
+        <translation>キャンセルしています...</translation>
+    </message>
+    <message>
+        <source>%1 elapsed</source>
+        <translation>経過 %1</translation>
+    </message>
+    <message>
+        <source>, %1 KiB/s on average</source>
+        <translation>、平均 %1 KiB/s</translation>
+    </message>
+    <message>
+        <source>Canceled at %p%</source>
+        <translation>%p% でキャンセルしました</translation>
+    </message>
+    <message>
+        <source>Failed at %p%</source>
+        <translation>%p% で失敗しました</translation>
+    </message>
+    <message>
+        <source>Info canceled: the settings are left as they are.</source>
+        <translation>情報の取得をキャンセルしました。設定はそのままです。</translation>
+    </message>
+    <message>
+        <source>No reader found: connect the Carvex reader and check that its drive is mounted.</source>
+        <translation>リーダーが見つかりません。Carvex リーダーを接続し、ドライブがマウントされていることを確認してください。</translation>
+    </message>
+    <message>
+        <source>A reader on an unusual mount can be named with CARVEX_DEVICE=/path/to/mount when the program is started.</source>
+        <translation>通常と異なる場所にマウントされたリーダーは、プログラムの起動時に CARVEX_DEVICE=/マウント先/パス で指定できます。</translation>
+    </message>
+    <message>
+        <source>No reader</source>
+        <translation>リーダーなし</translation>
+    </message>
+</context>
+<context>
+    <name>TabDialog</name>
+    <message>
+        <source>Dump running</source>
+        <translation>ダンプ中</translation>
+    </message>
+    <message>
+        <source>A dump is running. Stop it and close the window? What was read so far is not saved.</source>
+        <translation>ダンプ中です。ダンプを中止してウィンドウを閉じますか? ここまで読み出した内容は保存されません。</translation>
+    </message>
+    <message>
+        <source>&amp;Stop and Close</source>
+        <translation>中止して閉じる(&amp;S)</translation>
+    </message>
+    <message>
+        <source>&amp;Keep Dumping</source>
+        <translation>ダンプを続ける(&amp;K)</translation>
+    </message>
+</context>
+<context>
+    <name>Console</name>
+    <message>
+        <source>&amp;Save Log...</source>
+        <translation>ログを保存(&amp;S)...</translation>
+    </message>
+    <message>
+        <source>C&amp;lear Log</source>
+        <translation>ログを消去(&amp;L)</translation>
+    </message>
+    <message>
+        <source>Save Log</source>
+        <translation>ログを保存</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt)</source>
+        <translation>テキストファイル (*.txt)</translation>
+    </message>
+    <message>
+        <source>The log could not be saved to %1: %2</source>
+        <translation>ログを %1 に保存できませんでした: %2</translation>
+    </message>
+</context>
+<context>
+    <name>TabAbout</name>
+    <message>
+        <source>Copyright (C) Velko. All rights reserved.
+Provided free of charge for use with the Carvex reader.</source>
+        <translation>Copyright (C) Velko. All rights reserved.
+Carvex リーダー用に無償で提供しています。</translation>
     </message>
 </context>
 </TS>

@@ -1,11 +1,13 @@
 // The log view: the separator draws a rule, every other text stays as it stands, the view
-// follows the last line, and the user cannot change the log.
+// follows the last line, and the user cannot change the log; its menu copies, saves and clears.
 
 #include "app/console.h"
 #include "logview.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
+#include <QTemporaryDir>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -30,6 +32,8 @@ private slots:
     void separatorIsARuleAndNothingElseIsMarkup();
     void followsTheLastLine();
     void userCanSelectAndCopyButNotEdit();
+    void menuCopiesSavesAndClears();
+    void savingWhereNoFileCanBeWrittenSaysWhy();
 };
 
 void TestConsole::separatorIsARuleAndNothingElseIsMarkup_data()
@@ -96,6 +100,63 @@ void TestConsole::userCanSelectAndCopyButNotEdit()
     log.selectAll();
     log.copy();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Select : GBA"));
+}
+
+void TestConsole::menuCopiesSavesAndClears()
+{
+    QTemporaryDir dir;
+    Console log;
+    log.appendLog(QStringLiteral("Select : GB/GBC"));
+    log.appendLog(QStringLiteral("Title: ポケモン"));
+    log.appendLog(QStringLiteral(">Success!"));
+    log.appendLog(Console::separator);
+    log.appendLog(QStringLiteral("after"));
+
+    std::unique_ptr<QMenu> menu(log.createLogMenu());
+    QStringList texts;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator())
+            texts << a->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
+    QVERIFY2(texts.contains(QStringLiteral("Copy")) && texts.contains(QStringLiteral("Select All")),
+             qPrintable(texts.join(", ")));
+
+    const QString path = dir.filePath(QStringLiteral("log.txt"));
+    QString asked;
+    Console::saveDialog = [&](QWidget *, const QString &, const QString &start, const QString &filter) {
+        asked = start + QLatin1Char('|') + filter;
+        return path;
+    };
+    menu->findChild<QAction *>(QStringLiteral("saveLogAction"))->trigger();
+    Console::saveDialog = {};
+    QVERIFY(asked.endsWith(QLatin1String("carvex-log.txt|Text files (*.txt)")));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(saved.readAll()),
+             QStringLiteral("Select : GB/GBC\nTitle: ポケモン\n>Success!\n\n%1\n\nafter\n").arg(QString(40, '-')));
+
+    menu->findChild<QAction *>(QStringLiteral("clearLogAction"))->trigger();
+    QVERIFY(log.document()->isEmpty());
+    std::unique_ptr<QMenu> empty(log.createLogMenu());
+    QVERIFY(!empty->findChild<QAction *>(QStringLiteral("saveLogAction"))->isEnabled());
+    log.appendLog(QStringLiteral("next")); // the log goes on after a clear
+    QCOMPARE(logLines(log.document()), QStringList{"next"});
+}
+
+void TestConsole::savingWhereNoFileCanBeWrittenSaysWhy()
+{
+    QTemporaryDir dir;
+    Console log;
+    log.appendLog(QStringLiteral("line"));
+    const QString path = dir.filePath(QStringLiteral("missing/log.txt"));
+    Console::saveDialog = [&](QWidget *, const QString &, const QString &, const QString &) { return path; };
+    log.saveLog();
+    Console::saveDialog = {};
+    QVERIFY(!QFile::exists(path));
+    const QStringList lines = logLines(log.document());
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[1].startsWith(QStringLiteral("The log could not be saved to ") + path + QStringLiteral(": ")),
+             qPrintable(lines[1]));
+    QVERIFY(lines[1].size() > QString(QStringLiteral("The log could not be saved to ") + path + QStringLiteral(": ")).size());
 }
 
 QTEST_MAIN(TestConsole)

@@ -5,8 +5,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QStyleOptionComboBox>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -35,6 +37,9 @@ private slots:
     void userPickIsKeptOnTheSameConsoleAndResetOnAnother();
     void selectByValue_data();
     void selectByValue();
+    void everyEntryFitsItsBox();
+    void wordsAreTranslated_data();
+    void wordsAreTranslated();
 };
 
 void TestSettings::startsWithTheMegaDriveLists()
@@ -53,14 +58,7 @@ void TestSettings::startsWithTheMegaDriveLists()
     QCOMPARE(box.settings.romSize, 0x20000);
     QCOMPARE(box.settings.ramType, 0);
     QCOMPARE(box.settings.ramSize, 0x4000);
-
-    const QList<QCheckBox *> checks = box.settings.findChildren<QCheckBox *>();
-    QCOMPARE(checks.size(), 2);
-    for (QCheckBox *check : checks) {
-        QVERIFY(check->isChecked());
-        QVERIFY(!check->isEnabled());
-        QCOMPARE(check->text(), QStringLiteral("Not Used       "));
-    }
+    QVERIFY(box.settings.findChildren<QCheckBox *>().isEmpty()); // no controls that do nothing
 }
 
 void TestSettings::consoleSelectionLoadsItsLists_data()
@@ -210,6 +208,66 @@ void TestSettings::selectByValue()
         QCOMPARE(combo->currentIndex(), row);
         QCOMPARE(*members[field], value);
     }
+}
+
+// A box shows its longest entry whole, whichever console is selected (the MSX mapper names are
+// the longest), and keeps its width from console to console.
+void TestSettings::everyEntryFitsItsBox()
+{
+    Box box;
+    box.settings.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box.settings));
+    int widths[FieldCount];
+    for (int f = 0; f < FieldCount; ++f)
+        widths[f] = box.combo(f)->width();
+    for (const ConsoleDescriptor &console : consoles()) {
+        box.settings.setConsole(console.code);
+        QCoreApplication::processEvents();
+        for (int f = 0; f < FieldCount; ++f) {
+            QComboBox *combo = box.combo(f);
+            QCOMPARE(combo->width(), widths[f]);
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.editable = false;
+            const QRect text = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                              QStyle::SC_ComboBoxEditField, combo);
+            for (int row = 0; row < combo->count(); ++row)
+                QVERIFY2(combo->fontMetrics().horizontalAdvance(combo->itemText(row)) <= text.width(),
+                         qPrintable(console.title + QStringLiteral(": ") + combo->itemText(row)));
+        }
+    }
+}
+
+void TestSettings::wordsAreTranslated_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("MD mapper") << 0x13 << int(MmcField) << 0 << QString::fromUtf8("標準");
+    QTest::newRow("MD homebrew") << 0x13 << int(MmcField) << 2 << QString::fromUtf8("自作ソフト");
+    QTest::newRow("MSX no mapper") << 0x14 << int(MmcField) << 0 << QString::fromUtf8("標準 (マッパーなし)");
+    QTest::newRow("MSX with SCC") << 0x14 << int(MmcField) << 2 << QString::fromUtf8("konami5 (SCC あり)");
+    QTest::newRow("GB no RAM") << 0x02 << int(RamSizeField) << 0 << QString::fromUtf8("なし");
+    QTest::newRow("unused field") << 0x12 << int(MmcField) << 0 << QString::fromUtf8("未使用");
+    // Sizes and chip names stand as they are.
+    QTest::newRow("size") << 0x13 << int(RomSizeField) << 0 << "128 Kbytes";
+    QTest::newRow("chip") << 0x02 << int(MmcField) << 4 << "MBC5";
+}
+
+void TestSettings::wordsAreTranslated()
+{
+    QFETCH(int, code);
+    QFETCH(int, field);
+    QFETCH(int, row);
+    QFETCH(QString, shown);
+    QTranslator japanese;
+    QVERIFY(japanese.load(QStringLiteral(CARVEX_QM_FILE)));
+    QCoreApplication::installTranslator(&japanese);
+    Box box;
+    box.settings.setConsole(code);
+    QCOMPARE(box.combo(field)->itemText(row), shown);
+    QCoreApplication::removeTranslator(&japanese);
 }
 
 QTEST_MAIN(TestSettings)

@@ -1,9 +1,12 @@
 // The operations tab: start-up lines, console selection, the dump dialog and what a dump worker
-// receives, results, the one-operation-at-a-time rule, presets, progress text and shutdown.
-// No reader is attached (CARVEX_DEVICE names an empty folder), so every worker run ends at
-// "Can not open dump device."; a run is held there when a test needs it still running.
+// receives, results, the busy state and the one-operation-at-a-time rule, presets, progress
+// text and shutdown. The tab is told a reader is there (TabGui::findReader), but the workers
+// find none (CARVEX_DEVICE names an empty folder), so every worker run ends at "Can not open
+// dump device."; a run is held there when a test needs it still running. The window's kept
+// preferences go to a temporary folder.
 
 #include "app/console.h"
+#include "app/preferences.h"
 #include "app/settings.h"
 #include "app/tabgui.h"
 #include "drivers/worker.h"
@@ -13,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -29,21 +33,27 @@ struct Page {
     QProgressBar *bar() { return tab.findChild<QProgressBar *>(); }
     QStringList lines() { return logLines(tab.findChild<Console *>()->document()); }
     QString lastLine() { return lines().constLast(); }
+    // Info, Dump and the settings enabled; Cancel and the three buttons without a command
+    // disabled.
     bool idle()
     {
-        for (const char *name : {"infoButton", "dumpButton", "flashButton", "readSramButton", "writeSramButton"})
-            if (!button(name)->isEnabled())
-                return false;
-        return !button("cancelButton")->isEnabled() && bar()->minimum() == 0 && bar()->maximum() == 1
-               && bar()->value() == 0;
+        return button("infoButton")->isEnabled() && button("dumpButton")->isEnabled() && settings()->isEnabled()
+               && !button("cancelButton")->isEnabled() && neverEnabledStayDisabled();
     }
-    bool dumpingState()
+    // An operation runs: everything but Cancel disabled.
+    bool busyState()
     {
-        for (const char *name : {"infoButton", "dumpButton", "flashButton", "readSramButton", "writeSramButton"})
+        return !button("infoButton")->isEnabled() && !button("dumpButton")->isEnabled() && !settings()->isEnabled()
+               && button("cancelButton")->isEnabled() && neverEnabledStayDisabled();
+    }
+    bool neverEnabledStayDisabled()
+    {
+        for (const char *name : {"flashButton", "readSramButton", "writeSramButton"})
             if (button(name)->isEnabled())
                 return false;
-        return button("cancelButton")->isEnabled();
+        return true;
     }
+    bool barAtRest() { return bar()->minimum() == 0 && bar()->maximum() == 1 && bar()->value() == 0; }
 };
 
 // Holds a worker's run at its first log line until released (or, with untilCanceled, until its
@@ -87,6 +97,15 @@ private:
     QMetaObject::Connection connection;
 };
 
+// Puts a test hook back as it was, also when a check fails part-way.
+template <typename T>
+struct Restore {
+    explicit Restore(T &hook) : hook(hook), saved(hook) {}
+    ~Restore() { hook = saved; }
+    T &hook;
+    T saved;
+};
+
 struct DialogCall {
     int calls = 0;
     QString caption, dir, filter;
@@ -106,25 +125,36 @@ private slots:
     void dumpHandsTheSettingsToTheConsolesWorker();
     void printErrorEndsTheBusyState_data();
     void printErrorEndsTheBusyState();
+    void busyWhileInfoRunsAndAfterItsCancel();
     void oneOperationAtATime();
+    void noSecondDumpWhileTheSaveDialogIsOpen();
+    void noReaderNoDialog();
     void presetsArriveInOrderOnTheGuiThread();
+    void presetsApplyOnlyToTheirConsole();
+    void saveDialogProposesTheCartridgeInTheLastFolder_data();
+    void saveDialogProposesTheCartridgeInTheLastFolder();
+    void proposedFileName_data();
+    void proposedFileName();
     void progressTextShowsSpeedAndTimeLeft_data();
     void progressTextShowsSpeedAndTimeLeft();
     void closingDuringADumpCancelsAndWaits();
     void closingRightAfterAStartWaitsForTheRun();
-    void otherButtonsDoNothing();
+    void buttonsWithoutACommandStayDisabledAndSayWhy();
 
 private:
     QTemporaryDir noReader;
     QTemporaryDir out;
+    QTemporaryDir config;
     DialogCall dialog;
     QString answer;
 };
 
 void TestTabGui::initTestCase()
 {
-    QVERIFY(noReader.isValid() && out.isValid());
+    QVERIFY(noReader.isValid() && out.isValid() && config.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
     qputenv("CARVEX_DEVICE", noReader.path().toLocal8Bit());
+    TabGui::findReader = [] { return true; };
     TabGui::saveDialog = [this](QWidget *, const QString &caption, const QString &dir, const QString &filter) {
         ++dialog.calls;
         dialog.caption = caption;
@@ -138,6 +168,7 @@ void TestTabGui::cleanup()
 {
     dialog = DialogCall();
     answer.clear();
+    preferences::setLastFolder(QString());
 }
 
 void TestTabGui::startsIdleWithMegaDriveSelected()
@@ -147,10 +178,19 @@ void TestTabGui::startsIdleWithMegaDriveSelected()
     QCOMPARE(page.tab.selectedConsole(), 0x13);
     QCOMPARE(page.settings()->consoleCode, 0x13);
     QVERIFY(page.idle());
+    QVERIFY(page.barAtRest());
     QCOMPARE(page.bar()->text(), QStringLiteral("0%"));
     for (const char *name : {"infoButton", "dumpButton", "flashButton", "readSramButton", "writeSramButton", "cancelButton"})
         QVERIFY2(page.button(name), name);
-    QCOMPARE(page.button("readSramButton")->text(), QStringLiteral("Read SRAM"));
+    // Each with its mnemonic (Alt+letter); none is pressed by Enter.
+    const QStringList texts = {"&Info", "&Dump", "&Flash", "&Read SRAM", "&Write SRAM", "&Cancel"};
+    const QList<QPushButton *> buttons = {page.button("infoButton"), page.button("dumpButton"),
+                                          page.button("flashButton"), page.button("readSramButton"),
+                                          page.button("writeSramButton"), page.button("cancelButton")};
+    for (int i = 0; i < texts.size(); ++i) {
+        QCOMPARE(buttons[i]->text(), texts[i]);
+        QVERIFY(!buttons[i]->autoDefault() && !buttons[i]->isDefault());
+    }
     for (int code : {0x13, 0x12, 0x14, 0x0F, 0x02, 0x03}) {
         QVERIFY(page.tab.infoWorker(code) && page.tab.dumpWorker(code));
         QVERIFY(page.tab.infoWorker(code)->parent() == nullptr);
@@ -180,11 +220,12 @@ void TestTabGui::cancelledDialogChangesNothing()
     QTest::mouseClick(page.button("dumpButton"), Qt::LeftButton);
     QCOMPARE(dialog.calls, 1);
     QCOMPARE(dialog.caption, QStringLiteral("Read ROM to..."));
-    QCOMPARE(dialog.dir, QStringLiteral("."));
+    QCOMPARE(dialog.dir, QDir::currentPath()); // no folder kept yet, no cartridge identified
     QCOMPARE(dialog.filter, QStringLiteral("MD Rom (*.md)"));
     QCOMPARE(page.lines(), before);
     QVERIFY(page.idle());
     QVERIFY(!page.tab.dumpWorker(0x13)->isRunning());
+    QVERIFY(preferences::lastFolder().isEmpty());
 }
 
 void TestTabGui::dumpHandsTheSettingsToTheConsolesWorker_data()
@@ -218,10 +259,13 @@ void TestTabGui::dumpHandsTheSettingsToTheConsolesWorker()
 
     DumpThread *worker = page.tab.dumpWorker(code);
     Hold hold(worker);
+    QSignalSpy busy(&page.tab, &TabGui::busyChanged);
     QTest::mouseClick(page.button("dumpButton"), Qt::LeftButton);
     QCOMPARE(dialog.filter, filter);
     QVERIFY(hold.waitReached());
-    QVERIFY(page.dumpingState());
+    QVERIFY(page.busyState());
+    QVERIFY(page.tab.dumping());
+    QCOMPARE(busy.takeFirst(), QVariantList{true});
     QCOMPARE(worker->fileName, answer);
     QCOMPARE(worker->romSize, romSize);
     auto *mapped = qobject_cast<MappedDumpThread *>(worker);
@@ -232,11 +276,16 @@ void TestTabGui::dumpHandsTheSettingsToTheConsolesWorker()
 
     // No reader: the worker fails, and the page shows it and returns to idle.
     QVERIFY(QTest::qWaitFor([&] { return page.idle(); }));
+    QCOMPARE(busy.takeFirst(), QVariantList{false});
+    QVERIFY(!page.tab.dumping());
     const QStringList lines = page.lines();
     const int at = lines.indexOf(QStringLiteral("Reading data from ROM to file:"));
     QVERIFY(at > 0);
     QCOMPARE(lines.mid(at + 1), QStringList({answer, "Can not open dump device.", ">Operation failure."}) + kSeparator);
+    QCOMPARE(page.bar()->text(), QStringLiteral("Failed at 0%"));
     QVERIFY(!QFile::exists(answer));
+    // The folder of the chosen file is kept for the next dump, also of the next run.
+    QCOMPARE(preferences::lastFolder(), out.path());
 }
 
 void TestTabGui::printErrorEndsTheBusyState_data()
@@ -255,11 +304,55 @@ void TestTabGui::printErrorEndsTheBusyState()
     Page page;
     for (QPushButton *b : page.tab.findChildren<QPushButton *>())
         b->setEnabled(b == page.button("cancelButton"));
+    page.settings()->setEnabled(false);
     page.tab.setProgress(3, 8);
     page.tab.print_error(err);
     const QStringList lines = page.lines();
     QCOMPARE(lines.mid(lines.size() - tail.size()), tail);
     QVERIFY(page.idle());
+    QVERIFY(page.barAtRest()); // no dump ran: nothing to show
+}
+
+// An identify run holds the page like a dump: nothing else starts, the settings cannot change
+// under it, and Cancel is offered. A canceled run applies nothing more and says so.
+void TestTabGui::busyWhileInfoRunsAndAfterItsCancel()
+{
+    Page page;
+    page.tab.setConsole(0x02);
+    InfoThread *info = page.tab.infoWorker(0x02);
+    QSignalSpy busy(&page.tab, &TabGui::busyChanged);
+    {
+        Hold hold(info);
+        QTest::mouseClick(page.button("infoButton"), Qt::LeftButton);
+        QVERIFY(hold.waitReached());
+        QVERIFY(page.busyState());
+        QVERIFY(!page.tab.dumping());
+        QCOMPARE(page.bar()->text(), QStringLiteral("Identifying the cartridge..."));
+        QCOMPARE(busy.takeFirst(), QVariantList{true});
+        hold.release();
+    }
+    QVERIFY(QTest::qWaitFor([&] { return page.idle(); }));
+    QCOMPARE(busy.takeFirst(), QVariantList{false});
+    QCOMPARE(page.lastLine(), QStringLiteral("Can not open dump device."));
+    QCOMPARE(page.bar()->text(), QStringLiteral("0%"));
+
+    // Canceled: the presets that reach the page after the Cancel are dropped.
+    {
+        Hold hold(info);
+        QTest::mouseClick(page.button("infoButton"), Qt::LeftButton);
+        QVERIFY(hold.waitReached());
+        QTest::mouseClick(page.button("cancelButton"), Qt::LeftButton);
+        QVERIFY(info->cancelRequested());
+        QCOMPARE(page.bar()->text(), QStringLiteral("Canceling..."));
+        emit info->preset_rom_size(0x80000);
+        QCoreApplication::processEvents();
+        QCOMPARE(page.settings()->romSize, 0x8000);
+        hold.release();
+    }
+    QVERIFY(QTest::qWaitFor([&] { return page.idle(); }));
+    QCOMPARE(page.lastLine(), QStringLiteral("Info canceled: the settings are left as they are."));
+    QCOMPARE(page.settings()->romSize, 0x8000);
+    QCOMPARE(page.lines().count(QStringLiteral(">Operation failure.")), 0); // an identify has no result line
 }
 
 void TestTabGui::oneOperationAtATime()
@@ -274,23 +367,23 @@ void TestTabGui::oneOperationAtATime()
         QVERIFY(hold.waitReached());
         QVERIFY(info->isRunning() && page.tab.busy());
         QCOMPARE(info->owner, static_cast<QObject *>(&page.tab));
-        QVERIFY(page.idle()); // an identify run changes no button
-        QTest::mouseClick(page.button("infoButton"), Qt::LeftButton);
+        page.tab.push_info();
         answer = out.filePath(QStringLiteral("never.md"));
-        QTest::mouseClick(page.button("dumpButton"), Qt::LeftButton);
+        page.tab.push_read_rom();
         QCOMPARE(dialog.calls, 0);
         QVERIFY(!dump->isRunning());
         hold.release();
         QVERIFY(info->wait(10000));
     }
     QTRY_COMPARE(page.lines().count(QStringLiteral("Can not open dump device.")), 1);
+    QVERIFY(QTest::qWaitFor([&] { return page.idle(); }));
 
     { // a dump: the buttons are disabled, and the slots refuse too
         Hold hold(dump);
         QTest::mouseClick(page.button("dumpButton"), Qt::LeftButton);
         QCOMPARE(dialog.calls, 1);
         QVERIFY(hold.waitReached());
-        QVERIFY(page.dumpingState());
+        QVERIFY(page.busyState());
         page.tab.push_info();
         page.tab.push_read_rom();
         QCOMPARE(dialog.calls, 1);
@@ -303,7 +396,63 @@ void TestTabGui::oneOperationAtATime()
     QVERIFY(QTest::qWaitFor([&] { return page.idle(); }));
     QCOMPARE(page.lines().count(QStringLiteral("Can not open dump device.")), 2);
     QCOMPARE(page.lines().count(QStringLiteral(">Operation failure.")), 1);
+    QCOMPARE(page.bar()->text(), QStringLiteral("Canceled at 0%"));
     QVERIFY(!QFile::exists(answer));
+}
+
+// The save dialog runs an event loop. A dump that started while it was open (here: Dump pressed
+// again, its own dialog answered at once) keeps its file; the first press starts nothing.
+void TestTabGui::noSecondDumpWhileTheSaveDialogIsOpen()
+{
+    Page page;
+    DumpThread *dump = page.tab.dumpWorker(0x13);
+    const QString first = out.filePath(QStringLiteral("first.md"));
+    const QString second = out.filePath(QStringLiteral("second.md"));
+    Hold hold(dump);
+    int calls = 0;
+    const Restore<TabGui::SaveDialog> restore(TabGui::saveDialog);
+    TabGui::saveDialog = [&](QWidget *, const QString &, const QString &, const QString &) {
+        if (++calls == 1) {
+            page.tab.push_read_rom(); // pressed again while this dialog is open
+            return second;
+        }
+        return first;
+    };
+    page.tab.push_read_rom();
+    QCOMPARE(calls, 2);
+    QVERIFY(hold.waitReached());
+    QCOMPARE(dump->fileName, first);
+    QCOMPARE(page.lines().count(QStringLiteral("Reading data from ROM to file:")), 1);
+    QCOMPARE(page.lines().count(second), 0);
+    QVERIFY(page.busyState());
+    hold.release();
+    QVERIFY(QTest::qWaitFor([&] { return page.idle(); }));
+    QCOMPARE(page.lines().count(QStringLiteral(">Operation failure.")), 1);
+}
+
+// With no reader, neither operation starts; Dump asks for no file. The log says what to do.
+void TestTabGui::noReaderNoDialog()
+{
+    const Restore<std::function<bool()>> restore(TabGui::findReader);
+    TabGui::findReader = nullptr; // the device link's own discovery, of the empty folder
+    Page page;
+    answer = out.filePath(QStringLiteral("nothing.md"));
+    QTest::mouseClick(page.button("dumpButton"), Qt::LeftButton);
+    QCOMPARE(dialog.calls, 0);
+    QVERIFY(!page.tab.dumpWorker(0x13)->isRunning());
+    const QStringList help = {
+        "No reader found: connect the Carvex reader and check that its drive is mounted.",
+        "A reader on an unusual mount can be named with CARVEX_DEVICE=/path/to/mount when the program is started."};
+    QStringList lines = page.lines();
+    QCOMPARE(lines.mid(lines.size() - 6), help + QStringList{">Operation failure."} + kSeparator);
+    QCOMPARE(page.bar()->text(), QStringLiteral("No reader"));
+    QVERIFY(page.idle());
+
+    QTest::mouseClick(page.button("infoButton"), Qt::LeftButton);
+    QVERIFY(!page.tab.infoWorker(0x13)->isRunning());
+    lines = page.lines();
+    QCOMPARE(lines.mid(lines.size() - 2), help);
+    QVERIFY(page.idle());
 }
 
 void TestTabGui::presetsArriveInOrderOnTheGuiThread()
@@ -335,18 +484,137 @@ void TestTabGui::presetsArriveInOrderOnTheGuiThread()
     QCOMPARE(page.lastLine(), QStringLiteral("cartridge line"));
 }
 
+// A Game Boy identify run's presets never land in the Master System's settings, whose lists
+// hold some of the same values (512 KB); they apply again once the Game Boy is selected.
+void TestTabGui::presetsApplyOnlyToTheirConsole()
+{
+    Page page;
+    page.tab.setConsole(0x02);
+    page.tab.setConsole(0x12);
+    InfoThread *gb = page.tab.infoWorker(0x02);
+    auto propose = [gb] {
+        std::thread identify([gb] {
+            emit gb->preset_mmc_type(4);
+            emit gb->preset_rom_size(0x80000);
+            emit gb->preset_ram_size(0x2000);
+            emit gb->log(QStringLiteral("proposed"));
+        });
+        identify.join();
+    };
+    propose();
+    QTRY_COMPARE(page.lastLine(), QStringLiteral("proposed"));
+    QCOMPARE(page.settings()->consoleCode, 0x12);
+    QCOMPARE(page.settings()->romSize, 0x40000);
+    QCOMPARE(page.settings()->mmcType, 0);
+    const QString note = QStringLiteral("The settings found for GB/GBC were not applied: SMS is selected.");
+    QCOMPARE(page.lines().count(note), 1); // said once, not per value
+
+    page.tab.setConsole(0x02);
+    propose();
+    QTRY_COMPARE(page.lines().count(QStringLiteral("proposed")), 2);
+    QCOMPARE(page.settings()->mmcType, 4);
+    QCOMPARE(page.settings()->romSize, 0x80000);
+    QCOMPARE(page.settings()->ramSize, 0x2000);
+    QCOMPARE(page.lines().count(note), 1);
+}
+
+void TestTabGui::saveDialogProposesTheCartridgeInTheLastFolder_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("name");      // what the identify run named ("-": no run named it)
+    QTest::addColumn<QString>("extension"); // as the run named it
+    QTest::addColumn<QString>("proposed");  // "" : the folder alone
+    QTest::newRow("MD title") << 0x13 << "SONIC THE HEDGEHOG" << "" << "SONIC THE HEDGEHOG.md";
+    QTest::newRow("SMS") << 0x12 << "ALEX KIDD" << "" << "ALEX KIDD.sms";
+    QTest::newRow("MSX") << 0x14 << "Nemesis" << "" << "Nemesis.rom";
+    QTest::newRow("SFC") << 0x0F << "SUPER MARIOWORLD" << "" << "SUPER MARIOWORLD.sfc";
+    QTest::newRow("GB") << 0x02 << "TETRIS" << "" << "TETRIS.gb";
+    QTest::newRow("GB Color") << 0x02 << "POKEMON CRYSTAL" << "gbc" << "POKEMON CRYSTAL.gbc";
+    QTest::newRow("GBA serial") << 0x03 << "AGB-AXVE" << "" << "AGB-AXVE.gba";
+    QTest::newRow("title with a path in it") << 0x13 << "../../.bashrc" << "" << "_.._.bashrc.md";
+    QTest::newRow("nothing usable") << 0x02 << QString::fromUtf8("\xEF\xBF\xBD\xEF\xBF\xBD") << "" << "";
+    QTest::newRow("not identified") << 0x03 << "-" << "" << "";
+}
+
+void TestTabGui::saveDialogProposesTheCartridgeInTheLastFolder()
+{
+    QFETCH(int, code);
+    QFETCH(QString, name);
+    QFETCH(QString, extension);
+    QFETCH(QString, proposed);
+
+    // A dump of an earlier run of the program chose a file in `kept`.
+    QTemporaryDir kept;
+    const QString earlier = kept.filePath(QStringLiteral("earlier.bin"));
+    {
+        Page page;
+        answer = earlier;
+        page.tab.push_read_rom();
+        QVERIFY(QTest::qWaitFor([&] { return page.idle(); }));
+    }
+
+    Page page;
+    page.tab.setConsole(code);
+    if (name != QLatin1String("-"))
+        emit page.tab.infoWorker(code)->cartridge_name(name, extension);
+    // Another console's cartridge is no proposal for this one.
+    emit page.tab.infoWorker(code == 0x13 ? 0x12 : 0x13)->cartridge_name(QStringLiteral("OTHER"), QString());
+    QCoreApplication::processEvents();
+    answer.clear();
+    page.tab.push_read_rom();
+    QCOMPARE(dialog.dir, proposed.isEmpty() ? kept.path() : QDir(kept.path()).filePath(proposed));
+
+    // A new identify run of the console forgets the name until it names the cartridge again.
+    if (!proposed.isEmpty()) {
+        page.tab.push_info();
+        QVERIFY(QTest::qWaitFor([&] { return page.idle(); }));
+        page.tab.push_read_rom();
+        QCOMPARE(dialog.dir, kept.path());
+    }
+}
+
+void TestTabGui::proposedFileName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("title") << "POKEMON RED" << "gb" << "POKEMON RED.gb";
+    QTest::newRow("blanks collapse and go at the ends") << "  SUPER  MARIO\tLAND " << "gb" << "SUPER MARIO LAND.gb";
+    QTest::newRow("folder separators and reserved characters") << "A/B\\C:D*E?F\"G<H>I|J" << "md"
+                                                              << "A_B_C_D_E_F_G_H_I_J.md";
+    QTest::newRow("no hidden file, no climbing out") << "../../etc/passwd" << "md" << "_.._etc_passwd.md";
+    QTest::newRow("trailing dots") << "GAME..." << "sfc" << "GAME.sfc";
+    QTest::newRow("control characters") << QString::fromLatin1("BAD\x01\x7fNAME") << "gba" << "BADNAME.gba";
+    QTest::newRow("japanese title") << QString::fromUtf8("ゼルダの伝説") << "gbc" << QString::fromUtf8("ゼルダの伝説.gbc");
+    QTest::newRow("only undecodable bytes") << QString::fromUtf8("\xEF\xBF\xBD\xEF\xBF\xBD") << "gb" << "";
+    QTest::newRow("only punctuation") << "_-_ . " << "gb" << "";
+    QTest::newRow("empty") << "" << "gb" << "";
+    QTest::newRow("long names are cut") << QString(100, QLatin1Char('A')) << "md" << QString(64, QLatin1Char('A')) + ".md";
+    QTest::newRow("a cut never splits a character")
+        << QString(63, QLatin1Char('A')) + QString::fromUtf8("\xF0\x9F\x8E\xAE") + "B" << "md"
+        << QString(63, QLatin1Char('A')) + QString::fromUtf8("\xF0\x9F\x8E\xAE") + ".md";
+}
+
+void TestTabGui::proposedFileName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, extension);
+    QFETCH(QString, proposed);
+    QCOMPARE(TabGui::proposedFileName(name, extension), proposed);
+}
+
 void TestTabGui::progressTextShowsSpeedAndTimeLeft_data()
 {
     QTest::addColumn<qint64>("elapsedMs");
     QTest::addColumn<int>("ile");
     QTest::addColumn<int>("max");
     QTest::addColumn<QString>("text");
-    QTest::newRow("start") << qint64(0) << 1 << 0x80000 << "0%";
-    QTest::newRow("under a second") << qint64(999) << 0x20000 << 0x80000 << "25%";
-    QTest::newRow("two seconds") << qint64(2000) << 0x40000 << 0x80000 << "50% - 128 KiB/s, 0:02 left";
-    QTest::newRow("minutes") << qint64(4000) << 0x10000 << 0x400000 << "1% - 16 KiB/s, 4:12 left";
-    QTest::newRow("hours") << qint64(1000) << 1024 << 0x4000000 << "0% - 1 KiB/s, 18:12:15 left";
-    QTest::newRow("done") << qint64(3000) << 0x80000 << 0x80000 << "100% - 170 KiB/s, 0:00 left";
+    QTest::newRow("start") << qint64(0) << 1 << 0x80000 << "Dumping 0%";
+    QTest::newRow("under a second") << qint64(999) << 0x20000 << 0x80000 << "Dumping 25%";
+    QTest::newRow("two seconds") << qint64(2000) << 0x40000 << 0x80000 << "Dumping 50% - 128 KiB/s, 0:02 left";
+    QTest::newRow("minutes") << qint64(4000) << 0x10000 << 0x400000 << "Dumping 1% - 16 KiB/s, 4:12 left";
+    QTest::newRow("hours") << qint64(1000) << 1024 << 0x4000000 << "Dumping 0% - 1 KiB/s, 18:12:15 left";
+    QTest::newRow("done") << qint64(3000) << 0x80000 << 0x80000 << "Dumping 100% - 170 KiB/s, 0:00 left";
 }
 
 void TestTabGui::progressTextShowsSpeedAndTimeLeft()
@@ -366,13 +634,16 @@ void TestTabGui::progressTextShowsSpeedAndTimeLeft()
     answer = out.filePath(QStringLiteral("progress.md"));
     Hold hold(page.tab.dumpWorker(0x13));
     page.tab.push_read_rom();
+    QCOMPARE(page.bar()->text(), QStringLiteral("Dumping 0%"));
     QVERIFY(hold.waitReached());
     now += elapsedMs;
     page.tab.setProgress(ile, max);
     QCOMPARE(page.bar()->text(), text);
     hold.release();
     QVERIFY(QTest::qWaitFor([&] { return page.idle(); }));
-    QCOMPARE(page.bar()->text(), QStringLiteral("0%"));
+    // The run failed where it stood; the bar keeps that until the next operation.
+    QCOMPARE(page.bar()->text(), QStringLiteral("Failed at %1%").arg(int(qint64(ile) * 100 / max)));
+    QCOMPARE(page.bar()->value(), ile);
 }
 
 void TestTabGui::closingDuringADumpCancelsAndWaits()
@@ -406,16 +677,29 @@ void TestTabGui::closingRightAfterAStartWaitsForTheRun()
     QVERIFY(!QFile::exists(answer));
 }
 
-void TestTabGui::otherButtonsDoNothing()
+// The reader has no command for flash writing or save memory: those buttons are never enabled,
+// not even when an operation ends, and their tool tips say why.
+void TestTabGui::buttonsWithoutACommandStayDisabledAndSayWhy()
 {
     Page page;
     const QStringList before = page.lines();
-    for (const char *name : {"flashButton", "readSramButton", "writeSramButton"})
+    for (const char *name : {"flashButton", "readSramButton", "writeSramButton"}) {
+        QVERIFY(!page.button(name)->isEnabled());
+        QVERIFY2(page.button(name)->toolTip().startsWith(QLatin1String("The reader cannot ")), name);
         QTest::mouseClick(page.button(name), Qt::LeftButton);
+    }
+    page.tab.push_read_ram();
+    page.tab.push_write_flash();
+    page.tab.push_write_ram();
     QCOMPARE(dialog.calls, 0);
     QVERIFY(!page.tab.busy());
     QCOMPARE(page.lines(), before);
-    QVERIFY(page.idle());
+
+    answer = out.filePath(QStringLiteral("ends.md"));
+    page.tab.push_read_rom();
+    QVERIFY(QTest::qWaitFor([&] { return page.idle(); })); // idle() checks the three too
+    page.tab.print_error(1);
+    QVERIFY(page.neverEnabledStayDisabled());
 }
 
 QTEST_MAIN(TestTabGui)

@@ -76,7 +76,7 @@ void TestTranslation::englishWithoutTheFile()
 
     const Texts texts = textsOfANewWindow();
     QVERIFY(texts.title.startsWith(QLatin1String("Velko Carvex client build - ")));
-    QCOMPARE(texts.info, QStringLiteral("Info"));
+    QCOMPARE(texts.info, QStringLiteral("&Info"));
     QCOMPARE(texts.firstLine, QStringLiteral("Please select a console"));
     QCOMPARE(texts.cancel, QStringLiteral("Cancel"));
 }
@@ -96,7 +96,7 @@ void TestTranslation::japaneseWhenTheFileIsBesideTheProgram()
     QVERIFY2(TabAbout::credits().startsWith(QStringLiteral("Velko Carvex クライアント " CARVEX_VERSION "、ビルド ")
                                             + TabDialog::buildDate() + QStringLiteral("\n\n* Qt ")),
              qPrintable(TabAbout::credits()));
-    QCOMPARE(texts.info, QStringLiteral("情報"));
+    QCOMPARE(texts.info, QStringLiteral("情報(&I)"));
     QCOMPARE(texts.settings, QStringLiteral("設定"));
     QCOMPARE(texts.firstLine, QStringLiteral("ゲーム機を選択してください"));
     QCOMPARE(texts.aboutTab, QStringLiteral("このソフトについて"));
@@ -123,7 +123,7 @@ void TestTranslation::japaneseUserFindsTheBuildTreeTranslation()
     prepareApplication(*qApp, translator, qtTranslator);
     QVERIFY(!translator.isEmpty());
     const Texts texts = textsOfANewWindow();
-    QCOMPARE(texts.info, QStringLiteral("情報"));
+    QCOMPARE(texts.info, QStringLiteral("情報(&I)"));
     QVERIFY(!QFileInfo::exists(translationPath())); // nothing was copied
     if (qtJapaneseInstalled())
         QCOMPARE(texts.cancel, QStringLiteral("キャンセル"));
@@ -137,7 +137,7 @@ void TestTranslation::englishWhenTheFileIsNotATranslation()
     junk.close();
     QTranslator translator;
     QVERIFY(installTranslation(*qApp, translator, translationPath())); // installed, but empty
-    QCOMPARE(textsOfANewWindow().info, QStringLiteral("Info"));
+    QCOMPARE(textsOfANewWindow().info, QStringLiteral("&Info"));
     QCoreApplication::removeTranslator(&translator);
 
     // Nor are Qt's own texts Japanese then, even for a Japanese user.

@@ -1,24 +1,33 @@
 // The main window: title, console buttons and their icons, tab 0 following the selected
-// console, clicks dropped while About shows, the minimum size, and the About page.
+// console, clicks dropped while About shows, the minimum size, the About page; the busy state
+// of the console buttons, closing (asked during a dump, never by Esc), Enter, the size and
+// position kept between runs, and the log taking the height the window gains.
 
 #include "app/console.h"
 #include "drivers/consoles.h"
 #include "app/links.h"
+#include "app/preferences.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "app/tababout.h"
 #include "app/tabdialog.h"
 #include "app/tabgui.h"
+#include "drivers/worker.h"
 
 #include "carvex_version.h"
 
 #include <QDesktopServices>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QSemaphore>
+#include <QSettings>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
+
+#include <atomic>
 
 #include <zlib.h>
 
@@ -31,6 +40,42 @@ struct Window {
     TabGui *gui() { return dialog.findChild<TabGui *>(); }
     QList<QToolButton *> buttons() { return dialog.findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly); }
     QString log() { return gui()->findChild<Console *>()->toPlainText(); }
+    QPushButton *button(const char *name) { return gui()->findChild<QPushButton *>(QLatin1String(name)); }
+    void show()
+    {
+        dialog.setWindowFlags(Qt::Window);
+        dialog.show();
+    }
+};
+
+// Holds a worker's run at its first log line until released or canceled; going out of scope
+// lets it go on.
+class Hold {
+public:
+    explicit Hold(WorkerThread *worker) : worker(worker)
+    {
+        connection = QObject::connect(
+            worker, &WorkerThread::log, worker,
+            [this](const QString &) {
+                reached = true;
+                while (!gate.tryAcquire(1, 1) && !this->worker->cancelRequested()) {
+                }
+            },
+            Qt::DirectConnection);
+    }
+    ~Hold()
+    {
+        QObject::disconnect(connection);
+        gate.release();
+        worker->wait();
+    }
+    bool waitReached() { return QTest::qWaitFor([this] { return reached.load(); }); }
+
+private:
+    WorkerThread *worker;
+    std::atomic<bool> reached{false};
+    QSemaphore gate;
+    QMetaObject::Connection connection;
 };
 } // namespace
 
@@ -45,7 +90,8 @@ public slots:
 class TestWindow : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { initCarvexResources(); }
+    void initTestCase();
+    void cleanup();
     void startsWithMegaDriveOnTabZero();
     void consoleIconsAreDistinct();
     void consoleButtonSelectsTheConsole_data();
@@ -54,8 +100,33 @@ private slots:
     void cannotShrinkBelowMinimum();
     void aboutPageCreditsAndLinks();
     void aboutLinksOpenWithTheSystemHandler();
+    void selectedConsoleShowsAndIsHeldWhileBusy();
+    void closingAsksOnlyDuringADump();
+    void escAndEnterDoNothingByAccident();
+    void sizeAndPositionAreKept();
+    void logTakesTheHeightTheWindowGains();
     void screenshot();
+
+private:
+    QTemporaryDir noReader, out, config;
 };
+
+void TestWindow::initTestCase()
+{
+    initCarvexResources();
+    QVERIFY(noReader.isValid() && out.isValid() && config.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    // A reader is "found", but the workers find none: every run ends at its first line.
+    qputenv("CARVEX_DEVICE", noReader.path().toLocal8Bit());
+    TabGui::findReader = [] { return true; };
+}
+
+void TestWindow::cleanup()
+{
+    TabGui::saveDialog = {};
+    TabDialog::confirmClose = {};
+    preferences::setWindowGeometry({});
+}
 
 void TestWindow::startsWithMegaDriveOnTabZero()
 {
@@ -140,10 +211,25 @@ void TestWindow::cannotShrinkBelowMinimum()
     w.dialog.setWindowFlags(Qt::Window);
     w.dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.dialog));
-    QCOMPARE(w.dialog.minimumSize(), QSize(400, 300));
+    QVERIFY(w.dialog.minimumWidth() >= 400 && w.dialog.minimumHeight() >= 300);
     w.dialog.resize(120, 80);
-    QVERIFY(w.dialog.width() >= 400);
-    QVERIFY(w.dialog.height() >= 300);
+    QTRY_COMPARE(w.dialog.size(), w.dialog.minimumSize());
+    // At its smallest, every control of both pages is shown whole: none is squeezed below
+    // the least it needs.
+    for (int page : {0, 1}) {
+        w.tabs()->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+        for (QWidget *child : w.tabs()->currentWidget()->findChildren<QWidget *>()) {
+            if (!child->isVisible() || child->inherits("QScrollBar") || child->parentWidget()->inherits("QAbstractScrollArea"))
+                continue;
+            const QSize least = child->minimumSizeHint().expandedTo(child->minimumSize());
+            QVERIFY2(child->width() >= least.width() && child->height() >= least.height(),
+                     qPrintable(QStringLiteral("%1 %2x%3 < %4x%5")
+                                    .arg(QLatin1String(child->metaObject()->className()))
+                                    .arg(child->width()).arg(child->height())
+                                    .arg(least.width()).arg(least.height())));
+        }
+    }
 }
 
 void TestWindow::aboutPageCreditsAndLinks()
@@ -199,6 +285,166 @@ void TestWindow::aboutLinksOpenWithTheSystemHandler()
     QCOMPARE(catcher.opened, QList<QUrl>({QUrl(QString::fromLatin1(kAboutLinks[0].target)),
                                           QUrl(QString::fromLatin1(kAboutLinks[1].target)),
                                           QUrl(QString::fromLatin1(kAboutLinks[2].target))}));
+}
+
+void TestWindow::selectedConsoleShowsAndIsHeldWhileBusy()
+{
+    Window w;
+    auto checked = [&w] {
+        QList<int> rows;
+        for (int i = 0; i < w.buttons().size(); ++i)
+            if (w.buttons()[i]->isChecked())
+                rows << i;
+        return rows;
+    };
+    QCOMPARE(checked(), QList<int>{0});
+    QTest::mouseClick(w.buttons()[4], Qt::LeftButton);
+    QCOMPARE(checked(), QList<int>{4});
+    QTest::mouseClick(w.buttons()[4], Qt::LeftButton); // the same again: stays selected
+    QCOMPARE(checked(), QList<int>{4});
+    w.tabs()->setCurrentIndex(1);
+    QTest::mouseClick(w.buttons()[5], Qt::LeftButton); // dropped: the selection shown stays
+    QCOMPARE(checked(), QList<int>{4});
+    w.tabs()->setCurrentIndex(0);
+
+    // While an identify runs no console can be chosen; afterwards every one can.
+    Hold hold(w.gui()->infoWorker(0x02));
+    QTest::mouseClick(w.button("infoButton"), Qt::LeftButton);
+    QVERIFY(hold.waitReached());
+    for (QToolButton *b : w.buttons())
+        QVERIFY(!b->isEnabled());
+    const QString log = w.log();
+    QTest::mouseClick(w.buttons()[1], Qt::LeftButton);
+    QCOMPARE(w.gui()->selectedConsole(), 0x02);
+    QCOMPARE(w.log(), log);
+    w.gui()->cancel();
+    QVERIFY(QTest::qWaitFor([&] { return w.buttons()[1]->isEnabled(); }));
+    for (QToolButton *b : w.buttons())
+        QVERIFY(b->isEnabled());
+}
+
+void TestWindow::closingAsksOnlyDuringADump()
+{
+    int asked = 0;
+    bool answer = false;
+    TabDialog::confirmClose = [&](QWidget *) {
+        ++asked;
+        return answer;
+    };
+    const QString path = out.filePath(QStringLiteral("closing.md"));
+    TabGui::saveDialog = [&](QWidget *, const QString &, const QString &, const QString &) { return path; };
+
+    { // idle: closes at once
+        Window w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.dialog));
+        QVERIFY(w.dialog.close());
+        QVERIFY(!w.dialog.isVisible());
+        QCOMPARE(asked, 0);
+    }
+    { // an identify runs: closes at once, and the run is canceled
+        Window w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.dialog));
+        Hold hold(w.gui()->infoWorker(0x13));
+        QTest::mouseClick(w.button("infoButton"), Qt::LeftButton);
+        QVERIFY(hold.waitReached());
+        QVERIFY(w.dialog.close());
+        QCOMPARE(asked, 0);
+        QVERIFY(w.gui()->infoWorker(0x13)->cancelRequested());
+    }
+    Window w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.dialog));
+    DumpThread *dump = w.gui()->dumpWorker(0x13);
+    Hold hold(dump);
+    QTest::mouseClick(w.button("dumpButton"), Qt::LeftButton);
+    QVERIFY(hold.waitReached());
+    // A dump runs: the user keeps it.
+    QVERIFY(!w.dialog.close());
+    QCOMPARE(asked, 1);
+    QVERIFY(w.dialog.isVisible());
+    QVERIFY(dump->isRunning() && !dump->cancelRequested());
+    // The user stops it.
+    answer = true;
+    QVERIFY(w.dialog.close());
+    QCOMPARE(asked, 2);
+    QVERIFY(!w.dialog.isVisible());
+    QVERIFY(dump->cancelRequested());
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestWindow::escAndEnterDoNothingByAccident()
+{
+    int asked = 0, dialogs = 0;
+    TabDialog::confirmClose = [&](QWidget *) { return ++asked, true; };
+    TabGui::saveDialog = [&](QWidget *, const QString &, const QString &, const QString &) {
+        ++dialogs;
+        return QString();
+    };
+    Window w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.dialog));
+    QApplication::setActiveWindow(&w.dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&w.dialog));
+    QTest::keyClick(&w.dialog, Qt::Key_Escape);
+    QVERIFY(w.dialog.isVisible());
+
+    // Enter, with the focus on Dump or anywhere else, presses nothing; the mnemonic does.
+    w.button("dumpButton")->setFocus();
+    QTest::keyClick(w.button("dumpButton"), Qt::Key_Return);
+    QTest::keyClick(&w.dialog, Qt::Key_Enter);
+    QTest::keyClick(w.gui()->findChild<Console *>(), Qt::Key_Return);
+    QCOMPARE(dialogs, 0);
+    QTest::keyClick(&w.dialog, Qt::Key_D, Qt::AltModifier);
+    QTRY_COMPARE(dialogs, 1); // a shortcut clicks the button after its pressed look
+    // Alt+5 selects the fifth console.
+    QTest::keyClick(&w.dialog, Qt::Key_5, Qt::AltModifier);
+    QTRY_COMPARE(w.gui()->selectedConsole(), int(consoles()[4].code));
+
+    // Escape during a dump neither closes nor asks.
+    const QString path = out.filePath(QStringLiteral("esc.md"));
+    TabGui::saveDialog = [&](QWidget *, const QString &, const QString &, const QString &) { return path; };
+    Hold hold(w.gui()->dumpWorker(int(consoles()[4].code)));
+    QTest::mouseClick(w.button("dumpButton"), Qt::LeftButton);
+    QVERIFY(hold.waitReached());
+    QTest::keyClick(&w.dialog, Qt::Key_Escape);
+    QVERIFY(w.dialog.isVisible());
+    QCOMPARE(asked, 0);
+    w.gui()->cancel();
+}
+
+void TestWindow::sizeAndPositionAreKept()
+{
+    QRect kept;
+    {
+        Window w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.dialog));
+        w.dialog.setGeometry(40, 50, 610, 470);
+        kept = w.dialog.geometry();
+        QVERIFY(w.dialog.close());
+    }
+    Window w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.dialog));
+    QCOMPARE(w.dialog.geometry(), kept);
+}
+
+// The log grows with the window: nearly all the height gained goes to it.
+void TestWindow::logTakesTheHeightTheWindowGains()
+{
+    Window w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.dialog));
+    auto *log = w.gui()->findChild<Console *>();
+    const QSize least = w.dialog.minimumSize();
+    w.dialog.resize(least);
+    QTRY_COMPARE(w.dialog.size(), least);
+    const int before = log->height();
+    w.dialog.resize(least + QSize(0, 180));
+    QTRY_COMPARE(w.dialog.size(), least + QSize(0, 180));
+    QVERIFY2(log->height() - before >= 170, qPrintable(QString::number(log->height() - before)));
 }
 
 // With CARVEX_SCREENSHOT=path.png, saves pictures of the window: the Dump tab, then About

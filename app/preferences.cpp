@@ -1,0 +1,33 @@
+#include "preferences.h"
+
+#include <QDir>
+#include <QSettings>
+
+namespace {
+const QString kFolder = QStringLiteral("dump/folder");
+const QString kGeometry = QStringLiteral("window/geometry");
+
+// Named here, not through the application object, so that every front end that shows the
+// window finds the same file.
+QSettings store()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("carvex"),
+                     QStringLiteral("carvex"));
+}
+} // namespace
+
+namespace preferences {
+
+QString lastFolder()
+{
+    const QString folder = store().value(kFolder).toString();
+    return !folder.isEmpty() && QDir(folder).exists() ? folder : QString();
+}
+
+void setLastFolder(const QString &folder) { store().setValue(kFolder, folder); }
+
+QByteArray windowGeometry() { return store().value(kGeometry).toByteArray(); }
+
+void setWindowGeometry(const QByteArray &geometry) { store().setValue(kGeometry, geometry); }
+
+} // namespace preferences
