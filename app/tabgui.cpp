@@ -8,7 +8,10 @@
 #include "preferences.h"
 #include "settings.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QPointer>
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -17,11 +20,20 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <cstdio>
+
+#include <unistd.h>
 
 TabGui::SaveDialog TabGui::saveDialog;
 std::function<bool()> TabGui::findReader;
 
 namespace {
+
+constexpr int kCloseWaitMs = 1000;
+constexpr int kPromptLookupMs = 250; // a reader that answers at all answers within this
 
 const QString plainFormat = QStringLiteral("%p%");
 constexpr int kFileNameLength = 64; // characters of the cartridge's name kept in a file name
@@ -93,6 +105,12 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
         workers.push_back({c.code, c.makeInfo(), c.makeDump()});
         wire(workers.back().info);
         wire(workers.back().dump);
+        // An Info that found no reader: say what to do about it.
+        InfoThread *info = workers.back().info;
+        connect(info, &InfoThread::device_failed, this, [this, info](const QString &line) {
+            if (line == QCoreApplication::translate(info->metaObject()->className(), "Can not open dump device."))
+                noReader();
+        });
     }
     connect(cancelButton, &QPushButton::clicked, this, &TabGui::cancelPressed);
 
@@ -140,7 +158,27 @@ TabGui::~TabGui()
         disconnect(worker, nullptr, settings, nullptr);
     }
     // Wait while each worker is still whole: a run that is only just starting must find its
-    // own run(), which the base destructor's wait would no longer offer it.
+    // own run(), which the base destructor's wait would no longer offer it. A reader that does
+    // not answer (a read the kernel never returns from) must not keep the program alive: after
+    // a second, the program says so and ends, leaving the stuck read to the kernel.
+    QDeadlineTimer deadline(kCloseWaitMs);
+    bool stuck = false;
+    for (WorkerThread *worker : all)
+        stuck = !worker->wait(deadline) || stuck;
+    stuck = stuck || lookingNow->load();
+    if (stuck && default_device_link().waitingOnReader()) {
+        default_device_link().cancel();
+        QDeadlineTimer last(kCloseWaitMs / 4);
+        bool still = false;
+        for (WorkerThread *worker : all)
+            still = !worker->wait(last) || still;
+        still = still || lookingNow->load();
+        if (still && default_device_link().waitingOnReader()) {
+            std::fputs("carvex: the reader does not answer: the window closed without waiting for it\n", stderr);
+            std::fflush(nullptr);
+            ::_exit(1);
+        }
+    }
     for (WorkerThread *worker : all) {
         worker->wait();
         delete worker;
@@ -298,6 +336,11 @@ void TabGui::workerFinished()
 
 void TabGui::cancelPressed()
 {
+    if (operation == Operation::Looking) { // the lookup's answer, when it comes, is dropped
+        enterIdle();
+        setBar(0, 1, tr("Canceled"));
+        return;
+    }
     if (operation == Operation::None || canceled || resultShown)
         return; // nothing runs, or its result already shows
     canceled = true;
@@ -314,7 +357,9 @@ void TabGui::enterBusy(Operation op)
     dumpButton->setEnabled(false);
     settings->setEnabled(false);
     cancelButton->setEnabled(true);
-    setBar(0, 1, op == Operation::Identify ? tr("Identifying the cartridge...") : tr("Dumping %1").arg(plainFormat));
+    setBar(0, 1, op == Operation::Identify  ? tr("Identifying the cartridge...")
+                 : op == Operation::Looking ? tr("Looking for the reader...")
+                                            : tr("Dumping %1").arg(plainFormat));
     emit busyChanged(true);
 }
 
@@ -328,7 +373,54 @@ void TabGui::enterIdle()
     emit busyChanged(false);
 }
 
-bool TabGui::readerFound() const { return findReader ? findReader() : find_device(); }
+void TabGui::lookForReader(std::function<void(bool)> then)
+{
+    if (findReader)
+        return then(findReader());
+    // The search runs on a thread of its own. A reader that answers does so at once, and the
+    // operation goes on straight away; one that does not answer leaves the window live, showing
+    // that it looks, with Cancel to give up.
+    struct Lookup {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool answered = false, found = false, late = false;
+    };
+    auto lookup = std::make_shared<Lookup>();
+    const int number = ++lookups;
+    QPointer<TabGui> self(this);
+    std::shared_ptr<std::atomic<bool>> looking = lookingNow;
+    looking->store(true);
+    std::thread([lookup, self, number, then, looking] {
+        const bool found = find_device();
+        looking->store(false);
+        std::unique_lock<std::mutex> lock(lookup->mutex);
+        lookup->answered = true;
+        lookup->found = found;
+        lookup->done.notify_all();
+        if (!lookup->late)
+            return; // the window took the answer while it waited
+        lock.unlock();
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, number, then, found] {
+                if (!self || self->lookups != number || self->operation != Operation::Looking)
+                    return; // the page is gone, or Cancel was pressed
+                self->enterIdle();
+                then(found);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+
+    std::unique_lock<std::mutex> lock(lookup->mutex);
+    if (lookup->done.wait_for(lock, std::chrono::milliseconds(kPromptLookupMs), [&] { return lookup->answered; })) {
+        const bool found = lookup->found;
+        lock.unlock();
+        return then(found);
+    }
+    lookup->late = true;
+    lock.unlock();
+    enterBusy(Operation::Looking);
+}
 
 void TabGui::noReader()
 {
@@ -344,8 +436,6 @@ void TabGui::push_info()
     InfoThread *worker = infoWorker(consoleCode);
     if (!worker)
         return;
-    if (!readerFound())
-        return noReader();
     cartridgeNames.remove(consoleCode); // a new run names the cartridge afresh
     presetsNoted = false;
     worker->owner = this;
@@ -427,18 +517,25 @@ void TabGui::push_read_rom()
     if (busy() || operation != Operation::None)
         return; // the reader serves one operation at a time
     const int code = consoleCode;
-    DumpThread *worker = dumpWorker(code);
-    const ConsoleDescriptor *console = console_by_code(code);
-    if (!worker || !console)
+    if (!dumpWorker(code) || !console_by_code(code))
         return;
     // No file is asked for a dump that cannot run.
-    if (!readerFound()) {
+    lookForReader([this, code](bool found) {
+        if (found)
+            return startDump(code);
         noReader();
         info(tr(">Operation failure."));
         info(Console::separator);
         setBar(0, 1, tr("No reader"));
+    });
+}
+
+void TabGui::startDump(int code)
+{
+    DumpThread *worker = dumpWorker(code);
+    const ConsoleDescriptor *console = console_by_code(code);
+    if (!worker || !console || consoleCode != code)
         return;
-    }
     const QString name =
         askForFile(tr("Read ROM to..."), saveDialogStart(code), tr(console->filter), dumpExtension(code));
     // The dialog runs an event loop: whatever started or changed meanwhile wins over this press.

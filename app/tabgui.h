@@ -10,7 +10,9 @@
 #include <QMap>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "drivers/options.h"
@@ -77,7 +79,7 @@ public slots:
     void push_write_ram();
 
 private:
-    enum class Operation { None, Identify, Dump };
+    enum class Operation { None, Looking, Identify, Dump };
 
     // Makes the connections of a worker (created without parent).
     void wire(WorkerThread *worker);
@@ -94,8 +96,12 @@ private:
     QString progressFormat(int ile, int max) const;
     // What the bar shows once a dump has ended.
     void showDumpResult(int err);
-    // Looks for the reader (findReader, or the device link's discovery).
-    bool readerFound() const;
+    // Looks for the reader (findReader, or the device link's discovery on a thread of its own, so
+    // that a reader that does not answer never freezes the window), then calls `then` with the
+    // answer on this thread, unless Cancel was pressed or the page is gone meanwhile.
+    void lookForReader(std::function<void(bool found)> then);
+    // The dump after the reader was found: asks for the file and starts the worker.
+    void startDump(int code);
     // Logs that no reader was found and what to do about it.
     void noReader();
     // The extension of the console's images, or the one the last identify run named.
@@ -126,6 +132,8 @@ private:
         DumpThread *dump;
     };
     std::vector<Workers> workers;
+    int lookups = 0; // numbers the lookups for the reader, so that only the last one is answered
+    std::shared_ptr<std::atomic<bool>> lookingNow = std::make_shared<std::atomic<bool>>(false);
 
     // The last identify run's name for each console's cartridge.
     struct CartridgeName {

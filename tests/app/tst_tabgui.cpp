@@ -333,7 +333,13 @@ void TestTabGui::busyWhileInfoRunsAndAfterItsCancel()
     }
     QVERIFY(QTest::qWaitFor([&] { return page.idle(); }));
     QCOMPARE(busy.takeFirst(), QVariantList{false});
-    QCOMPARE(page.lastLine(), QStringLiteral("Can not open dump device."));
+    // No reader answered (the folder is empty): the worker says so, the page what to do.
+    const QStringList lines = page.lines();
+    QCOMPARE(lines.mid(lines.size() - 3),
+             (QStringList{"Can not open dump device.",
+                          "No reader found: connect the Carvex reader and check that its drive is mounted.",
+                          "A reader on an unusual mount can be named with CARVEX_DEVICE=/path/to/mount when the "
+                          "program is started."}));
     QCOMPARE(page.bar()->text(), QStringLiteral("0%"));
 
     // Canceled: the presets that reach the page after the Cancel are dropped.
@@ -430,7 +436,8 @@ void TestTabGui::noSecondDumpWhileTheSaveDialogIsOpen()
     QCOMPARE(page.lines().count(QStringLiteral(">Operation failure.")), 1);
 }
 
-// With no reader, neither operation starts; Dump asks for no file. The log says what to do.
+// With no reader, Dump asks for no file and starts nothing; Info ends at "Can not open dump
+// device.". The log says what to do. The reader is looked for off the window's thread.
 void TestTabGui::noReaderNoDialog()
 {
     const Restore<std::function<bool()>> restore(TabGui::findReader);
@@ -438,6 +445,7 @@ void TestTabGui::noReaderNoDialog()
     Page page;
     answer = out.filePath(QStringLiteral("nothing.md"));
     QTest::mouseClick(page.button("dumpButton"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return page.idle() && page.bar()->text() == QStringLiteral("No reader"); }));
     QCOMPARE(dialog.calls, 0);
     QVERIFY(!page.tab.dumpWorker(0x13)->isRunning());
     const QStringList help = {
@@ -449,10 +457,9 @@ void TestTabGui::noReaderNoDialog()
     QVERIFY(page.idle());
 
     QTest::mouseClick(page.button("infoButton"), Qt::LeftButton);
-    QVERIFY(!page.tab.infoWorker(0x13)->isRunning());
+    QVERIFY(QTest::qWaitFor([&] { return page.idle(); }));
     lines = page.lines();
-    QCOMPARE(lines.mid(lines.size() - 2), help);
-    QVERIFY(page.idle());
+    QCOMPARE(lines.mid(lines.size() - 3), QStringList{"Can not open dump device."} + help);
 }
 
 void TestTabGui::presetsArriveInOrderOnTheGuiThread()
