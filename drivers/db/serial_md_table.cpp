@@ -1,0 +1,4 @@
+// placeholder until scripts/regen-db writes it
+#include "records.h"
+
+Table<SerialRecord> md_serials() { return {}; }
