@@ -103,6 +103,8 @@ private slots:
     void dumpThatFailsWritesNothing_data();
     void dumpThatFailsWritesNothing();
     void realImagesEndToEnd();
+    void infoThenDumpGivesTheImage_data();
+    void infoThenDumpGivesTheImage();
     void checksums_data();
     void checksums();
     void identifyLeavesTheSaveRamAlone_data();
@@ -440,6 +442,29 @@ void TestGbc::realImagesEndToEnd()
         for (const ImageChecksum &c : checks)
             QVERIFY2(c.agrees(), qPrintable(name + ": " + c.name));
     }
+}
+
+void TestGbc::infoThenDumpGivesTheImage_data()
+{
+    QTest::addColumn<sim::Board>("board");
+    QTest::addColumn<int>("size");
+    QTest::newRow("ROM only, 32 KiB") << sim::Board::GbRomOnly << 0x8000;
+    QTest::newRow("MBC1, 1 MiB") << sim::Board::GbMbc1 << 0x100000;
+    QTest::newRow("MBC1, 2 MiB") << sim::Board::GbMbc1 << 0x200000;
+    QTest::newRow("MBC2, 256 KiB") << sim::Board::GbMbc2 << 0x40000;
+    QTest::newRow("MBC3, 2 MiB") << sim::Board::GbMbc3 << 0x200000;
+    QTest::newRow("MBC5, 8 MiB") << sim::Board::GbMbc5 << 0x800000;
+}
+
+void TestGbc::infoThenDumpGivesTheImage()
+{
+    QFETCH(sim::Board, board);
+    QFETCH(int, size);
+    const std::vector<std::uint8_t> image = sim::testrom::gb_image(board, std::size_t(size));
+    sim::ScopedSimReader s(sim::make_cartridge(sim::Console::GameBoy, image));
+    const InfoThenDump r = infoThenDump(gb_console(), tmp.filePath(QTest::currentDataTag()));
+    QCOMPARE(r.dump.errors, QVector<int>{1});
+    QVERIFY(r.file == QByteArray(reinterpret_cast<const char *>(image.data()), int(image.size())));
 }
 
 void TestGbc::checksums_data()

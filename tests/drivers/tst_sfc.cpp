@@ -107,6 +107,8 @@ private slots:
     void dumpThatFailsWritesNothing();
 
     void realImagesEndToEnd();
+    void infoThenDumpGivesTheImage_data();
+    void infoThenDumpGivesTheImage();
     void garbageIsNoCartridge_data();
     void garbageIsNoCartridge();
     void partlyConsistentHeaderIsShownWithANote();
@@ -597,6 +599,39 @@ void TestSfc::realImagesEndToEnd()
         const auto checks = sfc_check_image(reinterpret_cast<const std::uint8_t *>(rom.constData()), std::size_t(rom.size()));
         QCOMPARE(int(checks.size()), 2);
         QCOMPARE(checks[0].agrees(), name.startsWith("pvsneslib"));
+    }
+}
+
+// --- Info, then Dump with nothing set by hand ---
+
+void TestSfc::infoThenDumpGivesTheImage_data()
+{
+    QTest::addColumn<sim::Board>("board");
+    QTest::addColumn<int>("size");
+    QTest::newRow("LoROM 256 KiB") << sim::Board::SfcLoRom << 0x40000;
+    QTest::newRow("LoROM 4 MiB") << sim::Board::SfcLoRom << 0x400000;
+    QTest::newRow("HiROM 1 MiB") << sim::Board::SfcHiRom << 0x100000;
+    QTest::newRow("HiROM 4 MiB") << sim::Board::SfcHiRom << 0x400000;
+    QTest::newRow("extended HiROM 8 MiB") << sim::Board::SfcExHiRom << 0x800000;
+    // 64 KiB is below every ROM size option: the smallest, 1 Mbit, holds it twice over.
+    QTest::newRow("HiROM 64 KiB") << sim::Board::SfcHiRom << 0x10000;
+}
+
+void TestSfc::infoThenDumpGivesTheImage()
+{
+    QFETCH(sim::Board, board);
+    QFETCH(int, size);
+    const std::vector<std::uint8_t> image = sim::testrom::sfc_image(board, std::size_t(size), "INFO THEN DUMP");
+    const QByteArray rom(reinterpret_cast<const char *>(image.data()), int(image.size()));
+    sim::ScopedSimReader s(sim::make_cartridge(sim::Console::SuperFamicom, image));
+    const InfoThenDump r = infoThenDump(sfc_console(), tmp.filePath(QTest::currentDataTag()),
+                                        [](InfoThread &w) { w.databases.sfc = {}; });
+    QCOMPARE(r.dump.errors, QVector<int>{1});
+    if (size >= 0x20000) {
+        QVERIFY(r.file == rom);
+    } else {
+        QCOMPARE(r.romSize, 0x20000);
+        QVERIFY(r.file == rom.repeated(0x20000 / size));
     }
 }
 
