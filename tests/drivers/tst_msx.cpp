@@ -7,6 +7,7 @@
 
 #include "device/link.h"
 #include "drivers/frame.h"
+#include "drivers/gb/gb.h"
 #include "drivers/msx/msx.h"
 #include "sim/reader.h"
 
@@ -664,14 +665,17 @@ void TestMsx::probingLeavesTheSaveRamAlone()
     QCOMPARE(s.reader().saveRamEnables(), std::size_t(0));
 }
 
-// Info of another console leaves the reader in that console's mode: the dump puts it back.
+// MSX Info, Game Boy Info, MSX Dump: the Game Boy Info leaves the reader in Game Boy mode, and
+// the dump puts it back in MSX mode before its first read.
 void TestMsx::dumpAfterAnotherConsolesInfo()
 {
     const QByteArray rom = msxImage(0x20000, 31);
     sim::ScopedSimReader s(msxCart(Board::MsxAscii16, rom));
     msxThreadInfo msx;
     QVERIFY(runWorker(msx).logged("ROM SIZE: 128 KB"));
-    s.reader().setMode(sim::Console::GameBoy); // what a Game Boy Info leaves behind
+    gbcThreadInfo gb;
+    runWorker(gb);
+    QCOMPARE(s.reader().mode().value_or(sim::Console::Msx), sim::Console::GameBoy);
     msxThreadDump worker;
     worker.fileName = path("after another console");
     worker.romSize = rom.size();
