@@ -358,7 +358,9 @@ bool DumpThread::verify(const std::uint8_t *image, const ImageHashes &hashes, Du
     if (console().driver.checkImage)
         for (const ImageChecksum &c : console().driver.checkImage(image, size)) {
             ++checked;
-            const QString name = t(c.name);
+            QString name = t(c.name);
+            if (!name.isEmpty())
+                name[0] = name[0].toUpper(); // it begins the line
             if (c.agrees()) {
                 ++agreeing;
                 lines << t("%1 agrees: 0x%2.").arg(name, hex(c.stored));

@@ -32,6 +32,16 @@ public:
     // Copies `length` bytes of the window from `offset` on.
     void read(std::uint64_t offset, std::uint8_t *out, std::size_t length) const;
 
+    // The cartridge's battery-backed save RAM, nullptr on a board without any. It keeps its
+    // contents across power-ups, as the battery does.
+    virtual std::vector<std::uint8_t> *saveRam() { return nullptr; }
+    // How many writes have put the save RAM into view (mapped it for reading or writing, or
+    // enabled it) since the cartridge was made.
+    std::size_t saveRamEnables() const { return saveRamEnables_; }
+
+protected:
+    void countSaveRamEnable() { ++saveRamEnables_; }
+
 protected:
     // A stretch of the window that lies in one place: `data` is null where nothing drives the
     // bus (open bus) for `length` bytes.
@@ -52,6 +62,7 @@ protected:
     std::size_t romSize() const { return rom_.size(); }
 
 private:
+    std::size_t saveRamEnables_ = 0;
     const std::vector<std::uint8_t> &rom_;
     std::uint64_t mirrorMask_;
 };

@@ -39,7 +39,9 @@ mapper chip would show it). Reads bypass the page cache (direct I/O; O_DIRECT op
   --console NAME        md, sms, msx, sfc, gb or gba
   --rom FILE            the cartridge's ROM image (at most 64 MiB)
   --board NAME          the cartridge's board; without it the image's header or size decides.
-                        md, gba: linear   sms: sega
+                        md:  mirrored (the ROM repeats above itself; the default)
+                             linear (nothing answers past the ROM)
+                        gba: linear   sms: sega
                         msx: plain msx-dos2 konami-scc konami ascii8 ascii16 game-master2
                              ascii8-sram ascii16-sram r-type konami-mahjong2 fm-pac
                              super-load-runner synthesizer cross-blaim disk-rom

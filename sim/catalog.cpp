@@ -24,6 +24,7 @@ struct BoardRow {
 // Linear serves two consoles; it is listed under the first.
 constexpr BoardRow kBoards[] = {
     {Board::Linear, Console::MegaDrive, "linear"},
+    {Board::MdMirrored, Console::MegaDrive, "mirrored"},
     {Board::SegaMapper, Console::MasterSystem, "sega"},
     {Board::MsxPlain, Console::Msx, "plain"},
     {Board::MsxDos2, Console::Msx, "msx-dos2"},

@@ -135,7 +135,7 @@ Cartridge make_cartridge(Console console, std::vector<std::uint8_t> rom)
     if (console == Console::SuperFamicom && rom.size() % 0x8000 == 0x200)
         rom.erase(rom.begin(), rom.begin() + 0x200);
     switch (console) {
-    case Console::MegaDrive:
+    case Console::MegaDrive: cart.board = Board::MdMirrored; break; // as most boards are
     case Console::GameBoyAdvance: cart.board = Board::Linear; break;
     case Console::MasterSystem: cart.board = Board::SegaMapper; break;
     case Console::Msx: cart.board = msxBoard(rom); break;

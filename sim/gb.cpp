@@ -1,5 +1,6 @@
 // Game Boy: cartridge space 0x0000..0x7FFF, bank 0 at 0x0000 and the switchable bank at
-// 0x4000; above 0x7FFF nothing answers (cartridge RAM stays disabled). Each memory bank
+// 0x4000; above 0x7FFF nothing answers in the window. The battery-backed RAM at 0xA000..0xBFFF
+// takes writes once its enable register (0x0000..0x1FFF) holds 0x0A in its low four bits. Each memory bank
 // controller is one row of kChips: which addresses reach which of its registers, how many
 // bits each keeps, and how the registers make the bank numbers.
 //
@@ -37,26 +38,36 @@ struct ChipRow {
     bool zeroMeansOne;      // a low register of 0 selects bank 1
     bool modeMapsBank0;     // banking mode 1 puts the high bits on 0x0000..0x3FFF too
     std::uint8_t lowAtPowerOn;
+    std::uint32_t ramSize;  // save RAM bytes (the MBC2's 512 are four bits wide)
 };
 
 const ChipRow kChips[] = {
     {Board::GbMbc1,
      {{{0xE000, 0x0000, kRamEnable, 0x0F}, {0xE000, 0x2000, kLow, 0x1F}, {0xE000, 0x4000, kHigh, 0x03},
        {0xE000, 0x6000, kMode, 0x01}}},
-     4, 5, true, true, 0},
-    {Board::GbMbc2, {{{0xC100, 0x0000, kRamEnable, 0x0F}, {0xC100, 0x0100, kLow, 0x0F}}}, 2, 0, true, false, 0},
+     4, 5, true, true, 0, 0x8000},
+    {Board::GbMbc2, {{{0xC100, 0x0000, kRamEnable, 0x0F}, {0xC100, 0x0100, kLow, 0x0F}}}, 2, 0, true, false, 0, 0x200},
     {Board::GbMbc3,
      {{{0xE000, 0x0000, kRamEnable, 0x0F}, {0xE000, 0x2000, kLow, 0x7F}, {0xE000, 0x4000, kRamBank, 0x0F}}},
-     3, 0, true, false, 0},
+     3, 0, true, false, 0, 0x8000},
     {Board::GbMbc5,
      {{{0xE000, 0x0000, kRamEnable, 0x0F}, {0xF000, 0x2000, kLow, 0xFF}, {0xF000, 0x3000, kHigh, 0x01},
        {0xE000, 0x4000, kRamBank, 0x0F}}},
-     4, 8, false, false, 1},
+     4, 8, false, false, 1, 0x20000},
 };
+constexpr std::uint8_t kRamEnableValue = 0x0A;
+constexpr std::uint32_t kRamStart = 0xA000, kRamEnd = 0xC000, kRamBankSize = 0x2000;
 
 class GbBus : public CartBus {
 public:
-    GbBus(const Cartridge &cart, const ChipRow *chip) : CartBus(cart.rom), chip_(chip) { powerOn(); }
+    GbBus(const Cartridge &cart, const ChipRow *chip) : CartBus(cart.rom), chip_(chip)
+    {
+        if (chip_)
+            ram_.assign(chip_->ramSize, 0x00);
+        powerOn();
+    }
+
+    std::vector<std::uint8_t> *saveRam() override { return chip_ ? &ram_ : nullptr; }
 
     void powerOn() override
     {
@@ -67,12 +78,21 @@ public:
 
     void write(std::uint32_t address, std::uint8_t value) override
     {
-        if (!chip_ || address >= kRomEnd)
+        if (!chip_)
+            return;
+        if (address >= kRamStart && address < kRamEnd) {
+            if (regs_[kRamEnable] == kRamEnableValue)
+                writeRam(address - kRamStart, value);
+            return;
+        }
+        if (address >= kRomEnd)
             return;
         for (std::size_t i = 0; i < chip_->registerCount; ++i) {
             const Register &r = chip_->registers[i];
             if ((address & r.mask) == r.match) {
                 regs_[r.reg] = value & r.bits;
+                if (r.reg == kRamEnable && regs_[kRamEnable] == kRamEnableValue)
+                    countSaveRamEnable();
                 return;
             }
         }
@@ -108,8 +128,21 @@ private:
         return high() | low;
     }
 
+    // The MBC2 keeps 512 four-bit cells, repeated through the range; the others bank their
+    // RAM in 8 KiB (the MBC1 by its upper register in banking mode 1).
+    void writeRam(std::uint32_t within, std::uint8_t value)
+    {
+        if (chip_->board == Board::GbMbc2) {
+            ram_[within % chip_->ramSize] = value & 0x0F;
+            return;
+        }
+        const std::uint32_t bank = chip_->modeMapsBank0 ? (regs_[kMode] ? regs_[kHigh] : 0) : regs_[kRamBank];
+        ram_[(bank * kRamBankSize + within) % chip_->ramSize] = value;
+    }
+
     const ChipRow *chip_;
     std::array<std::uint8_t, kRegCount> regs_{};
+    std::vector<std::uint8_t> ram_;
 };
 
 } // namespace

@@ -1,6 +1,9 @@
 // The two consoles whose cartridges have no mapper in front of the ROM.
 //
-// Mega Drive: the window shows the cartridge ROM byte for byte from offset 0.
+// Mega Drive: the window shows the cartridge ROM byte for byte from offset 0. Past the ROM,
+// boards differ: most leave the address lines above their ROM unconnected, so a smaller ROM
+// repeats (every power of two, the part past a size that is not one reading nothing); others
+// decode them, and nothing answers past the ROM's end.
 // Game Boy Advance: the reader latches a ROM address (set-address command) and the window
 // streams the ROM from there on; the cartridge's address counter just keeps counting.
 #include "sim/bus.h"
@@ -10,17 +13,26 @@ namespace {
 
 class MdBus : public CartBus {
 public:
-    explicit MdBus(const Cartridge &cart) : CartBus(cart.rom) {}
+    explicit MdBus(const Cartridge &cart) : CartBus(cart.rom), mirrored_(cart.board == Board::MdMirrored) {}
     void powerOn() override {}
 
 protected:
     Run map(std::uint64_t offset) const override
     {
-        // No mirroring: past the end nothing answers, so a wrong ROM size shows.
-        if (offset >= romSize())
+        if (offset >= kCartridgeSpace)
             return nothing(~std::uint64_t(0) - offset);
+        if (mirrored_)
+            return rom(offset, kCartridgeSpace - offset);
+        if (offset >= romSize())
+            return nothing(kCartridgeSpace - offset);
         return rom(offset, romSize() - offset);
     }
+
+private:
+    // The cartridge's share of the console's address space: 0x000000..0x7FFFFF (the part
+    // above 4 MiB serves the few boards that bank or hold more).
+    static constexpr std::uint64_t kCartridgeSpace = 0x800000;
+    bool mirrored_;
 };
 
 class GbaBus : public CartBus {

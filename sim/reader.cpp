@@ -83,7 +83,7 @@ std::array<std::uint8_t, 16> identityRecord(const std::string &text)
 struct Reader::State {
     Cartridge cart;
     std::unique_ptr<CartBus> bus;
-    Console mode = Console::MegaDrive; // the cartridge port the reader drives
+    std::optional<Console> mode; // the cartridge port the reader drives; none until a start command
     std::array<std::uint8_t, 16> identity = identityRecord("GEN_PCB02_FW310");
     std::string label = "CARVEX";
 
@@ -203,7 +203,6 @@ struct Reader::State {
 Reader::Reader(Cartridge cartridge) : d(std::make_unique<State>())
 {
     d->cart = std::move(cartridge);
-    d->mode = d->cart.console; // a reader wakes up driving the slot that holds a cartridge
     d->bus = make_bus(d->cart);
     d->bus->powerOn();
 }
@@ -246,7 +245,19 @@ bool Reader::pulledOut() const
 
 const Cartridge &Reader::cartridge() const { return d->cart; }
 
-Console Reader::mode() const
+std::vector<std::uint8_t> *Reader::saveRam()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return d->bus->saveRam();
+}
+
+std::size_t Reader::saveRamEnables() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return d->bus->saveRamEnables();
+}
+
+std::optional<Console> Reader::mode() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return d->mode;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,10 @@ enum class Console { MegaDrive, MasterSystem, Msx, SuperFamicom, GameBoy, GameBo
 
 // The board inside the cartridge: which mapper chip decides what the window shows.
 enum class Board {
-    Linear,             // Mega Drive and Game Boy Advance: no mapper
+    Linear,             // Mega Drive and Game Boy Advance: no mapper. Mega Drive: the board
+                        // decodes the address lines above its ROM, so past it nothing answers
+    MdMirrored,         // Mega Drive board that leaves the address lines above its ROM
+                        // unconnected: a smaller ROM repeats through the cartridge space
     SegaMapper,         // Master System: registers 0xFFFC..0xFFFF, three 16 KiB slots
     // MSX cartridge slot 0x0000..0xFFFF
     MsxPlain,           // 8/16/32/48 KiB placed as real cartridges place them
@@ -108,11 +112,19 @@ public:
     bool pulledOut() const;
     const Cartridge &cartridge() const; // the cartridge is fixed for the reader's life
 
+    // The cartridge's battery-backed save RAM, nullptr on a board without any: tests fill it
+    // and check that nothing the host sends changes it. Call it while no host runs.
+    std::vector<std::uint8_t> *saveRam();
+    // How many commands have put the save RAM into view (enabled it, or mapped it for reading
+    // or writing) since the reader was made.
+    std::size_t saveRamEnables() const;
+
     // The console mode: whose cartridge port the reader drives, as the last start or handheld
-    // select command left it. A fresh reader drives its cartridge's console; in any other mode
-    // the window is open bus and writes reach nothing. Tests may set the mode that an earlier
-    // run left behind.
-    Console mode() const;
+    // select command left it. A fresh reader drives none: until a console start command arrives
+    // it shows no cartridge at all (the window reads open bus). In any mode other than its
+    // cartridge's console the window is open bus and writes reach nothing. Tests may set the
+    // mode that an earlier run left behind.
+    std::optional<Console> mode() const;
     void setMode(Console console);
 
     // --- the device side: what the three files do ---

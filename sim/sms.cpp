@@ -23,12 +23,17 @@ public:
 
     void powerOn() override { regs_ = {0, 0, 1, 2}; }
 
+    std::vector<std::uint8_t> *saveRam() override { return &ram_; }
+
     void write(std::uint32_t address, std::uint8_t value) override
     {
-        if (address >= kRegisterBase && address <= 0xFFFF)
+        if (address >= kRegisterBase && address <= 0xFFFF) {
             regs_[address - kRegisterBase] = value;
-        else if (ramShown() && address >= 2 * kSlotSize && address < kCartridgeEnd)
+            if (address == kRegisterBase && ramShown())
+                countSaveRamEnable();
+        } else if (ramShown() && address >= 2 * kSlotSize && address < kCartridgeEnd) {
             ram_[ramBase() + (address - 2 * kSlotSize)] = value;
+        }
     }
 
 protected:

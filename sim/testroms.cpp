@@ -151,9 +151,16 @@ void put_sfc_header(std::vector<std::uint8_t> &rom, Board board, const std::stri
     rom[at + 0x1D] = 0xFF;
     rom[at + 0x1E] = 0x00;
     rom[at + 0x1F] = 0x00;
+    // The byte sum, an image that is no power of two counting as its largest power of two
+    // followed by the rest repeated to fill as much again (as the cartridges' own sums are made).
+    std::size_t whole = 1;
+    while (whole * 2 <= rom.size())
+        whole *= 2;
     std::uint16_t sum = 0;
-    for (std::uint8_t b : rom)
-        sum = std::uint16_t(sum + b);
+    for (std::size_t i = 0; i < whole; ++i)
+        sum = std::uint16_t(sum + rom[i]);
+    for (std::size_t i = 0; rom.size() > whole && i < whole; ++i)
+        sum = std::uint16_t(sum + rom[whole + i % (rom.size() - whole)]);
     const std::uint16_t complement = std::uint16_t(~sum);
     rom[at + 0x1C] = std::uint8_t(complement);
     rom[at + 0x1D] = std::uint8_t(complement >> 8);
@@ -205,6 +212,77 @@ void put_msx_header(std::vector<std::uint8_t> &rom, std::size_t at, std::uint16_
         rom[at + 3 + 2 * i] = std::uint8_t(words[i] >> 8);
     }
     std::fill(rom.begin() + at + 10, rom.begin() + at + 16, 0x00);
+}
+
+// --- Mega Drive ---
+
+void put_md_header(std::vector<std::uint8_t> &rom, const std::string &name, const std::string &serial,
+                   std::uint32_t romEnd, const std::string &system)
+{
+    if (rom.size() < 0x200)
+        rom.resize(0x200, 0xFF);
+    if (romEnd == 0)
+        romEnd = std::uint32_t(rom.size() - 1);
+    putText(rom, 0x100, system, 16, ' ');
+    putText(rom, 0x110, "(C)CRVX 2024.JAN", 16, ' ');
+    putText(rom, 0x120, name, 48, ' ');
+    putText(rom, 0x150, name, 48, ' ');
+    putText(rom, 0x180, serial, 14, ' ');
+    putText(rom, 0x190, "J", 16, ' ');
+    const std::uint32_t words[] = {0, romEnd, 0xFF0000, 0xFFFFFF};
+    for (std::size_t w = 0; w < 4; ++w)
+        for (std::size_t i = 0; i < 4; ++i)
+            rom[0x1A0 + 4 * w + i] = std::uint8_t(words[w] >> (24 - 8 * i));
+    putText(rom, 0x1B0, "", 12, ' ');
+    putText(rom, 0x1BC, "", 52, ' ');
+    putText(rom, 0x1F0, "JUE", 16, ' ');
+    std::uint16_t sum = 0;
+    const std::size_t end = std::min<std::size_t>(rom.size(), std::size_t(romEnd) + 1);
+    for (std::size_t i = 0x200; i < end; i += 2)
+        sum = std::uint16_t(sum + (rom[i] << 8 | (i + 1 < end ? rom[i + 1] : 0)));
+    rom[0x18E] = std::uint8_t(sum >> 8);
+    rom[0x18F] = std::uint8_t(sum);
+}
+
+// --- Master System ---
+
+namespace {
+std::uint32_t smsChecksumEnd(std::uint8_t sizeCode)
+{
+    switch (sizeCode) {
+    case 0xA: return 0x2000;
+    case 0xB: return 0x4000;
+    case 0xC: return 0x8000;
+    case 0xD: return 0xC000;
+    case 0xE: return 0x10000;
+    case 0xF: return 0x20000;
+    case 0x0: return 0x40000;
+    case 0x1: return 0x80000;
+    case 0x2: return 0x100000;
+    default: return 0;
+    }
+}
+std::uint8_t bcd(std::uint32_t v) { return std::uint8_t((v / 10 % 10) << 4 | v % 10); }
+} // namespace
+
+void put_sms_header(std::vector<std::uint8_t> &rom, std::size_t at, std::uint32_t productCode, std::uint8_t sizeCode,
+                    std::uint8_t region, std::uint8_t version)
+{
+    if (rom.size() < at + 0x10)
+        rom.resize(at + 0x10, 0xFF);
+    std::memcpy(&rom[at], "TMR SEGA", 8);
+    rom[at + 8] = rom[at + 9] = 0x00;
+    rom[at + 0xC] = bcd(productCode);
+    rom[at + 0xD] = bcd(productCode / 100);
+    rom[at + 0xE] = std::uint8_t((productCode / 10000 % 10) << 4 | (version & 0xF));
+    rom[at + 0xF] = std::uint8_t(region << 4 | (sizeCode & 0xF));
+    std::uint16_t sum = 0;
+    const std::size_t end = std::min<std::size_t>(rom.size(), smsChecksumEnd(sizeCode));
+    for (std::size_t i = 0; i < end; ++i)
+        if (i < at || i >= at + 0x10)
+            sum = std::uint16_t(sum + rom[i]);
+    rom[at + 0xA] = std::uint8_t(sum);
+    rom[at + 0xB] = std::uint8_t(sum >> 8);
 }
 
 // --- the demo cartridge ---

@@ -39,7 +39,8 @@ std::vector<std::uint8_t> gb_image(Board board, std::size_t size, const std::str
 // --- Super Famicom ---
 // The header where `board` maps bus 0x00FFC0 (LoROM 0x7FC0, HiROM 0xFFC0, extended HiROM
 // 0x40FFC0): title (21 bytes), map mode, cartridge type, ROM size code (from the image size),
-// RAM size code, checksum and its complement.
+// RAM size code, checksum and its complement (over an image that is no power of two in size, the
+// rest past the largest power of two counts as repeated to fill as much again).
 void put_sfc_header(std::vector<std::uint8_t> &rom, Board board, const std::string &title,
                     std::uint8_t cartType = 0x00, std::uint8_t ramSizeCode = 0x00);
 std::size_t sfc_header_offset(Board board);
@@ -53,6 +54,20 @@ void put_gba_header(std::vector<std::uint8_t> &rom, const std::string &title, co
 // --- MSX ---
 // The 'AB' header at image offset `at`: init address, statement, device and BASIC text.
 void put_msx_header(std::vector<std::uint8_t> &rom, std::size_t at, std::uint16_t init, std::uint16_t text = 0);
+
+// --- Mega Drive ---
+// The header at 0x100: system text ("SEGA MEGA DRIVE"), names, serial ("GM MK-1401 -00"), the ROM
+// range 0..romEnd (the image's last byte when 0), region "JUE", and the checksum over
+// 0x200..romEnd (or the image's end).
+void put_md_header(std::vector<std::uint8_t> &rom, const std::string &name, const std::string &serial,
+                   std::uint32_t romEnd = 0, const std::string &system = "SEGA MEGA DRIVE");
+
+// --- Master System ---
+// The "TMR SEGA" header at `at` (0x7FF0, 0x3FF0 or 0x1FF0): product code (BCD, up to five
+// digits), version, region (high nibble of the last byte) and size code (low nibble), and the
+// checksum over the range the size code names.
+void put_sms_header(std::vector<std::uint8_t> &rom, std::size_t at, std::uint32_t productCode,
+                    std::uint8_t sizeCode, std::uint8_t region = 0x4, std::uint8_t version = 0);
 
 // --- the demo cartridge ---
 // A 512 KiB Game Boy MBC1 image of our own ("CARVEX DEMO") that boots into a halt loop.

@@ -59,6 +59,17 @@ struct GbaRecord {
     GbaSaveType save;        // the save memory the board carries
 };
 
+// Names the software lists give to a serial that cartridges carry in their own header: the
+// Mega Drive's product code, the Master System's product number, the Super Famicom's game
+// code. `code` is the serial as the console's driver reads it from a header (see each
+// driver's *_serial_codes); an entry with several serials has a row for each.
+struct SerialRecord {
+    const char *code;
+    const char *title; // UTF-8, as the list's description
+    const char *year;
+    const char *publisher;
+};
+
 // Reference list of whole images, for the verification after a dump.
 struct ReferenceRecord {
     std::uint8_t console;     // console code
@@ -77,6 +88,9 @@ Table<MsxRecord> msx_database();
 Table<SfcRecord> sfc_database();
 Table<GbaRecord> gba_database();
 Table<ReferenceRecord> reference_table();
+Table<SerialRecord> md_serials();
+Table<SerialRecord> sms_serials();
+Table<SerialRecord> sfc_serials();
 
 // The tables an identify run looks cartridges up in: the shipped ones unless a test brings
 // its own rows.
@@ -86,4 +100,8 @@ struct Databases {
     Table<MsxRecord> msx = msx_database();
     Table<SfcRecord> sfc = sfc_database();
     Table<GbaRecord> gba = gba_database();
+    // Probable names by the serial in a cartridge's header.
+    Table<SerialRecord> mdSerials = md_serials();
+    Table<SerialRecord> smsSerials = sms_serials();
+    Table<SerialRecord> sfcSerials = sfc_serials();
 };

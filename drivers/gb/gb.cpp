@@ -7,6 +7,7 @@
 #include "gb.h"
 
 #include "drivers/frame.h"
+#include "drivers/identify.h"
 
 #include <algorithm>
 #include <iterator>
@@ -26,6 +27,16 @@ constexpr std::uint8_t kLogo[48] = {
 constexpr std::size_t kLogoAt = 0x0104;
 constexpr std::size_t kTitleAt = 0x0134, kTitleLength = 16;
 constexpr std::size_t kTypeAt = 0x0147, kRomCodeAt = 0x0148, kRamCodeAt = 0x0149;
+
+constexpr std::size_t kHeaderChecksumAt = 0x014D, kGlobalChecksumAt = 0x014E;
+
+std::uint8_t headerChecksum(const std::uint8_t *cart)
+{
+    std::uint8_t x = 0;
+    for (std::size_t i = kTitleAt; i < kHeaderChecksumAt; ++i)
+        x = std::uint8_t(x - cart[i] - 1);
+    return x;
+}
 
 // The chunk reader of each MBC (the bank rules below).
 enum class Reader : std::uint8_t { RomOnly, Mbc1, Mbc2Mbc3, Mbc5 };
@@ -195,7 +206,12 @@ void identify(InfoThread &w)
     if (!selectHandheld(io) || !io.read(0, block, sizeof block))
         return w.readFailed(io.fault());
 
+    // A slot where no Game Boy cartridge answers reads all 0xFF (or 0x00); garbage fails both
+    // checks the boot ROM makes. A header that passes one of them is shown, with a note.
     const GbHeader h = gb_decode_header(block);
+    if (reads_blank(block, sizeof block) || (!h.logoOk && !h.headerChecksumOk()))
+        return w.say("No Game Boy cartridge answers: check that it is seated and that GB/GBC is the console "
+                     "selected.");
     if (!h.logoOk) {
         w.say("Can not detect gameboy logo.");
         w.say("Maybe it's not a standard cartridge.");
@@ -211,6 +227,11 @@ void identify(InfoThread &w)
     else
         w.line(w.t("RAM SIZE: ") + QString::number(h.ramSize / 1024) + w.t(" KBytes"));
     w.preset(RamSizeField, int(h.ramSize));
+    if (!h.headerChecksumOk())
+        w.line(w.t("The header checksum does not match (the header holds 0x%1, its bytes give 0x%2): a real "
+                   "console would not start this cartridge (homebrew often leaves it unset).")
+                   .arg(h.headerChecksum, 2, 16, QLatin1Char('0'))
+                   .arg(h.headerChecksumComputed, 2, 16, QLatin1Char('0')));
 }
 
 bool prepare(DumpThread &, DumpJob &job, DumpSettings &) { return selectHandheld(job); }
@@ -235,6 +256,8 @@ GbHeader gb_decode_header(const std::uint8_t *cart)
 {
     GbHeader h;
     h.logoOk = std::equal(std::begin(kLogo), std::end(kLogo), cart + kLogoAt);
+    h.headerChecksum = cart[kHeaderChecksumAt];
+    h.headerChecksumComputed = headerChecksum(cart);
     const std::uint8_t *title = cart + kTitleAt;
     const std::uint8_t *end = std::find(title, title + kTitleLength, 0);
     h.title = QString::fromUtf8(reinterpret_cast<const char *>(title), int(end - title));
@@ -242,6 +265,18 @@ GbHeader gb_decode_header(const std::uint8_t *cart)
     h.romSize = sizeOf(std::begin(kRomSizes), std::end(kRomSizes), cart[kRomCodeAt], kOtherRomSize);
     h.ramSize = sizeOf(std::begin(kRamSizes), std::end(kRamSizes), cart[kRamCodeAt], kOtherRamSize);
     return h;
+}
+
+std::vector<ImageChecksum> gb_check_image(const std::uint8_t *image, std::size_t size)
+{
+    if (size < kGbHeaderEnd)
+        return {};
+    std::uint16_t global = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        if (i != kGlobalChecksumAt && i != kGlobalChecksumAt + 1)
+            global = std::uint16_t(global + image[i]);
+    const std::uint16_t stored = std::uint16_t(image[kGlobalChecksumAt] << 8 | image[kGlobalChecksumAt + 1]);
+    return {{"header checksum", image[kHeaderChecksumAt], headerChecksum(image)}, {"global checksum", stored, global}};
 }
 
 ChunkPlan gb_bank_plan(int mmcType, std::uint32_t a)
@@ -288,6 +323,7 @@ ConsoleDescriptor gb_console()
     c.driver.prepare = prepare;
     c.driver.plan = plan;
     c.driver.bus = {gbWrite, nullptr};
+    c.driver.checkImage = gb_check_image;
     c.makeInfo = make_worker<gbcThreadInfo, InfoThread>;
     c.makeDump = make_worker<gbcThreadDump, DumpThread>;
     return c;

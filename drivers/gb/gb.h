@@ -36,6 +36,10 @@ const std::vector<GbMapperInfo> &gb_mappers();
 // What the cartridge's own header says (the Game Boy has no database).
 struct GbHeader {
     bool logoOk = false;
+    // The header checksum at 0x014D: x = x - byte - 1 over 0x0134..0x014C. The boot ROM
+    // refuses a cartridge whose header fails it.
+    std::uint8_t headerChecksum = 0, headerChecksumComputed = 0;
+    bool headerChecksumOk() const { return headerChecksum == headerChecksumComputed; }
     QString title;
     GbMapper mapper = GbMapper::None;
     std::uint32_t romSize = 0; // bytes
@@ -47,6 +51,10 @@ constexpr std::size_t kGbHeaderEnd = 0x150;
 
 // Decodes the header from the first kGbHeaderEnd bytes of the cartridge space.
 GbHeader gb_decode_header(const std::uint8_t *cart);
+
+// The header checksum and the global checksum (0x014E..0x014F, big-endian: the 16-bit sum of
+// every byte of the image but those two). Empty for an image too short for a header.
+std::vector<ImageChecksum> gb_check_image(const std::uint8_t *image, std::size_t size);
 
 // How the chunk at image offset `a` (a multiple of 16 KiB) is brought into view: the register
 // writes before the read, the window offset the bank then shows at, and the writes after it.

@@ -7,6 +7,7 @@
 #include "gba.h"
 
 #include "drivers/frame.h"
+#include "drivers/identify.h"
 
 #include <algorithm>
 #include <iterator>
@@ -35,6 +36,9 @@ constexpr std::uint8_t kLogo[156] = {
 };
 constexpr std::size_t kLogoAt = 0x04;
 constexpr std::size_t kGameCodeAt = 0xAC, kGameCodeLength = 4;
+constexpr std::size_t kTitleAt = 0xA0, kTitleLength = 12;
+constexpr std::size_t kMakerAt = 0xB0, kFixedAt = 0xB2, kVersionAt = 0xBC, kComplementAt = 0xBD;
+constexpr std::uint8_t kFixedValue = 0x96;
 
 bool selectHandheld(DeviceIo &io)
 {
@@ -71,6 +75,55 @@ const std::vector<GbaSaveInfo> kSaves = {
     {GbaSaveType::Flash, "gba_flash", 2, 65536},
 };
 
+// --- probing the ROM size ---
+// Past its ROM a cartridge answers with the address pattern (gba_open_bus), so the ROM ends at
+// the first place from which a sample reads exactly that: found by doubling, then halving.
+
+constexpr std::size_t kSample = 32;
+
+bool readsPattern(DeviceIo &io, std::uint32_t at, bool &pattern)
+{
+    std::uint8_t sample[kSample];
+    if (!readRom(io, at, sample, kSample))
+        return false;
+    pattern = true;
+    for (std::size_t i = 0; i < kSample && pattern; ++i)
+        pattern = sample[i] == gba_open_bus(at + std::uint32_t(i));
+    return true;
+}
+
+bool probeSize(DeviceIo &io, std::uint32_t &size)
+{
+    std::uint32_t below = 0, end = kGbaRomSpace; // the ROM answers at `below`, not at `end`
+    bool pattern = false;
+    for (std::uint32_t at = kHeaderRead; at < kGbaRomSpace; at <<= 1) {
+        if (!readsPattern(io, at, pattern))
+            return false;
+        if (pattern) {
+            end = at;
+            break;
+        }
+        below = at;
+    }
+    while (end - below > 2) {
+        const std::uint32_t middle = (below + (end - below) / 2) & ~1u;
+        if (!readsPattern(io, middle, pattern))
+            return false;
+        (pattern ? end : below) = middle;
+    }
+    size = end;
+    return true;
+}
+
+QString sizeText(InfoThread &w, std::uint32_t size)
+{
+    if (size % 0x20000 == 0)
+        return QString::number(size >> 17) + w.t("Mbit");
+    if (size % 0x400 == 0)
+        return QString::number(size >> 10) + w.t("Kbytes");
+    return QString::number(size) + w.t("Bytes");
+}
+
 void identify(InfoThread &w)
 {
     DeviceIo io;
@@ -78,19 +131,30 @@ void identify(InfoThread &w)
     if (!selectHandheld(io) || !readRom(io, 0, header, sizeof header))
         return w.readFailed(io.fault());
 
+    // A slot where no Game Boy Advance cartridge answers reads all 0xFF (or 0x00), or garbage
+    // that fails every check the boot ROM makes; a header that passes some is shown.
     const GbaHeader h = gba_decode_header(header);
+    if (reads_blank(header, sizeof header) || (!h.logoOk && !h.fixedOk && !h.complementOk()))
+        return w.say("No Game Boy Advance cartridge answers: check that it is seated and that GBA is the console "
+                     "selected.");
     if (!h.logoOk) {
         w.say("Can not detect gameboy advance logo.");
         w.say("Maybe it's not a standard cartridge.");
         w.line(QStringLiteral("\r\n"));
     }
+    if (!h.fixedOk)
+        w.say("The header's fixed byte at 0xB2 is not 0x96: the header may be damaged.");
+    if (!h.complementOk())
+        w.line(w.t("The header complement does not match (the header holds 0x%1, its bytes give 0x%2): a real "
+                   "console would not start this cartridge (homebrew often leaves it unset).")
+                   .arg(h.complement, 2, 16, QLatin1Char('0'))
+                   .arg(h.complementComputed, 2, 16, QLatin1Char('0')));
+
     // A code with a zero byte among its four is no code: as a substring it would be found in
     // nearly every serial list.
-    if (!h.codeComplete)
-        return w.notDetected();
-
     std::uint32_t detected = 0;
-    const std::vector<const GbaRecord *> records = gba_find(w.databases.gba, h.gameCode);
+    const std::vector<const GbaRecord *> records =
+        h.codeComplete ? gba_find(w.databases.gba, h.gameCode) : std::vector<const GbaRecord *>{};
     for (const GbaRecord *r : records) {
         w.say("--GBA Cartridge information--");
         w.line(w.t("Title: ") + QString::fromUtf16(r->title));
@@ -108,8 +172,26 @@ void identify(InfoThread &w)
         w.preset(RamTypeField, save.ramType);
         detected = r->romSize;
     }
-    if (records.empty() || detected == 0)
-        w.notDetected();
+    if (!records.empty()) {
+        if (detected == 0)
+            w.notDetected();
+        return;
+    }
+
+    // In no list (homebrew, most of it): what the header says, and the size the cartridge shows.
+    std::uint32_t size = 0;
+    if (!probeSize(io, size))
+        return w.readFailed(io.fault());
+    w.say("--GBA Cartridge information--");
+    w.line(w.t("Title: ") + h.title);
+    w.line(w.t("Game code: ") + h.gameCode);
+    w.line(w.t("Maker: ") + h.maker);
+    w.line(w.t("Version: ") + QString::number(h.version));
+    w.say("The game code is in no list: the ROM size comes from reading the cartridge, its save memory is "
+          "not known.");
+    w.line(w.t("ROM SIZE: ") + sizeText(w, size));
+    w.line(QStringLiteral("<hr><br>"));
+    w.preset(RomSizeField, int(size));
 }
 
 bool prepare(DumpThread &, DumpJob &job, DumpSettings &) { return selectHandheld(job); }
@@ -125,10 +207,33 @@ ChunkPlan plan(const DumpSettings &, std::uint32_t a)
 
 } // namespace
 
+namespace {
+std::uint8_t headerComplement(const std::uint8_t *rom)
+{
+    std::uint8_t x = 0;
+    for (std::size_t i = 0xA0; i <= 0xBC; ++i)
+        x = std::uint8_t(x - rom[i]);
+    return std::uint8_t(x - 0x19);
+}
+} // namespace
+
+std::vector<ImageChecksum> gba_check_image(const std::uint8_t *image, std::size_t size)
+{
+    if (size < kGbaHeaderEnd)
+        return {};
+    return {{"header complement", image[kComplementAt], headerComplement(image)}};
+}
+
 GbaHeader gba_decode_header(const std::uint8_t *rom)
 {
     GbaHeader h;
     h.logoOk = std::equal(std::begin(kLogo), std::end(kLogo), rom + kLogoAt);
+    h.title = header_text(rom + kTitleAt, kTitleLength);
+    h.maker = header_text(rom + kMakerAt, 2);
+    h.version = rom[kVersionAt];
+    h.fixedOk = rom[kFixedAt] == kFixedValue;
+    h.complement = rom[kComplementAt];
+    h.complementComputed = headerComplement(rom);
     const std::uint8_t *code = rom + kGameCodeAt;
     const std::uint8_t *end = std::find(code, code + kGameCodeLength, 0);
     h.gameCode = QString::fromUtf8(reinterpret_cast<const char *>(code), int(end - code));
@@ -162,6 +267,7 @@ ConsoleDescriptor gba_console()
     c.driver.prepare = prepare;
     c.driver.plan = plan;
     c.driver.bus = {nullptr, readRom};
+    c.driver.checkImage = gba_check_image;
     c.makeInfo = make_worker<gbaThreadInfo, InfoThread>;
     c.makeDump = make_worker<gbaThreadDump, DumpThread>;
     return c;

@@ -23,14 +23,35 @@ public:
     explicit gbaThreadDump(QObject *parent = nullptr) : MappedDumpThread(kConsoleGba, parent) {}
 };
 
-// What the identify run takes from the cartridge header (the first 0xB0 bytes of the ROM).
+// What the identify run takes from the cartridge header (the first 0xC0 bytes of the ROM).
 struct GbaHeader {
     bool logoOk = false;
     QString gameCode;          // the four bytes at 0xAC up to the first zero, as UTF-8
     bool codeComplete = false; // no zero byte among the four
+    QString title;             // 0xA0, twelve characters
+    QString maker;             // 0xB0, two characters
+    std::uint8_t version = 0;  // 0xBC
+    bool fixedOk = false;      // 0x96 at 0xB2
+    // The complement at 0xBD: -(sum of 0xA0..0xBC) - 0x19. The boot ROM refuses a cartridge
+    // whose header fails it.
+    std::uint8_t complement = 0, complementComputed = 0;
+    bool complementOk() const { return complement == complementComputed; }
 };
-constexpr std::size_t kGbaHeaderEnd = 0xB0;
+constexpr std::size_t kGbaHeaderEnd = 0xC0;
 GbaHeader gba_decode_header(const std::uint8_t *rom);
+
+// The header complement over an image. Empty for an image too short for a header.
+std::vector<ImageChecksum> gba_check_image(const std::uint8_t *image, std::size_t size);
+
+// The largest ROM a cartridge's address space holds (32 MiB).
+constexpr std::uint32_t kGbaRomSpace = 0x2000000;
+// What a cartridge bus holds where no ROM answers: at ROM offset `at`, the low or high byte of
+// the low 16 bits of the halfword address.
+inline std::uint8_t gba_open_bus(std::uint32_t at)
+{
+    const std::uint32_t halfword = (at >> 1) & 0xFFFF;
+    return std::uint8_t((at & 1) ? halfword >> 8 : halfword);
+}
 
 // Every record whose serial list holds `gameCode`, in table order.
 std::vector<const GbaRecord *> gba_find(const Table<GbaRecord> &table, const QString &gameCode);

@@ -1,14 +1,27 @@
 // Mega Drive / Genesis. In Mega Drive mode the data window shows the cartridge ROM linearly:
-// window offset n is ROM byte n. The cartridge is identified by the CRC-32 of its first 8 KiB
-// in the database; its own header is not read.
+// window offset n is ROM byte n. A cartridge the database knows (by the CRC-32 of its first
+// 8 KiB) is shown as the database has it; any other is identified from its own header at
+// 0x100, and its ROM size from the header's ROM end, confirmed by reading the cartridge.
 
 #include "md.h"
 
 #include "drivers/frame.h"
+#include "drivers/identify.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
 constexpr std::uint32_t kChunk = 0x20000; // 128 KiB per window read
+
+// Probing: the cartridge's part of the address space, the steps it is looked at in, and the
+// sample read at each place.
+constexpr std::uint32_t kSpace = 0x800000;
+constexpr std::uint32_t kUnit = 0x20000;
+constexpr std::uint32_t kFirstMirror = 0x2000;
+constexpr std::size_t kSample = 0x800;
 
 const OptionEntry kMmc[] = {{0, "Normal"}, {1, "Supter Street Fighter"}, {2, "Homebrew"}};
 const OptionEntry kRomSizes[] = {
@@ -20,11 +33,74 @@ const OptionEntry kRomSizes[] = {
 const OptionEntry kRamTypes[] = {{0, "SRAM"}, {1, "EEP"}};
 const OptionEntry kRamSizes[] = {{0x4000, "16 K"}, {0x8000, "32 K"}, {0x10000, "64 K"}, {0x20000, "128 K"}};
 
+// Header fields (ROM offsets).
+constexpr std::size_t kSystemAt = 0x100, kSystemLength = 16;
+constexpr std::size_t kDomesticAt = 0x120, kOverseasAt = 0x150, kNameLength = 48;
+constexpr std::size_t kSerialAt = 0x180, kSerialLength = 14;
+constexpr std::size_t kChecksumAt = 0x18E;
+constexpr std::size_t kRomRangeAt = 0x1A0;
+constexpr std::size_t kSaveRamAt = 0x1B0;
+constexpr std::size_t kRegionAt = 0x1F0, kRegionLength = 3;
+constexpr std::size_t kSumStart = 0x200;
+
+std::uint32_t be32(const std::uint8_t *p) { return std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
 KeyRead readKey(DeviceIo &io, std::uint8_t *block)
 {
     return io.command(CommandSector(cmd::start(kConsoleMd))) && io.read(0, block, kIdentificationBlockSize)
                ? KeyRead::Read
                : KeyRead::Failed;
+}
+
+// Reads what the ROM size needs: where the ROM's start shows again, and where its data ends.
+bool probe(DeviceIo &io, const std::uint8_t *block, MdProbe &p)
+{
+    std::vector<std::uint8_t> sample(kSample);
+    for (std::uint32_t at = kFirstMirror; at < kSpace; at <<= 1) {
+        if (!io.read(at, sample.data(), kSample))
+            return false;
+        if (std::equal(sample.begin(), sample.end(), block)) {
+            p.mirrorAt = at;
+            break;
+        }
+    }
+    const std::uint32_t top = p.mirrorAt ? p.mirrorAt : kSpace;
+    const std::uint32_t unit = std::min(kUnit, top);
+    std::uint32_t last = 0;
+    for (std::uint32_t u = 0; u < top; u += unit) {
+        for (std::uint32_t at : {u, u + unit - std::uint32_t(kSample)}) {
+            if (!io.read(at, sample.data(), kSample))
+                return false;
+            if (!reads_open_bus(sample.data(), kSample))
+                last = u;
+        }
+    }
+    std::vector<std::uint8_t> tail(unit);
+    if (!io.read(last, tail.data(), unit))
+        return false;
+    std::size_t end = unit;
+    while (end > 0 && tail[end - 1] == 0xFF)
+        --end;
+    p.dataEnd = last + std::uint32_t(end);
+    return true;
+}
+
+QString hexRange(std::uint32_t from, std::uint32_t to)
+{
+    return QStringLiteral("0x%1-0x%2").arg(from, 6, 16, QLatin1Char('0')).arg(to, 6, 16, QLatin1Char('0'));
+}
+
+void reportRecord(InfoThread &w, const MdRecord &record)
+{
+    w.say("--MD/GENS Cartridge information--");
+    w.line(w.t("Title: ") + QString::fromUtf8(record.title));
+    w.line(w.t("Year: ") + QString::fromUtf8(record.year));
+    w.line(w.t("Publisher: ") + QString::fromUtf8(record.publisher));
+    w.line(w.t("Alt Title: ") + QString::fromUtf8(record.altTitle));
+    w.line(w.t("Size: ") + QString::number(record.size >> 10) + w.t("KB"));
+    w.preset(RomSizeField, int(record.size));
+    if (record.size == 0)
+        w.notDetected();
 }
 
 void identify(InfoThread &w)
@@ -34,27 +110,137 @@ void identify(InfoThread &w)
     if (readKey(io, block) != KeyRead::Read)
         return w.readFailed(io.fault());
 
-    const MdRecord *record = lookup(w.databases.md, crc32(block, sizeof block));
-    if (!record)
-        return w.notDetected();
+    if (const MdRecord *record = lookup(w.databases.md, crc32(block, sizeof block)))
+        return reportRecord(w, *record);
+
+    const MdHeader h = md_decode_header(block);
+    if (reads_blank(block, sizeof block) || !h.sega)
+        return w.say("No Mega Drive cartridge answers: check that it is seated and that MD/GEN is the console "
+                     "selected.");
+
+    MdProbe p;
+    p.headerSize = h.romSize();
+    if (!probe(io, block, p))
+        return w.readFailed(io.fault());
+    const std::uint32_t size = md_rom_size(p);
 
     w.say("--MD/GENS Cartridge information--");
-    w.line(w.t("Title: ") + QString::fromUtf8(record->title));
-    w.line(w.t("Year: ") + QString::fromUtf8(record->year));
-    w.line(w.t("Publisher: ") + QString::fromUtf8(record->publisher));
-    w.line(w.t("Alt Title: ") + QString::fromUtf8(record->altTitle));
-    w.line(w.t("Size: ") + QString::number(record->size >> 10) + w.t("KB"));
-    w.preset(RomSizeField, int(record->size));
-    if (record->size == 0)
-        w.notDetected();
+    w.line(w.t("System: ") + h.system);
+    w.line(w.t("Domestic name: ") + h.domesticName);
+    w.line(w.t("Overseas name: ") + h.overseasName);
+    w.line(w.t("Serial: ") + h.serial);
+    w.line(w.t("Header checksum: 0x") + QStringLiteral("%1").arg(h.checksum, 4, 16, QLatin1Char('0')));
+    w.line(w.t("ROM range: ") + hexRange(h.romStart, h.romEnd));
+    if (h.saveRam)
+        w.line(w.t("Save RAM: ") + hexRange(h.saveRamStart, h.saveRamEnd));
+    w.line(w.t("Region: ") + h.region);
+    for (const SerialRecord *r : serial_matches(w.databases.mdSerials, md_serial_code(block)))
+        w.line(w.t("Probably: ") + serial_name(*r));
+    if (p.headerSize == 0)
+        w.say("The header's ROM range is not one a cartridge has: the size comes from reading the cartridge.");
+    else if (p.headerSize != size)
+        w.line(w.t("The header's ROM range ends at %1 KB, the cartridge's ROM at %2 KB: the size read from the "
+                   "cartridge is proposed.")
+                   .arg(p.headerSize >> 10)
+                   .arg(size >> 10));
+    w.line(w.t("Size: ") + QString::number(size >> 10) + w.t("KB"));
+    w.preset(RomSizeField, int(size));
 }
+
+// Every dump puts the reader in Mega Drive mode first: the reader shows a cartridge only in its
+// console's mode, and whatever ran before (another console's Info) may have left another.
+bool prepare(DumpThread &, DumpJob &job, DumpSettings &) { return job.command(CommandSector(cmd::start(kConsoleMd))); }
+
+std::vector<ImageChecksum> checkImage(const std::uint8_t *image, std::size_t size) { return md_check_image(image, size); }
 
 } // namespace
 
-// The dump sends no command: the identify run's console start command has put the reader in
-// Mega Drive mode. A ROM size that is not a multiple of 128 KiB still gets its last partial
-// chunk read (the buffer is rounded up), so the file never ends in bytes nobody read.
-// Progress names the start of each chunk.
+std::uint32_t MdHeader::romSize() const
+{
+    if (romStart != 0 || romEnd < kSumStart || romEnd >= kSpace)
+        return 0;
+    return romEnd + 1;
+}
+
+MdHeader md_decode_header(const std::uint8_t *rom)
+{
+    MdHeader h;
+    h.sega = std::search(rom + kSystemAt, rom + kSystemAt + kSystemLength, "SEGA", "SEGA" + 4) !=
+             rom + kSystemAt + kSystemLength;
+    h.system = header_text(rom + kSystemAt, kSystemLength);
+    h.domesticName = header_text(rom + kDomesticAt, kNameLength);
+    h.overseasName = header_text(rom + kOverseasAt, kNameLength);
+    h.serial = header_text(rom + kSerialAt, kSerialLength);
+    h.checksum = std::uint16_t(rom[kChecksumAt] << 8 | rom[kChecksumAt + 1]);
+    h.romStart = be32(rom + kRomRangeAt);
+    h.romEnd = be32(rom + kRomRangeAt + 4);
+    h.saveRam = rom[kSaveRamAt] == 'R' && rom[kSaveRamAt + 1] == 'A';
+    if (h.saveRam) {
+        h.saveRamStart = be32(rom + kSaveRamAt + 4);
+        h.saveRamEnd = be32(rom + kSaveRamAt + 8);
+    }
+    h.region = header_text(rom + kRegionAt, kRegionLength);
+    return h;
+}
+
+// "GM MK-1401 -00": a two-letter kind and a blank, the eight-character product code, a dash and
+// the version.
+QString md_serial_code(const std::uint8_t *rom)
+{
+    const QString code = header_text(rom + kSerialAt + 3, 8).remove(QLatin1Char(' ')).toUpper();
+    return code.contains(QChar(0xFFFD)) ? QString() : code;
+}
+
+QStringList md_list_serial_codes(const QString &serials)
+{
+    QStringList codes;
+    static const QRegularExpression remark(QStringLiteral("\\([^)]*\\)"));
+    static const QRegularExpression region(QStringLiteral("^(.+-.+)-\\d\\d$"));
+    for (QString code : QString(serials).remove(remark).split(QRegularExpression(QStringLiteral("[,&]")))) {
+        code = code.simplified().toUpper().remove(QLatin1Char(' '));
+        const QRegularExpressionMatch m = region.match(code);
+        if (m.hasMatch())
+            code = m.captured(1);
+        if (!code.isEmpty() && !codes.contains(code))
+            codes << code;
+    }
+    return codes;
+}
+
+std::uint32_t md_rom_size(const MdProbe &p)
+{
+    const std::uint32_t h = p.headerSize, e = p.dataEnd;
+    if (p.mirrorAt) {
+        // The ROM's start shows again at mirrorAt: the ROM is no larger. The header's end is
+        // taken where it lies within that and covers every byte read; else the data decides:
+        // data that ends on a 128 KiB boundary is a ROM that ends there (nothing answers above
+        // it), data that ends elsewhere is a ROM of the full power of two, its tail erased.
+        if (h && h <= p.mirrorAt && h >= e)
+            return h;
+        return e % kUnit == 0 && e > 0 ? e : p.mirrorAt;
+    }
+    // Nothing repeats: past the ROM nothing answers. The header's end is taken unless the data
+    // ends on a 128 KiB boundary short of it (a default end the header was built with).
+    if (h && h >= e && !(e % kUnit == 0 && e < h))
+        return h;
+    return (e + 1) & ~1u; // the bus is 16 bits wide
+}
+
+std::vector<ImageChecksum> md_check_image(const std::uint8_t *image, std::size_t size)
+{
+    if (size < kSumStart || !md_decode_header(image).sega)
+        return {};
+    const MdHeader h = md_decode_header(image);
+    const std::size_t end = std::min<std::size_t>(size, std::size_t(h.romEnd) + 1);
+    std::uint16_t sum = 0;
+    for (std::size_t i = kSumStart; i < end; i += 2)
+        sum = std::uint16_t(sum + (image[i] << 8 | (i + 1 < end ? image[i + 1] : 0)));
+    return {{"header checksum", h.checksum, sum}};
+}
+
+// Every dump starts with the console start command (prepare). A ROM size that is not a multiple
+// of 128 KiB still gets its last partial chunk read (the buffer is rounded up), so the file
+// never ends in bytes nobody read. Progress names the start of each chunk.
 ChunkPlan md_plan(const DumpSettings &, std::uint32_t a)
 {
     ChunkPlan p;
@@ -78,8 +264,10 @@ ConsoleDescriptor md_console()
     c.fields[RamSizeField] = {caption::kRamSize, kRamSizes};
     c.dumpTakesMmcType = false;
     c.driver.identify = identify;
+    c.driver.prepare = prepare;
     c.driver.plan = md_plan;
     c.driver.readKey = readKey;
+    c.driver.checkImage = checkImage;
     c.makeInfo = make_worker<mdThreadInfo, InfoThread>;
     c.makeDump = make_worker<mdThreadDump, DumpThread>;
     return c;

@@ -1,12 +1,17 @@
 // MSX / MSX2. In MSX mode the data window is the cartridge slot's 16-bit address space (window
 // offset = CPU address); cartridges show their ROM in the pages at 0x4000 and 0x8000, and a
 // mapper switches banks when the CPU writes into its registers, which the reader does with its
-// write-byte command. The cartridge has no header that names its mapper: identification is a
-// database lookup, and the dump follows the mapper type chosen in the settings (mappers.h).
+// write-byte command. The cartridge has no header that names its mapper or its size: a cartridge
+// the database knows is shown as the database has it, any other is read and probed (below), and
+// the dump follows the mapper type chosen in the settings (mappers.h).
 
 #include "msx.h"
 
 #include "drivers/frame.h"
+#include "drivers/identify.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -19,7 +24,7 @@ constexpr std::uint32_t kBuiltInKey = 0xE2738B0A;    // the 8 KiB at 0x6000 of t
 constexpr MsxRecord kBuiltIn = {0x8000, kBuiltInKey, u"Eagle Fighter", u"Casio", u"1985", MsxMapper::Plain};
 
 const OptionEntry kRomSizes[] = {
-    {0x2000, "8 Kbytes"},     {0x4000, "16 Kbytes"},  {0x8000, "32 Kbytes"},
+    {0x2000, "8 Kbytes"},     {0x4000, "16 Kbytes"},  {0x8000, "32 Kbytes"},  {0xC000, "48 Kbytes"},
     {0x10000, "64 Kbytes"},   {0x20000, "128 Kbytes"}, {0x40000, "256 Kbytes"},
     {0x80000, "512 Kbytes"},  {0x100000, "1024 Kbytes"}, {0x200000, "2048 Kbytes"},
 };
@@ -45,6 +50,117 @@ KeyRead readKeyAt(DeviceIo &io, std::uint8_t *block)
     return KeyRead::NoKey;
 }
 
+// --- probing ---
+//
+// A cartridge the database does not know is probed through three bank registers only, 0x6000,
+// 0x7000 and 0x7800: every mapper of the list that switches banks there (Konami with and
+// without SCC, ASCII 8 and 16 KiB, Game Master 2, MSX-DOS 2, R-Type) shows by which pages a
+// write there switches. These addresses are never save RAM on any board of the list (the FM-PAC's lies at
+// 0x4000..0x5FFF behind its keys at 0x5FFE/0x5FFF, the ASCII boards' at 0x8000..0xBFFF, the
+// Game Master 2's at 0xB000..0xBFFF), and the values written never select it: classifying
+// writes 0 and 3, and sizing writes powers of two only to registers that can not select it
+// on the mapper found (the ASCII 8 KiB boards select save RAM only through the registers of
+// 0x8000 and 0xA000; the ASCII 16 KiB board by the value 0x10, which sizing replaces by 0x30;
+// the Game Master 2 by bit 4, which its sizing never reaches; Konami boards have none). Every
+// step starts from a fresh cartridge (the console start command resets the mapper), and the
+// probe ends with one, leaving the cartridge as a fresh start does.
+
+constexpr std::uint32_t kPage = 0x4000, kHalfPage = 0x2000;
+constexpr std::uint16_t kClassifyRegisters[] = {0x6000, 0x7000, 0x7800};
+constexpr std::uint8_t kClassifyBank = 3;
+
+struct SizeProbe {
+    MsxMapper type;
+    std::uint16_t reg;      // the register written
+    std::uint16_t readAt;   // where the page it switches is read
+    std::uint32_t unit;     // the bank size
+    std::uint32_t maxBanks; // the most banks the board can have
+};
+const SizeProbe kSizeProbes[] = {
+    {MsxMapper::Ascii8, 0x6000, 0x4000, 0x2000, 256},
+    {MsxMapper::Ascii16, 0x6000, 0x4000, 0x4000, 128},
+    {MsxMapper::Konami, 0x7000, 0x6000, 0x2000, 256},
+    {MsxMapper::KonamiScc, 0x7000, 0x6000, 0x2000, 256},
+    {MsxMapper::GameMaster2, 0x6000, 0x6000, 0x2000, 16},
+    {MsxMapper::MsxDos2, 0x6000, 0x4000, 0x4000, 4},
+};
+constexpr std::uint32_t kRTypeSize = 0x60000; // the only board of its kind: 384 KiB
+
+// Mappers that answer and read exactly as another type does, which the settings name apart.
+struct Twin {
+    MsxMapper found, twin;
+};
+const Twin kTwins[] = {
+    {MsxMapper::Ascii8, MsxMapper::Ascii8Sram},
+    {MsxMapper::Ascii16, MsxMapper::Ascii16Sram},
+    {MsxMapper::Konami, MsxMapper::KonamiMahjong2},
+};
+
+bool restart(DeviceIo &io) { return io.command(CommandSector(cmd::start(kConsoleMsx))); }
+
+bool writeRegister(DeviceIo &io, std::uint16_t address, std::uint8_t value)
+{
+    return io.command(msxWrite({address, value}));
+}
+
+// Which 8 KiB pages of 0x4000..0xBFFF a write to each classifying register switches.
+bool fingerprint(DeviceIo &io, MsxFingerprint &f)
+{
+    std::vector<std::uint8_t> before(2 * kPage), after(2 * kPage);
+    for (std::uint16_t reg : kClassifyRegisters) {
+        if (!restart(io) || !writeRegister(io, reg, 0) || !io.read(kPage, before.data(), before.size()) ||
+            !writeRegister(io, reg, kClassifyBank) || !io.read(kPage, after.data(), after.size()))
+            return false;
+        unsigned pages = 0;
+        for (unsigned p = 0; p < 4; ++p)
+            if (!std::equal(before.begin() + p * kHalfPage, before.begin() + (p + 1) * kHalfPage,
+                            after.begin() + p * kHalfPage))
+                pages |= 1u << p;
+        (reg == 0x6000 ? f.at6000 : reg == 0x7000 ? f.at7000 : f.at7800) = pages;
+    }
+    return true;
+}
+
+// The bank count: the first power of two whose bank shows bank 0 again.
+bool probeBanks(DeviceIo &io, const SizeProbe &sp, std::uint32_t &banks)
+{
+    std::vector<std::uint8_t> first(sp.unit), other(sp.unit);
+    if (!restart(io) || !writeRegister(io, sp.reg, 0) || !io.read(sp.readAt, first.data(), sp.unit))
+        return false;
+    banks = sp.maxBanks;
+    for (std::uint32_t n = 1; n < sp.maxBanks; n <<= 1) {
+        // On the ASCII 16 KiB board with save RAM 0x10 selects it: 0x30 shows the same bank of
+        // any ROM of more than 8 banks (48 is a multiple of 16, not of 32).
+        const std::uint8_t value = std::uint8_t(sp.type == MsxMapper::Ascii16 && n == 0x10 ? 0x30 : n);
+        if (!writeRegister(io, sp.reg, value) || !io.read(sp.readAt, other.data(), sp.unit))
+            return false;
+        if (other == first) {
+            banks = n;
+            break;
+        }
+    }
+    return true;
+}
+
+QString hex4(std::uint32_t v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')); }
+
+QString mapperName(MsxMapper type)
+{
+    const MsxMapperInfo *m = msx_mapper(int(type));
+    return QString::number(int(type)) + QStringLiteral(" (") + QString::fromLatin1(m ? m->text : "?").trimmed() +
+           QLatin1Char(')');
+}
+
+void reportRecord(InfoThread &w, const MsxRecord &record)
+{
+    w.line(w.t("Name: ") + QString::fromUtf16(record.name));
+    w.line(w.t("Company: ") + QString::fromUtf16(record.company));
+    w.line(w.t("Year: ") + QString::fromUtf16(record.year));
+    w.line(w.t("Mapper: ") + QString::number(int(record.mmcType)));
+    w.preset(RomSizeField, int(record.size));
+    w.preset(MmcField, int(record.mmcType));
+}
+
 void identify(InfoThread &w)
 {
     DeviceIo io;
@@ -63,33 +179,211 @@ void identify(InfoThread &w)
         if (crc32(block, sizeof block) == kBuiltIn.key)
             record = &kBuiltIn;
     }
-    if (!record || record->size == 0)
+    if (record && record->size == 0)
         return w.notDetected();
+    if (record)
+        return reportRecord(w, *record);
 
-    w.line(w.t("Name: ") + QString::fromUtf16(record->name));
-    w.line(w.t("Company: ") + QString::fromUtf16(record->company));
-    w.line(w.t("Year: ") + QString::fromUtf16(record->year));
-    w.line(w.t("Mapper: ") + QString::number(int(record->mmcType)));
-    w.preset(RomSizeField, int(record->size));
-    w.preset(MmcField, int(record->mmcType));
+    // Not in the database: the slot as the cartridge starts, then its bank registers.
+    std::vector<std::uint8_t> slot(kMsxSlotSize);
+    if (!io.read(0, slot.data(), slot.size()))
+        return w.readFailed(io.fault());
+    if (reads_blank(slot.data(), slot.size()))
+        return w.say("No MSX cartridge answers: check that it is seated and that MSX/MSX2 is the console selected.");
+
+    MsxFingerprint f;
+    MsxMapper type = MsxMapper::Plain;
+    if (!fingerprint(io, f))
+        return w.readFailed(io.fault());
+    const bool known = msx_mapper_of(f, type);
+    std::uint32_t size = 0, otherSize = 0;
+    if (known && type == MsxMapper::Plain) {
+        const MsxPlainLayout layout = msx_plain_layout(slot.data());
+        size = layout.size;
+        otherSize = layout.otherSize;
+    } else if (known && type == MsxMapper::RType) {
+        size = kRTypeSize;
+    } else if (known) {
+        for (const SizeProbe &sp : kSizeProbes) {
+            std::uint32_t banks = 0;
+            if (sp.type != type)
+                continue;
+            if (!probeBanks(io, sp, banks))
+                return w.readFailed(io.fault());
+            size = banks * sp.unit;
+        }
+    }
+    if (!restart(io))
+        return w.readFailed(io.fault());
+
+    w.say("--MSX Cartridge information--");
+    const MsxHeader h = msx_find_header(slot.data());
+    if (h.present)
+        w.line(w.t("'AB' header at 0x%1: init 0x%2, statement 0x%3, device 0x%4, text 0x%5")
+                   .arg(hex4(h.at), hex4(h.init), hex4(h.statement), hex4(h.device), hex4(h.text)));
+    else
+        w.say("No 'AB' header at 0x4000, 0x8000 or 0x0000.");
+    if (!known) {
+        w.say("The bank registers at 0x6000, 0x7000 and 0x7800 answer as no mapper of the list does.");
+        return w.notDetected();
+    }
+    if (size == 0) {
+        w.say("The ROM lies where no cartridge without mapper puts it.");
+        return w.notDetected();
+    }
+    w.line(w.t("Mapper: ") + mapperName(type));
+    for (const Twin &twin : kTwins)
+        if (twin.found == type)
+            w.line(w.t("Mapper %1 answers and reads the same way: the dump is the same with either.")
+                       .arg(mapperName(twin.twin)));
+    w.line(w.t("ROM SIZE: ") + QString::number(size >> 10) + w.t(" KB"));
+    if (otherSize)
+        w.line(w.t("A %1 KB ROM reads exactly alike here (nothing answers where they differ): %2 KB is proposed.")
+                   .arg(otherSize >> 10)
+                   .arg(size >> 10));
+    w.preset(RomSizeField, int(size));
+    w.preset(MmcField, int(type));
 }
 
+// The settings are checked before anything is sent; then the reader is put in MSX mode, which
+// also starts the cartridge afresh: whatever ran before (another console's Info, a probe) may
+// have left the reader in another mode or the mapper's banks elsewhere.
 bool prepare(DumpThread &w, DumpJob &job, DumpSettings &settings)
 {
-    if (settings.romSize <= kSmallEnd)
-        return true; // the mapper type is not looked at
-    if (settings.mmcType == int(MsxMapper::Plain)) {
+    if (settings.romSize > kSmallEnd && settings.mmcType == int(MsxMapper::Plain)) {
         w.say("Debug dump 64K.");
-        return true;
-    }
-    if (!msx_mapper(settings.mmcType)) {
+    } else if (settings.romSize > kSmallEnd && !msx_mapper(settings.mmcType)) {
         w.say("Unknow mapper.");
         return job.refuse();
     }
-    return true;
+    return job.command(CommandSector(cmd::start(kConsoleMsx)));
 }
 
 } // namespace
+
+MsxHeader msx_find_header(const std::uint8_t *slot)
+{
+    MsxHeader h;
+    for (std::uint16_t at : {0x4000, 0x8000, 0x0000}) {
+        if (slot[at] != 'A' || slot[at + 1] != 'B')
+            continue;
+        auto word = [&](int i) { return std::uint16_t(slot[at + i] | slot[at + i + 1] << 8); };
+        h.present = true;
+        h.at = at;
+        h.init = word(2);
+        h.statement = word(4);
+        h.device = word(6);
+        h.text = word(8);
+        break;
+    }
+    return h;
+}
+
+namespace {
+// Stores the program makes to fixed addresses (LD (nn),A / LD (nn),HL / LD (nn),rr), counted
+// by the page they land in: a program keeps its variables in RAM, never in its own ROM.
+void countStores(const std::uint8_t *code, std::size_t n, unsigned &page2, unsigned &page3)
+{
+    for (std::size_t i = 0; i + 3 < n; ++i) {
+        std::uint16_t address;
+        if (code[i] == 0x32 || code[i] == 0x22)
+            address = std::uint16_t(code[i + 1] | code[i + 2] << 8);
+        else if (code[i] == 0xED && (code[i + 1] & 0xCF) == 0x43)
+            address = std::uint16_t(code[i + 2] | code[i + 3] << 8);
+        else
+            continue;
+        if (address >= 0x8000 && address < 0xC000)
+            ++page2;
+        else if (address >= 0xC000)
+            ++page3;
+    }
+}
+} // namespace
+
+// A ROM without mapper answers in the pages its size and its 'AB' header place it in, nothing
+// elsewhere (0xFF). An 8 KiB ROM repeats in its 16 KiB page. One thing reading can not tell: a
+// 16 KiB ROM at 0x4000 from a 32 KiB one whose upper half is empty (erased, 0xFF). The 32 KiB
+// size is proposed only for a program that fills less than 8 KiB, keeps its variables above
+// 0xC000 and none at 0x8000..0xBFFF: the image was made for a 32 KiB cartridge, whose second
+// half then holds nothing; a 16 KiB program keeps them anywhere from 0x8000.
+MsxPlainLayout msx_plain_layout(const std::uint8_t *slot)
+{
+    bool has[4];
+    for (unsigned p = 0; p < 4; ++p)
+        has[p] = !reads_open_bus(slot + p * kPage, kPage);
+    const auto repeats = [&](unsigned p) {
+        return std::equal(slot + p * kPage, slot + p * kPage + kHalfPage, slot + p * kPage + kHalfPage);
+    };
+    // One 16 KiB ROM the board decodes on A0..A13 only shows in every page it answers in.
+    unsigned pages = 0, first = 4;
+    bool same = true;
+    for (unsigned p = 0; p < 4; ++p) {
+        if (!has[p])
+            continue;
+        ++pages;
+        if (first == 4)
+            first = p;
+        else
+            same = same && std::equal(slot + p * kPage, slot + (p + 1) * kPage, slot + first * kPage);
+    }
+    if (pages > 1 && same && has[1])
+        return {repeats(1) ? kHalfPage : kPage, 0};
+    // The dump reads a ROM of 32 KiB or less from 0x4000, or from 0x8000 when the first 8 KiB
+    // at 0x4000 are empty: a ROM that starts in the middle of the page can not be read so.
+    if (has[1] && !has[0] && reads_open_bus(slot + kPage, kHalfPage))
+        return {};
+    if (has[0] && has[1])
+        return has[3] ? MsxPlainLayout{0x10000, 0} : MsxPlainLayout{0xC000, 0x10000};
+    if (has[0] || has[3])
+        return {};
+    if (has[1] && has[2])
+        return {0x8000, 0};
+    if (!has[1] && !has[2])
+        return {};
+    const unsigned page = has[1] ? 1 : 2;
+    if (repeats(page))
+        return {kHalfPage, 0};
+    if (page == 2)
+        return {kPage, 0};
+    unsigned page2 = 0, page3 = 0;
+    countStores(slot + kPage, kPage, page2, page3);
+    const bool upperEmpty = reads_open_bus(slot + kPage + kHalfPage, kHalfPage);
+    if (upperEmpty && page3 >= 8 && page3 >= 4 * page2)
+        return {0x8000, kPage};
+    return {kPage, 0x8000};
+}
+
+// Pages that hold the same data in both banks compared show no switch (an erased half of a
+// 16 KiB bank, say), so each row names the pages a register may switch and those it must.
+bool msx_mapper_of(const MsxFingerprint &f, MsxMapper &type)
+{
+    struct Pattern {
+        unsigned may, must; // must: one of these pages at least (0: none may switch)
+    };
+    struct Row {
+        Pattern at6000, at7000, at7800;
+        MsxMapper type;
+    };
+    static const Row rows[] = {
+        {{0, 0}, {0, 0}, {0, 0}, MsxMapper::Plain},
+        {{0b0010, 0b0010}, {0b0010, 0b0010}, {0b0010, 0b0010}, MsxMapper::Konami},
+        {{0, 0}, {0b0010, 0b0010}, {0, 0}, MsxMapper::KonamiScc},
+        {{0b0010, 0b0010}, {0, 0}, {0, 0}, MsxMapper::GameMaster2},
+        {{0b0001, 0b0001}, {0b0100, 0b0100}, {0b1000, 0b1000}, MsxMapper::Ascii8},
+        {{0b0011, 0b0011}, {0b1100, 0b1100}, {0, 0}, MsxMapper::Ascii16},
+        {{0b0011, 0b0011}, {0, 0}, {0, 0}, MsxMapper::MsxDos2},
+        {{0, 0}, {0b1100, 0b1100}, {0b1100, 0b1100}, MsxMapper::RType},
+    };
+    const auto fits = [](const Pattern &p, unsigned pages) {
+        return (pages & ~p.may) == 0 && (p.must == 0 ? pages == 0 : (pages & p.must) != 0);
+    };
+    for (const Row &r : rows)
+        if (fits(r.at6000, f.at6000) && fits(r.at7000, f.at7000) && fits(r.at7800, f.at7800)) {
+            type = r.type;
+            return true;
+        }
+    return false;
+}
 
 // Up to 32 KiB the ROM is read straight from the slot: from 0x4000, or from 0x8000 when the
 // first 8 KiB at 0x4000 are empty (a cartridge that lies in page 2). Mapper type 0 above that

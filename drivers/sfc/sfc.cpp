@@ -7,6 +7,7 @@
 #include "sfc.h"
 
 #include "drivers/frame.h"
+#include "drivers/identify.h"
 #include "sfc_header.h"
 
 namespace {
@@ -18,6 +19,8 @@ const OptionEntry kRomSizes[] = {
     {0x180000, "12 Mbit"}, {0x200000, "16 Mbit"}, {0x280000, "20 Mbit"}, {0x300000, "24 Mbit"},
     {0x400000, "32 Mbit"}, {0x500000, "40 Mbit"}, {0x600000, "48 Mbit"}, {0xC00000, "96 Mbit"},
 };
+std::uint32_t smallestRomSize() { return std::uint32_t(kRomSizes[0].value); }
+
 const OptionEntry kRamSizes[] = {
     {0, "NONE"},          {0x800, "2 Kbytes"},   {0x1000, "4 Kbytes"},  {0x2000, "8 Kbytes"},
     {0x4000, "16 Kbytes"}, {0x8000, "32 Kbytes"}, {0x10000, "64 Kbytes"}, {0x20000, "128 Kbytes"},
@@ -69,6 +72,12 @@ bool reportRecord(InfoThread &w, const SfcRecord &r)
 bool reportHeader(InfoThread &w, DeviceIo &io, const std::uint8_t *block)
 {
     const SfcHeader h = sfc_decode_header(block);
+    const SfcHeaderCheck check = sfc_check_header(block);
+    if (reads_blank(block, kIdentificationBlockSize) || check.garbage()) {
+        w.say("No Super Famicom cartridge answers: check that it is seated and that SFC/SNES is the console "
+              "selected.");
+        return true;
+    }
 
     // All reads first: a failed one leaves the settings as they were.
     std::uint8_t code = 0;
@@ -83,16 +92,36 @@ bool reportHeader(InfoThread &w, DeviceIo &io, const std::uint8_t *block)
         return false;
     }
     const std::uint32_t ramSize = sfc_ram_size(code);
+    // A ROM smaller than any size the settings offer: the smallest, which holds it.
+    const std::uint32_t small = h.romSize ? 0 : sfc_small_rom_size(h.romSizeCode);
+    const std::uint32_t romSize = small ? smallestRomSize() : h.romSize;
 
     w.say("--SFC/SNES Cartridge information--");
     w.line(w.t("Title: ") + h.title);
-    w.line(w.t("ROM SIZE: ") + QString::number(h.romSize >> 17) + w.t("Mbit"));
+    if (small)
+        w.line(w.t("ROM SIZE: ") + QString::number(small >> 10) + w.t("Kbytes"));
+    else
+        w.line(w.t("ROM SIZE: ") + QString::number(h.romSize >> 17) + w.t("Mbit"));
     w.line(w.t("RAM SIZE: ") + QString::number(ramSize >> 10) + w.t("Kbytes"));
+    if (!h.gameCode.isEmpty()) {
+        w.line(w.t("Game code: ") + h.gameCode);
+        for (const SerialRecord *r : serial_matches(w.databases.sfcSerials, h.gameCode))
+            w.line(w.t("Probably: ") + serial_name(*r));
+    }
+    if (check.pairPresent && !check.pairOk)
+        w.say("The header's checksum and complement do not add up to 0xFFFF: the header may be damaged "
+              "(homebrew often leaves them unset).");
+    if (!check.mapModeOk)
+        w.say("The header's map mode byte is not one a cartridge has.");
+    if (small)
+        w.line(w.t("No ROM size option is that small: %1, the smallest, is proposed (the dump then holds the ROM "
+                   "more than once).")
+                   .arg(QString::fromLatin1(kRomSizes[0].text)));
     w.line(QStringLiteral("<hr><br>"));
-    w.preset(RomSizeField, int(h.romSize));
+    w.preset(RomSizeField, int(romSize));
     w.preset(RamSizeField, int(ramSize));
     w.preset(MmcField, int(h.hiRom ? SfcMapper::HiRom : SfcMapper::LoRom));
-    if (h.romSize == 0)
+    if (romSize == 0)
         w.notDetected();
     return true;
 }
@@ -154,6 +183,7 @@ ConsoleDescriptor sfc_console()
     c.driver.plan = plan;
     c.driver.bus = {sfcWrite, readBus};
     c.driver.readKey = readKey;
+    c.driver.checkImage = sfc_check_image;
     c.makeInfo = make_worker<sfcThreadInfo, InfoThread>;
     c.makeDump = make_worker<sfcThreadDump, DumpThread>;
     return c;

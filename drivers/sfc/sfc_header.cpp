@@ -9,6 +9,8 @@
 
 #include "drivers/frame.h"
 
+#include <QRegularExpression>
+
 #include <cstring>
 
 namespace {
@@ -42,6 +44,11 @@ const SpecialSizeRow kSpecialSizes[] = {
     {0xF5, -1, 1, 24, false},  // data ROM not counted by the size code
     {0xF9, -1, 1, 40, false},
 };
+
+// The checksum pair and the extended header of the header at bus 0x00FFC0.
+constexpr std::uint32_t kComplement = 0x00FFDC, kChecksum = 0x00FFDE;
+constexpr std::uint32_t kMarker = 0x00FFDA;  // 0x33: the extended header at 0x00FFB0 is there
+constexpr std::uint32_t kGameCode = 0x00FFB2;
 
 // Boards whose RAM size code lives in the extended header.
 const std::uint8_t kExtendedRamTypes[] = {0x13, 0x14, 0x15, 0x1A};
@@ -98,6 +105,19 @@ SfcHeader sfc_decode_header(const std::uint8_t *block)
     h.title = sfc_decode_title(title, kSfcTitleLength);
     h.mapMode = at(block, sfc_bus::kMapMode);
     h.cartType = at(block, sfc_bus::kCartType);
+    h.romSizeCode = at(block, sfc_bus::kRomSizeCode);
+    h.complement = std::uint16_t(at(block, kComplement) | at(block, kComplement + 1) << 8);
+    h.checksum = std::uint16_t(at(block, kChecksum) | at(block, kChecksum + 1) << 8);
+    if (at(block, kMarker) == kSfcExtendedMarker) {
+        QString code;
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            const std::uint8_t c = at(block, kGameCode + i);
+            code += (c >= 0x20 && c < 0x7F) ? QChar(c) : QChar(0xFFFD);
+        }
+        code = code.trimmed();
+        if (code.size() == 4 && !code.contains(QChar(0xFFFD)))
+            h.gameCode = code;
+    }
 
     if ((h.mapMode & 0xE0) == 0x20) {
         h.mapKind = h.mapMode & 1;
@@ -127,4 +147,75 @@ SfcHeader sfc_decode_header(const std::uint8_t *block)
         h.ramCodeWithoutMarker =
             std::memcmp(title, kStarfox2, sizeof kStarfox2 - 1) == 0 ? kRamCodeStarfox2 : kRamCodeNoMarker;
     return h;
+}
+
+std::uint32_t sfc_small_rom_size(std::uint8_t code) { return code == 5 || code == 6 ? std::uint32_t(0x400) << code : 0; }
+
+SfcHeaderCheck sfc_check_header(const std::uint8_t *block)
+{
+    const SfcHeader h = sfc_decode_header(block);
+    SfcHeaderCheck c;
+    c.pairPresent = h.checksum != 0 || h.complement != 0;
+    c.pairOk = (h.checksum ^ h.complement) == 0xFFFF;
+    c.mapModeOk = (h.mapMode & 0xE0) == 0x20;
+    c.sizeOk = (h.romSizeCode >= 7 && h.romSizeCode <= 13) || sfc_small_rom_size(h.romSizeCode) != 0;
+    return c;
+}
+
+QStringList sfc_list_serial_codes(const QString &serials)
+{
+    QStringList codes;
+    for (const QString &serial : serials.split(QLatin1Char(','))) {
+        const QStringList parts = serial.trimmed().section(QLatin1Char(' '), 0, 0).split(QLatin1Char('-'));
+        for (int i = 1; i < parts.size(); ++i) {
+            const QString code = parts[i].toUpper();
+            static const QRegularExpression four(QStringLiteral("^[0-9A-Z]{4}$"));
+            if (four.match(code).hasMatch() && !codes.contains(code))
+                codes << code;
+        }
+    }
+    return codes;
+}
+
+namespace {
+struct HeaderPlace {
+    std::size_t at;
+    std::uint8_t mapMode; // with the speed bit (0x10) cleared
+};
+const HeaderPlace kHeaderPlaces[] = {{0x7FC0, 0x20}, {0xFFC0, 0x21}, {0x40FFC0, 0x25}};
+} // namespace
+
+std::vector<ImageChecksum> sfc_check_image(const std::uint8_t *image, std::size_t size)
+{
+    const std::uint8_t *best = nullptr;
+    int bestScore = 0;
+    for (const HeaderPlace &place : kHeaderPlaces) {
+        if (place.at + 0x40 > size)
+            continue;
+        const std::uint8_t *h = image + place.at;
+        const unsigned complement = h[0x1C] | h[0x1D] << 8, checksum = h[0x1E] | h[0x1F] << 8;
+        if (checksum == 0 && complement == 0)
+            continue;
+        int score = (checksum ^ complement) == 0xFFFF ? 4 : 0;
+        score += (h[0x15] & 0xEF) == place.mapMode ? 2 : 0;
+        score += h[0x17] >= 7 && h[0x17] <= 13 ? 1 : 0;
+        if (score > bestScore) {
+            bestScore = score;
+            best = h;
+        }
+    }
+    if (!best || bestScore < 3)
+        return {};
+    std::size_t whole = 1;
+    while (whole * 2 <= size)
+        whole *= 2;
+    std::uint16_t sum = 0;
+    for (std::size_t i = 0; i < whole; ++i)
+        sum = std::uint16_t(sum + image[i]);
+    const std::size_t rest = size - whole;
+    for (std::size_t i = 0; rest && i < whole; ++i)
+        sum = std::uint16_t(sum + image[whole + i % rest]);
+    const std::uint16_t complement = std::uint16_t(best[0x1C] | best[0x1D] << 8);
+    const std::uint16_t checksum = std::uint16_t(best[0x1E] | best[0x1F] << 8);
+    return {{"header checksum", checksum, sum}, {"checksum complement", complement, std::uint16_t(~sum)}};
 }

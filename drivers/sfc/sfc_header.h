@@ -3,10 +3,14 @@
 // at bus 0x00E000..0x00FFFF (the header proper sits at bus 0x00FFC0). Pure functions: bytes in,
 // a struct out; the device is never touched here.
 
+#include "drivers/consoles.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Bus addresses of the header fields the worker uses (bank 0x00, half 0).
 namespace sfc_bus {
@@ -26,6 +30,9 @@ constexpr std::uint8_t kSfcExtendedMarker = 0x33;
 
 struct SfcHeader {
     QString title;           // up to the first zero byte, at most 21 characters
+    std::uint8_t romSizeCode = 0;
+    std::uint16_t checksum = 0, complement = 0;
+    QString gameCode;        // the extended header's four characters, where it has them
     std::uint8_t mapMode = 0;
     std::uint8_t cartType = 0;
     int mapKind = 0;         // 0 LoROM, 1 HiROM, 4 extended HiROM (map mode 0x35)
@@ -37,6 +44,32 @@ struct SfcHeader {
     // The code such a board gets when the marker is absent: 5 (32 KiB), 6 (64 KiB) for "STARFOX2".
     std::uint8_t ramCodeWithoutMarker = 0;
 };
+
+// The header's own consistency, as far as the identification block shows it.
+struct SfcHeaderCheck {
+    bool pairPresent = false; // checksum and complement are not both zero
+    bool pairOk = false;      // they add up to 0xFFFF
+    bool mapModeOk = false;   // a map mode byte of 0x20..0x3F
+    bool sizeOk = false;      // a ROM size code a cartridge has (1 Mbit .. 64 Mbit, or the small 32/64 KiB)
+    // Every check that applies fails: no cartridge of the console answers.
+    bool garbage() const { return !(pairPresent && pairOk) && !mapModeOk && !sizeOk; }
+};
+SfcHeaderCheck sfc_check_header(const std::uint8_t *block);
+
+// A ROM smaller than the smallest size the settings offer (ROM size codes 5 and 6: 32 and
+// 64 KiB): its size in bytes, 0 for every other code.
+std::uint32_t sfc_small_rom_size(std::uint8_t code);
+
+// The game code of a software list's serial field ("SHVC-A7MJ-JPN" gives "A7MJ"): the
+// four-character codes a cartridge's extended header can carry.
+QStringList sfc_list_serial_codes(const QString &serials);
+
+// The internal header's checksum and complement over a whole image, the header found where
+// its board puts it (LoROM 0x7FC0, HiROM 0xFFC0, extended HiROM 0x40FFC0). The sum is the
+// 16-bit byte sum of the image, where an image that is no power of two in size counts as the
+// largest power of two below its size followed by its rest, repeated to fill as much again.
+// Empty when no header with a checksum pair is found.
+std::vector<ImageChecksum> sfc_check_image(const std::uint8_t *image, std::size_t size);
 
 // Decodes the header from the identification block (kIdentificationBlockSize bytes from bus
 // 0x00E000). The RAM size needs further reads (see extendedRam); use sfc_ram_size() on the code.

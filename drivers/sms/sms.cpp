@@ -9,6 +9,9 @@
 
 #include "device/link.h"
 #include "drivers/frame.h"
+#include "drivers/identify.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstring>
@@ -48,6 +51,60 @@ KeyRead readKey(DeviceIo &io, std::uint8_t *block)
                : KeyRead::Failed;
 }
 
+// Probing reads through slot 2: banks up to 64 (1 MiB, the largest cartridge).
+constexpr std::uint32_t kMaxBanks = 64;
+constexpr std::size_t kHeaderSpan = 0x8000;
+const char kHeaderMark[] = "TMR SEGA";
+const std::uint32_t kHeaderPlaces[] = {0x7FF0, 0x3FF0, 0x1FF0};
+
+// Finds the ROM size through the mapper: bank 0 shown in slot 2, then banks 1, 2, 4, ... until
+// one shows bank 0 again, then the banks just below that which read nothing. Only slot 2's bank
+// register is written, with bank numbers below 64: the mapper control at 0xFFFC (whose bit 3
+// puts the cartridge's RAM in slot 2) is never touched and nothing is written into the
+// cartridge space. Slot 2 goes back to bank 2, as a fresh start leaves it.
+bool probeSize(DeviceIo &io, std::uint32_t &size)
+{
+    std::vector<std::uint8_t> first(kBank), other(kBank);
+    auto show = [&](std::uint32_t bank, std::vector<std::uint8_t> &into) {
+        return kBus.send(io, {{kSlot2, std::uint8_t(bank)}}) && io.read(2 * kBank, into.data(), kBank);
+    };
+    if (!show(0, first))
+        return false;
+    const bool halfBank = std::equal(first.begin(), first.begin() + kBank / 2, first.begin() + kBank / 2);
+    std::uint32_t banks = kMaxBanks;
+    for (std::uint32_t n = 1; n < kMaxBanks; n <<= 1) {
+        if (!show(n, other))
+            return false;
+        if (other == first) {
+            banks = n;
+            break;
+        }
+    }
+    std::uint32_t open = 0;
+    for (std::uint32_t b = banks - 1; b > banks / 2; --b, ++open) {
+        if (!show(b, other))
+            return false;
+        if (!reads_open_bus(other.data(), other.size()))
+            break;
+    }
+    if (!kBus.send(io, {kFirstBanks[2]}))
+        return false;
+    size = sms_rom_size(banks, open, halfBank);
+    return true;
+}
+
+QString regionName(std::uint8_t region)
+{
+    switch (region) {
+    case 3: return QStringLiteral("SMS Japan");
+    case 4: return QStringLiteral("SMS Export");
+    case 5: return QStringLiteral("GG Japan");
+    case 6: return QStringLiteral("GG Export");
+    case 7: return QStringLiteral("GG International");
+    default: return QString::number(region);
+    }
+}
+
 void identify(InfoThread &w)
 {
     const SmsDevice device = sms_device(device_info().identity);
@@ -61,12 +118,40 @@ void identify(InfoThread &w)
     if (readKey(io, block) != KeyRead::Read)
         return w.readFailed(io.fault());
 
-    const SmsRecord *record = lookup(w.databases.sms, crc32(block, sizeof block));
-    if (!record || record->size == 0)
-        return w.notDetected();
-    w.line(w.t("Find game: ") + QString::fromUtf8(record->title));
-    w.line(w.t("Please set ROM SIZE to ") + QString::number(record->size >> 10) + w.t(" Kbytes to dump ROM."));
-    w.preset(RomSizeField, int(record->size));
+    if (const SmsRecord *record = lookup(w.databases.sms, crc32(block, sizeof block))) {
+        if (record->size == 0)
+            return w.notDetected();
+        w.line(w.t("Find game: ") + QString::fromUtf8(record->title));
+        w.line(w.t("Please set ROM SIZE to ") + QString::number(record->size >> 10) + w.t(" Kbytes to dump ROM."));
+        return w.preset(RomSizeField, int(record->size));
+    }
+    if (reads_blank(block, sizeof block))
+        return w.say("No Master System cartridge answers: check that it is seated and that SMS is the console "
+                     "selected.");
+
+    std::vector<std::uint8_t> first(kHeaderSpan);
+    std::uint32_t size = 0;
+    if (!io.read(0, first.data(), first.size()) || !probeSize(io, size))
+        return w.readFailed(io.fault());
+    const SmsHeader h = sms_decode_header(first.data(), first.size());
+
+    w.say("--SMS Cartridge information--");
+    if (h.present) {
+        w.line(w.t("TMR SEGA header at 0x") + hex(h.at));
+        w.line(w.t("Product code: ") + sms_serial_code(h));
+        w.line(w.t("Version: ") + QString::number(h.version));
+        w.line(w.t("Region: ") + regionName(h.region));
+        if (h.checksumEnd())
+            w.line(w.t("Checksum range: ") + QString::number(h.checksumEnd() >> 10) + w.t(" KB"));
+        else
+            w.say("The header's size code names no range: its checksum can not be checked.");
+        for (const SerialRecord *r : serial_matches(w.databases.smsSerials, sms_serial_code(h)))
+            w.line(w.t("Probably: ") + serial_name(*r));
+    } else {
+        w.say("No TMR SEGA header: the ROM size comes from the mapper alone.");
+    }
+    w.line(w.t("Please set ROM SIZE to ") + QString::number(size >> 10) + w.t(" Kbytes to dump ROM."));
+    w.preset(RomSizeField, int(size));
 }
 
 // The firmware decides the start command; the mapper control and the first banks are set.
@@ -89,6 +174,83 @@ bool prepare(DumpThread &w, DumpJob &job, DumpSettings &settings)
 }
 
 } // namespace
+
+std::uint32_t SmsHeader::checksumEnd() const
+{
+    switch (sizeCode) {
+    case 0xA: return 0x2000;
+    case 0xB: return 0x4000;
+    case 0xC: return 0x8000;
+    case 0xD: return 0xC000;
+    case 0xE: return 0x10000;
+    case 0xF: return 0x20000;
+    case 0x0: return 0x40000;
+    case 0x1: return 0x80000;
+    case 0x2: return 0x100000;
+    default: return 0;
+    }
+}
+
+SmsHeader sms_decode_header(const std::uint8_t *rom, std::size_t size)
+{
+    SmsHeader h;
+    for (std::uint32_t at : kHeaderPlaces) {
+        if (at + 0x10 > size || std::memcmp(rom + at, kHeaderMark, sizeof kHeaderMark - 1) != 0)
+            continue;
+        const std::uint8_t *p = rom + at;
+        auto bcd = [](std::uint8_t b) { return std::uint32_t((b >> 4) * 10 + (b & 0xF)); };
+        h.present = true;
+        h.at = at;
+        h.checksum = std::uint16_t(p[0xA] | p[0xB] << 8);
+        h.productCode = bcd(p[0xC]) + 100 * bcd(p[0xD]) + 10000 * (p[0xE] >> 4);
+        h.version = p[0xE] & 0xF;
+        h.region = p[0xF] >> 4;
+        h.sizeCode = p[0xF] & 0xF;
+        break;
+    }
+    return h;
+}
+
+QString sms_serial_code(const SmsHeader &header)
+{
+    return header.present ? QString::number(header.productCode) : QString();
+}
+
+QStringList sms_list_serial_codes(const QString &serials)
+{
+    QStringList codes;
+    static const QRegularExpression remark(QStringLiteral("\\([^)]*\\)"));
+    static const QRegularExpression number(QStringLiteral("^(\\d{3,5})(-\\d\\d)?$"));
+    for (const QString &part : QString(serials).remove(remark).split(QLatin1Char(','))) {
+        const QRegularExpressionMatch m = number.match(part.trimmed());
+        if (!m.hasMatch())
+            continue;
+        const QString code = QString::number(m.captured(1).toUInt());
+        if (!codes.contains(code))
+            codes << code;
+    }
+    return codes;
+}
+
+std::uint32_t sms_rom_size(std::uint32_t banks, std::uint32_t openBanks, bool halfBank)
+{
+    if (banks <= 1)
+        return halfBank ? kBank / 2 : kBank;
+    return (banks - std::min(openBanks, banks - 1)) * kBank;
+}
+
+std::vector<ImageChecksum> sms_check_image(const std::uint8_t *image, std::size_t size)
+{
+    const SmsHeader h = sms_decode_header(image, size);
+    if (!h.present || !h.checksumEnd())
+        return {};
+    const std::size_t end = std::min<std::size_t>(size, h.checksumEnd());
+    std::uint16_t sum = 0;
+    for (std::size_t i = 0; i < end; ++i)
+        if (i < h.at || i >= h.at + 0x10)
+            sum = std::uint16_t(sum + image[i]);
+    return {{"header checksum", h.checksum, sum}};
+}
 
 SmsDevice sms_device(const std::array<std::uint8_t, 16> &identity)
 {
@@ -137,6 +299,7 @@ ConsoleDescriptor sms_console()
     c.driver.plan = sms_plan;
     c.driver.bus = kBus;
     c.driver.readKey = readKey;
+    c.driver.checkImage = sms_check_image;
     c.makeInfo = make_worker<smsThreadInfo, InfoThread>;
     c.makeDump = make_worker<smsThreadDump, DumpThread>;
     return c;

@@ -368,6 +368,17 @@
     </message>
 </context>
 <context>
+    <name>TabGui</name>
+    <message>
+        <source>Looking for the reader...</source>
+        <translation>リーダーを探しています...</translation>
+    </message>
+    <message>
+        <source>Canceled</source>
+        <translation>キャンセルしました</translation>
+    </message>
+</context>
+<context>
     <name>TabAbout</name>
     <message>
         <source>Copyright (C) Velko. All rights reserved.

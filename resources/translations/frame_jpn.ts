@@ -188,6 +188,22 @@
         <translation>既知のカートリッジですが、一度読みのこのダンプは照合できませんでした。汚れた端子でビットを読み誤った可能性があります。二度読みでもう一度ダンプしてください。</translation>
     </message>
     <message>
+        <source>header checksum</source>
+        <translation>ヘッダーチェックサム</translation>
+    </message>
+    <message>
+        <source>global checksum</source>
+        <translation>グローバルチェックサム</translation>
+    </message>
+    <message>
+        <source>checksum complement</source>
+        <translation>チェックサム補数</translation>
+    </message>
+    <message>
+        <source>header complement</source>
+        <translation>ヘッダー補数</translation>
+    </message>
+    <message>
         <source>Dump report saved: </source>
         <translation>ダンプレポートを保存しました: </translation>
     </message>
@@ -380,6 +396,22 @@
     <message>
         <source>The cartridge is known, but this single-read dump does not verify: a bit may have been read wrong on dirty contacts. Dump again with read twice.</source>
         <translation>既知のカートリッジですが、一度読みのこのダンプは照合できませんでした。汚れた端子でビットを読み誤った可能性があります。二度読みでもう一度ダンプしてください。</translation>
+    </message>
+    <message>
+        <source>header checksum</source>
+        <translation>ヘッダーチェックサム</translation>
+    </message>
+    <message>
+        <source>global checksum</source>
+        <translation>グローバルチェックサム</translation>
+    </message>
+    <message>
+        <source>checksum complement</source>
+        <translation>チェックサム補数</translation>
+    </message>
+    <message>
+        <source>header complement</source>
+        <translation>ヘッダー補数</translation>
     </message>
     <message>
         <source>Dump report saved: </source>
@@ -576,6 +608,22 @@
         <translation>既知のカートリッジですが、一度読みのこのダンプは照合できませんでした。汚れた端子でビットを読み誤った可能性があります。二度読みでもう一度ダンプしてください。</translation>
     </message>
     <message>
+        <source>header checksum</source>
+        <translation>ヘッダーチェックサム</translation>
+    </message>
+    <message>
+        <source>global checksum</source>
+        <translation>グローバルチェックサム</translation>
+    </message>
+    <message>
+        <source>checksum complement</source>
+        <translation>チェックサム補数</translation>
+    </message>
+    <message>
+        <source>header complement</source>
+        <translation>ヘッダー補数</translation>
+    </message>
+    <message>
         <source>Dump report saved: </source>
         <translation>ダンプレポートを保存しました: </translation>
     </message>
@@ -768,6 +816,22 @@
     <message>
         <source>The cartridge is known, but this single-read dump does not verify: a bit may have been read wrong on dirty contacts. Dump again with read twice.</source>
         <translation>既知のカートリッジですが、一度読みのこのダンプは照合できませんでした。汚れた端子でビットを読み誤った可能性があります。二度読みでもう一度ダンプしてください。</translation>
+    </message>
+    <message>
+        <source>header checksum</source>
+        <translation>ヘッダーチェックサム</translation>
+    </message>
+    <message>
+        <source>global checksum</source>
+        <translation>グローバルチェックサム</translation>
+    </message>
+    <message>
+        <source>checksum complement</source>
+        <translation>チェックサム補数</translation>
+    </message>
+    <message>
+        <source>header complement</source>
+        <translation>ヘッダー補数</translation>
     </message>
     <message>
         <source>Dump report saved: </source>
@@ -964,6 +1028,22 @@
         <translation>既知のカートリッジですが、一度読みのこのダンプは照合できませんでした。汚れた端子でビットを読み誤った可能性があります。二度読みでもう一度ダンプしてください。</translation>
     </message>
     <message>
+        <source>header checksum</source>
+        <translation>ヘッダーチェックサム</translation>
+    </message>
+    <message>
+        <source>global checksum</source>
+        <translation>グローバルチェックサム</translation>
+    </message>
+    <message>
+        <source>checksum complement</source>
+        <translation>チェックサム補数</translation>
+    </message>
+    <message>
+        <source>header complement</source>
+        <translation>ヘッダー補数</translation>
+    </message>
+    <message>
         <source>Dump report saved: </source>
         <translation>ダンプレポートを保存しました: </translation>
     </message>
@@ -1156,6 +1236,22 @@
     <message>
         <source>The cartridge is known, but this single-read dump does not verify: a bit may have been read wrong on dirty contacts. Dump again with read twice.</source>
         <translation>既知のカートリッジですが、一度読みのこのダンプは照合できませんでした。汚れた端子でビットを読み誤った可能性があります。二度読みでもう一度ダンプしてください。</translation>
+    </message>
+    <message>
+        <source>header checksum</source>
+        <translation>ヘッダーチェックサム</translation>
+    </message>
+    <message>
+        <source>global checksum</source>
+        <translation>グローバルチェックサム</translation>
+    </message>
+    <message>
+        <source>checksum complement</source>
+        <translation>チェックサム補数</translation>
+    </message>
+    <message>
+        <source>header complement</source>
+        <translation>ヘッダー補数</translation>
     </message>
     <message>
         <source>Dump report saved: </source>

@@ -47,5 +47,33 @@
         <source>Kbytes</source>
         <translation>Kバイト</translation>
     </message>
+    <message>
+        <source>No Game Boy Advance cartridge answers: check that it is seated and that GBA is the console selected.</source>
+        <translation>ゲームボーイアドバンスのカートリッジが応答しません。正しく差し込まれているか、選択中の本体が GBA であるかを確認してください。</translation>
+    </message>
+    <message>
+        <source>The header&apos;s fixed byte at 0xB2 is not 0x96: the header may be damaged.</source>
+        <translation>ヘッダーの 0xB2 の固定値が 0x96 ではありません。ヘッダーが壊れている可能性があります。</translation>
+    </message>
+    <message>
+        <source>The header complement does not match (the header holds 0x%1, its bytes give 0x%2): a real console would not start this cartridge (homebrew often leaves it unset).</source>
+        <translation>ヘッダーの補数チェックが一致しません (ヘッダーの値は 0x%1、計算値は 0x%2)。実機ではこのカートリッジは起動しません (自作ソフトでは未設定のことがよくあります)。</translation>
+    </message>
+    <message>
+        <source>Game code: </source>
+        <translation>ゲームコード: </translation>
+    </message>
+    <message>
+        <source>Maker: </source>
+        <translation>メーカー: </translation>
+    </message>
+    <message>
+        <source>Version: </source>
+        <translation>バージョン: </translation>
+    </message>
+    <message>
+        <source>The game code is in no list: the ROM size comes from reading the cartridge, its save memory is not known.</source>
+        <translation>ゲームコードはどの一覧にもありません。ROM サイズはカートリッジを読んで求めました。セーブメモリーは不明です。</translation>
+    </message>
 </context>
 </TS>

@@ -39,5 +39,13 @@
         <source> KBytes</source>
         <translation> Kバイト</translation>
     </message>
+    <message>
+        <source>No Game Boy cartridge answers: check that it is seated and that GB/GBC is the console selected.</source>
+        <translation>ゲームボーイのカートリッジが応答しません。正しく差し込まれているか、選択中の本体が GB/GBC であるかを確認してください。</translation>
+    </message>
+    <message>
+        <source>The header checksum does not match (the header holds 0x%1, its bytes give 0x%2): a real console would not start this cartridge (homebrew often leaves it unset).</source>
+        <translation>ヘッダーのチェックサムが一致しません (ヘッダーの値は 0x%1、計算値は 0x%2)。実機ではこのカートリッジは起動しません (自作ソフトでは未設定のことがよくあります)。</translation>
+    </message>
 </context>
 </TS>

@@ -31,5 +31,53 @@
         <source>KB</source>
         <translation>KB</translation>
     </message>
+    <message>
+        <source>No Mega Drive cartridge answers: check that it is seated and that MD/GEN is the console selected.</source>
+        <translation>メガドライブのカートリッジが応答しません。正しく差し込まれているか、選択中の本体が MD/GEN であるかを確認してください。</translation>
+    </message>
+    <message>
+        <source>System: </source>
+        <translation>システム: </translation>
+    </message>
+    <message>
+        <source>Domestic name: </source>
+        <translation>国内名: </translation>
+    </message>
+    <message>
+        <source>Overseas name: </source>
+        <translation>海外名: </translation>
+    </message>
+    <message>
+        <source>Serial: </source>
+        <translation>シリアル: </translation>
+    </message>
+    <message>
+        <source>Header checksum: 0x</source>
+        <translation>ヘッダーのチェックサム: 0x</translation>
+    </message>
+    <message>
+        <source>ROM range: </source>
+        <translation>ROM 範囲: </translation>
+    </message>
+    <message>
+        <source>Save RAM: </source>
+        <translation>セーブRAM: </translation>
+    </message>
+    <message>
+        <source>Region: </source>
+        <translation>地域: </translation>
+    </message>
+    <message>
+        <source>Probably: </source>
+        <translation>推定: </translation>
+    </message>
+    <message>
+        <source>The header&apos;s ROM range is not one a cartridge has: the size comes from reading the cartridge.</source>
+        <translation>ヘッダーの ROM 範囲はカートリッジとしてありえない値です。サイズはカートリッジを読んで求めました。</translation>
+    </message>
+    <message>
+        <source>The header&apos;s ROM range ends at %1 KB, the cartridge&apos;s ROM at %2 KB: the size read from the cartridge is proposed.</source>
+        <translation>ヘッダーの ROM 範囲は %1 KB で終わりますが、カートリッジの ROM は %2 KB で終わります。カートリッジから読み取ったサイズを提案します。</translation>
+    </message>
 </context>
 </TS>

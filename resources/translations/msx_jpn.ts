@@ -19,6 +19,46 @@
         <source>Mapper: </source>
         <translation>マッパー: </translation>
     </message>
+    <message>
+        <source>No MSX cartridge answers: check that it is seated and that MSX/MSX2 is the console selected.</source>
+        <translation>MSX のカートリッジが応答しません。正しく差し込まれているか、選択中の本体が MSX/MSX2 であるかを確認してください。</translation>
+    </message>
+    <message>
+        <source>--MSX Cartridge information--</source>
+        <translation>--MSX カートリッジ情報--</translation>
+    </message>
+    <message>
+        <source>&apos;AB&apos; header at 0x%1: init 0x%2, statement 0x%3, device 0x%4, text 0x%5</source>
+        <translation>&apos;AB&apos; ヘッダーの位置 0x%1: init 0x%2、statement 0x%3、device 0x%4、text 0x%5</translation>
+    </message>
+    <message>
+        <source>No &apos;AB&apos; header at 0x4000, 0x8000 or 0x0000.</source>
+        <translation>0x4000、0x8000、0x0000 のいずれにも &apos;AB&apos; ヘッダーがありません。</translation>
+    </message>
+    <message>
+        <source>The bank registers at 0x6000, 0x7000 and 0x7800 answer as no mapper of the list does.</source>
+        <translation>0x6000、0x7000、0x7800 のバンクレジスタの応答は、一覧のどのマッパーとも一致しません。</translation>
+    </message>
+    <message>
+        <source>The ROM lies where no cartridge without mapper puts it.</source>
+        <translation>ROM が、マッパーのないカートリッジではありえない位置にあります。</translation>
+    </message>
+    <message>
+        <source>Mapper %1 answers and reads the same way: the dump is the same with either.</source>
+        <translation>マッパー %1 も同じように応答し、同じように読み出されます。どちらでもダンプは同じです。</translation>
+    </message>
+    <message>
+        <source>ROM SIZE: </source>
+        <translation>ROMサイズ: </translation>
+    </message>
+    <message>
+        <source> KB</source>
+        <translation> KB</translation>
+    </message>
+    <message>
+        <source>A %1 KB ROM reads exactly alike here (nothing answers where they differ): %2 KB is proposed.</source>
+        <translation>%1 KB の ROM もここではまったく同じに読めます (違いが出る範囲は何も応答しません)。%2 KB を提案します。</translation>
+    </message>
 </context>
 <context>
     <name>msxThreadDump</name>

@@ -39,6 +39,30 @@
         <source>Kbytes</source>
         <translation>Kバイト</translation>
     </message>
+    <message>
+        <source>No Super Famicom cartridge answers: check that it is seated and that SFC/SNES is the console selected.</source>
+        <translation>スーパーファミコンのカートリッジが応答しません。正しく差し込まれているか、選択中の本体が SFC/SNES であるかを確認してください。</translation>
+    </message>
+    <message>
+        <source>Game code: </source>
+        <translation>ゲームコード: </translation>
+    </message>
+    <message>
+        <source>Probably: </source>
+        <translation>推定: </translation>
+    </message>
+    <message>
+        <source>The header&apos;s checksum and complement do not add up to 0xFFFF: the header may be damaged (homebrew often leaves them unset).</source>
+        <translation>ヘッダーのチェックサムと補数の和が 0xFFFF になりません。ヘッダーが壊れている可能性があります (自作ソフトでは未設定のことがよくあります)。</translation>
+    </message>
+    <message>
+        <source>The header&apos;s map mode byte is not one a cartridge has.</source>
+        <translation>ヘッダーのマップモードはカートリッジとしてありえない値です。</translation>
+    </message>
+    <message>
+        <source>No ROM size option is that small: %1, the smallest, is proposed (the dump then holds the ROM more than once).</source>
+        <translation>これほど小さい ROM サイズの選択肢はありません。最小の %1 を提案します (ダンプには ROM が繰り返し含まれます)。</translation>
+    </message>
 </context>
 <context>
     <name>sfcThreadDump</name>

@@ -23,6 +23,50 @@
         <source> Kbytes to dump ROM.</source>
         <translation> Kバイトに設定して ROM をダンプしてください。</translation>
     </message>
+    <message>
+        <source>No Master System cartridge answers: check that it is seated and that SMS is the console selected.</source>
+        <translation>マスターシステムのカートリッジが応答しません。正しく差し込まれているか、選択中の本体が SMS であるかを確認してください。</translation>
+    </message>
+    <message>
+        <source>--SMS Cartridge information--</source>
+        <translation>--SMS カートリッジ情報--</translation>
+    </message>
+    <message>
+        <source>TMR SEGA header at 0x</source>
+        <translation>TMR SEGA ヘッダーの位置: 0x</translation>
+    </message>
+    <message>
+        <source>Product code: </source>
+        <translation>製品コード: </translation>
+    </message>
+    <message>
+        <source>Version: </source>
+        <translation>バージョン: </translation>
+    </message>
+    <message>
+        <source>Region: </source>
+        <translation>地域: </translation>
+    </message>
+    <message>
+        <source>Checksum range: </source>
+        <translation>チェックサムの範囲: </translation>
+    </message>
+    <message>
+        <source> KB</source>
+        <translation> KB</translation>
+    </message>
+    <message>
+        <source>The header&apos;s size code names no range: its checksum can not be checked.</source>
+        <translation>ヘッダーのサイズコードが範囲を示していないため、チェックサムを確認できません。</translation>
+    </message>
+    <message>
+        <source>Probably: </source>
+        <translation>推定: </translation>
+    </message>
+    <message>
+        <source>No TMR SEGA header: the ROM size comes from the mapper alone.</source>
+        <translation>TMR SEGA ヘッダーがありません。ROM サイズはマッパーの応答だけから求めました。</translation>
+    </message>
 </context>
 <context>
     <name>smsThreadDump</name>

@@ -74,7 +74,7 @@ void TestSettings::consoleSelectionLoadsItsLists_data()
                          << QList<int>{1, 11, 1, 1};
     QTest::newRow("MSX") << 0x14 << QStringList{"MMC TYPE:", "ROM SIZE:", "Not Used:", "Not Used:"}
                          << QStringList{"standard (no mapper)", "8 Kbytes", "", ""}
-                         << QList<int>{0, 0x2000, 0, 0} << QList<int>{18, 9, 1, 1};
+                         << QList<int>{0, 0x2000, 0, 0} << QList<int>{18, 10, 1, 1};
     QTest::newRow("SFC") << 0x0F << QStringList{"MMC TYPE:", "ROM SIZE:", "Not Used:", "RAM SIZE:"}
                          << QStringList{"LOROM", "1 Mbit", "", "NONE"} << QList<int>{1, 0x20000, 0, 0}
                          << QList<int>{6, 12, 1, 8};

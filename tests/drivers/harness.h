@@ -1,6 +1,7 @@
 #pragma once
 // Runs a worker to its end on its own thread and keeps everything it said, in order.
 
+#include "drivers/consoles.h"
 #include "drivers/worker.h"
 
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 struct WorkerRun {
     QStringList log;
@@ -54,3 +56,42 @@ inline QByteArray fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+
+// Info, then Dump with what Info proposed and nothing set by hand, as a user presses the two
+// buttons (or runs carvex-cli dump without settings): the ROM size and mapper type of the last
+// proposals, the first mapper of the console's list when none was proposed.
+struct InfoThenDump {
+    WorkerRun info, dump;
+    int romSize = 0, mmcType = 0;
+    QByteArray file;
+};
+
+inline int lastPreset(const QStringList &presets, const QString &field, int otherwise)
+{
+    for (int i = presets.size() - 1; i >= 0; --i)
+        if (presets[i].section(' ', 0, 0) == field)
+            return presets[i].section(' ', 1).toInt();
+    return otherwise;
+}
+
+inline InfoThenDump infoThenDump(const ConsoleDescriptor &console, const QString &path,
+                                 std::function<void(InfoThread &)> setUp = {})
+{
+    InfoThenDump r;
+    std::unique_ptr<InfoThread> info(console.makeInfo());
+    if (setUp)
+        setUp(*info);
+    r.info = runWorker(*info);
+    r.romSize = lastPreset(r.info.presets, "rom", 0);
+    r.mmcType = lastPreset(r.info.presets, "mmc", console.options(MmcField).empty() ? 0 : console.options(MmcField)[0].value);
+    if (r.romSize <= 0)
+        return r;
+    std::unique_ptr<DumpThread> dump(console.makeDump());
+    dump->fileName = path;
+    dump->romSize = r.romSize;
+    if (auto *mapped = qobject_cast<MappedDumpThread *>(dump.get()))
+        mapped->mmcType = r.mmcType;
+    r.dump = runWorker(*dump);
+    r.file = fileBytes(path);
+    return r;
+}

@@ -28,8 +28,28 @@ QByteArray gbaImage(const QByteArray &code, bool logoOk = true)
     if (!logoOk)
         rom[0x9F] = char(rom[0x9F] ^ 1);
     rom.replace(0xAC, 4, code);
+    rom.replace(0xA0, 12, QByteArray("CARVEX TEST\0", 12));
+    rom.replace(0xB0, 2, "01");
+    rom[0xB2] = char(0x96);
+    rom[0xBC] = char(0x00);
+    quint8 c = 0;
+    for (int i = 0xA0; i <= 0xBC; ++i)
+        c = quint8(c - quint8(rom[i]));
+    rom[0xBD] = char(c - 0x19);
     return rom;
 }
+
+// What the header path shows for a gbaImage() of 64 KiB.
+QStringList headerBlock(const QString &code)
+{
+    return {"--GBA Cartridge information--", "Title: CARVEX TEST", "Game code: " + code, "Maker: 01", "Version: 0",
+            "The game code is in no list: the ROM size comes from reading the cartridge, its save memory is not "
+            "known.",
+            "ROM SIZE: 64Kbytes", "<hr><br>"};
+}
+
+const QString kNoCartridge =
+    "No Game Boy Advance cartridge answers: check that it is seated and that GBA is the console selected.";
 
 sim::Cartridge gbaCart(const QByteArray &rom) { return {sim::Console::GameBoyAdvance, sim::Board::Linear, bytes(rom)}; }
 
@@ -68,6 +88,12 @@ private slots:
     void dump_data();
     void dump();
     void realImagesEndToEnd();
+    void garbageAndNotes_data();
+    void garbageAndNotes();
+    void probedSizes_data();
+    void probedSizes();
+    void checksums_data();
+    void checksums();
 };
 
 void TestGba::identify_data()
@@ -105,11 +131,13 @@ void TestGba::identify_data()
                                                << block("No Size", "Maker N", "2006", "0Mbit", "64Kbytes") +
                                                       kNotDetected
                                                << QStringList{"rom 0", "ramsize 65536", "ramtype 2"};
-    QTest::newRow("code in no record") << QByteArray("ZZZZ") << true << kNotDetected << QStringList{};
-    QTest::newRow("codes are case-sensitive") << QByteArray("aaqe") << true << kNotDetected << QStringList{};
+    // In no record: the header's own fields, and the ROM size read from the cartridge.
+    QTest::newRow("code in no record") << QByteArray("ZZZZ") << true << headerBlock("ZZZZ") << QStringList{"rom 65536"};
+    QTest::newRow("codes are case-sensitive") << QByteArray("aaqe") << true << headerBlock("aaqe")
+                                              << QStringList{"rom 65536"};
     // "GB" occurs in every serial list ("AGB-..."): a code cut short by a zero is no code.
-    QTest::newRow("short game code") << QByteArray("GB\0\0", 4) << true << kNotDetected << QStringList{};
-    QTest::newRow("empty game code") << QByteArray("\0AQE", 4) << true << kNotDetected << QStringList{};
+    QTest::newRow("short game code") << QByteArray("GB\0\0", 4) << true << headerBlock("GB") << QStringList{"rom 65536"};
+    QTest::newRow("empty game code") << QByteArray("\0AQE", 4) << true << headerBlock("") << QStringList{"rom 65536"};
 }
 
 void TestGba::identify()
@@ -129,9 +157,12 @@ void TestGba::identify()
     QVERIFY(run.errors.isEmpty());
     QVERIFY(run.progress.isEmpty());
 
-    // Handheld select, console start, set-address 0, then 1 KiB at window offset 0.
+    // Handheld select, console start, set-address 0, then 1 KiB at window offset 0 (then, for a
+    // code in no record, the reads that find the ROM's end).
     const auto events = s.reader().events();
-    QCOMPARE(int(events.size()), 4);
+    QVERIFY(events.size() >= 4);
+    if (!expected.join('|').contains("Game code: "))
+        QCOMPARE(int(events.size()), 4);
     QCOMPARE(events[0].word(), std::uint16_t(0x03F0));
     QCOMPARE(events[1].word(), std::uint16_t(0x0103));
     QCOMPARE(events[2].word(), std::uint16_t(0x0603));
@@ -225,6 +256,108 @@ void TestGba::realImagesEndToEnd()
         const QByteArray saved = fileBytes(dumper.fileName);
         QCOMPARE(saved.size(), 0x100000);
         QVERIFY2(crcOf(saved.left(image.size())) == crcOf(image), qPrintable(name));
+
+        // Info, then Dump with the size it found, nothing set by hand: the image bit for bit.
+        const InfoThenDump r = infoThenDump(gba_console(), tmp.filePath("identified-" + name));
+        QCOMPARE(r.romSize, image.size());
+        QVERIFY2(r.file == image, qPrintable(name));
+        const auto checks = gba_check_image(reinterpret_cast<const std::uint8_t *>(image.constData()),
+                                            std::size_t(image.size()));
+        QCOMPARE(int(checks.size()), 1);
+        QVERIFY2(checks[0].agrees(), qPrintable(name));
+    }
+}
+
+void TestGba::garbageAndNotes_data()
+{
+    QTest::addColumn<QByteArray>("rom");
+    QTest::addColumn<QStringList>("expected");
+
+    QByteArray noFixed = gbaImage("ZZZZ");
+    noFixed[0xB2] = char(0x00);
+    noFixed[0xBD] = char(noFixed[0xBD] + 0x96); // the complement still right
+    QByteArray wrongComplement = gbaImage("ZZZZ");
+    const quint8 right = quint8(wrongComplement[0xBD]);
+    wrongComplement[0xBD] = char(right ^ 0x01);
+    QByteArray noise = pattern(0x10000, 3);
+    noise[0xB2] = char(0x00);
+    noise[0xBD] = char(noise[0xBD] ^ 0x40);
+
+    QTest::newRow("all 0xFF") << QByteArray(0x10000, '\xFF') << QStringList{kNoCartridge};
+    QTest::newRow("all 0x00") << QByteArray(0x10000, '\0') << QStringList{kNoCartridge};
+    QTest::newRow("logo, fixed byte and complement all wrong") << noise << QStringList{kNoCartridge};
+    QTest::newRow("the fixed byte wrong: a note")
+        << noFixed << QStringList{"The header's fixed byte at 0xB2 is not 0x96: the header may be damaged."} + headerBlock("ZZZZ");
+    QTest::newRow("the complement wrong: a note")
+        << wrongComplement
+        << QStringList{QString("The header complement does not match (the header holds 0x%1, its bytes give 0x%2): a real "
+                               "console would not start this cartridge (homebrew often leaves it unset).")
+                           .arg(right ^ 0x01, 2, 16, QChar('0'))
+                           .arg(right, 2, 16, QChar('0'))} +
+               headerBlock("ZZZZ");
+}
+
+void TestGba::garbageAndNotes()
+{
+    QFETCH(QByteArray, rom);
+    QFETCH(QStringList, expected);
+    sim::ScopedSimReader s(gbaCart(rom));
+    gbaThreadInfo worker;
+    worker.databases.gba = {kRecords, std::size(kRecords)};
+    const WorkerRun run = runWorker(worker);
+    QCOMPARE(run.log, kDeviceLines + expected);
+    QCOMPARE(run.presets.isEmpty(), expected.size() == 1);
+}
+
+// Past its ROM the cartridge answers with the address pattern: the size found is the image's,
+// to the byte, whatever the size.
+void TestGba::probedSizes_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("4 KiB") << 0x1000;
+    QTest::newRow("8824 bytes") << 8824;
+    QTest::newRow("110892 bytes") << 110892;
+    QTest::newRow("1 MiB") << 0x100000;
+    QTest::newRow("4 MiB + 1 KiB + 2 bytes") << 0x400402;
+    QTest::newRow("32 MiB: the whole space") << 0x2000000;
+}
+
+void TestGba::probedSizes()
+{
+    QFETCH(int, size);
+    QByteArray rom = gbaImage("ZZZZ");
+    rom = rom.left(0x400) + pattern(size, quint32(size)).mid(0x400);
+    rom.resize(size);
+    sim::ScopedSimReader s(gbaCart(rom));
+    const InfoThenDump r = infoThenDump(gba_console(), tmp.filePath(QTest::currentDataTag()),
+                                        [](InfoThread &w) { w.databases.gba = {}; });
+    QCOMPARE(r.romSize, size);
+    QVERIFY(r.file == rom);
+}
+
+void TestGba::checksums_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("agrees");
+    QByteArray wrong = gbaImage("ZZZZ");
+    wrong[0xA3] = char(wrong[0xA3] + 1);
+    QTest::newRow("the header's complement") << gbaImage("ZZZZ") << 1 << true;
+    QTest::newRow("a title byte changed") << wrong << 1 << false;
+    QTest::newRow("too short for a header") << QByteArray(0xBD, 'x') << 0 << true;
+}
+
+void TestGba::checksums()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(int, entries);
+    QFETCH(bool, agrees);
+    const auto checks = gba_console().driver.checkImage(reinterpret_cast<const std::uint8_t *>(image.constData()),
+                                                        std::size_t(image.size()));
+    QCOMPARE(int(checks.size()), entries);
+    if (entries) {
+        QCOMPARE(QString(checks[0].name), QString("header complement"));
+        QCOMPARE(checks[0].agrees(), agrees);
     }
 }
 

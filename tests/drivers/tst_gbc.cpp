@@ -7,6 +7,7 @@
 #include "device/link.h"
 #include "drivers/frame.h"
 #include "drivers/gb/gb.h"
+#include "sim/catalog.h"
 #include "sim/reader.h"
 
 #include <QDir>
@@ -28,6 +29,12 @@ QByteArray gbImage(int size, quint8 type, quint8 romCode, quint8 ramCode, const 
     rom[0x147] = char(type);
     rom[0x148] = char(romCode);
     rom[0x149] = char(ramCode);
+    if (rom.size() > 0x14D) { // the header checksum the boot ROM checks
+        quint8 x = 0;
+        for (int i = 0x134; i < 0x14D; ++i)
+            x = quint8(x - quint8(rom[i]) - 1);
+        rom[0x14D] = char(x);
+    }
     return rom;
 }
 
@@ -68,6 +75,8 @@ QStringList traceOfBank(const QStringList &trace, int bank)
 }
 
 const QStringList kLogoWarning = {"Can not detect gameboy logo.", "Maybe it's not a standard cartridge.", "\r\n"};
+const QString kNoCartridge =
+    "No Game Boy cartridge answers: check that it is seated and that GB/GBC is the console selected.";
 const QString kReplacement16 = QString(16, QChar(0xFFFD));
 
 } // namespace
@@ -88,6 +97,12 @@ private slots:
     void plainWritesShowTheWrongBankOnRealChips_data();
     void plainWritesShowTheWrongBankOnRealChips();
     void realImagesEndToEnd();
+    void infoThenDumpGivesTheImage_data();
+    void infoThenDumpGivesTheImage();
+    void checksums_data();
+    void checksums();
+    void identifyLeavesTheSaveRamAlone_data();
+    void identifyLeavesTheSaveRamAlone();
 };
 
 void TestGbc::headerDecoding_data()
@@ -168,11 +183,31 @@ void TestGbc::identify_data()
         << QStringList{"--GB/GBC Cartridge information--", "Title: CARVEX TEST", "ROM SIZE: 1024 KB",
                        "RAM SIZE: 32 KBytes"}
         << QStringList{"mmc 4", "rom 1048576", "ramsize 32768"};
-    QTest::newRow("all 0xFF: the logo warns, the header still decodes")
-        << QByteArray(0x8000, char(0xFF))
-        << kLogoWarning + QStringList{"--GB/GBC Cartridge information--", "Title: " + kReplacement16,
-                                      "ROM SIZE: 32 KB", "RAM SIZE: 0 Bytes"}
+    // No cartridge answering: the slot reads 0xFF. It used to show a title of replacement
+    // characters and preset MBC1 and 32 KB.
+    QTest::newRow("all 0xFF: no cartridge answers") << QByteArray(0x8000, char(0xFF)) << QStringList{kNoCartridge}
+                                                    << QStringList{};
+    QTest::newRow("all 0x00: no cartridge answers") << QByteArray(0x8000, char(0x00)) << QStringList{kNoCartridge}
+                                                    << QStringList{};
+    QByteArray noise = pattern(0x8000, 9);
+    noise[0x14D] = char(noise[0x14D] ^ 0x55);
+    QTest::newRow("no logo, no header checksum: garbage") << noise << QStringList{kNoCartridge} << QStringList{};
+    QByteArray wrongSum = gbImage(0x8000, 0x01, 0x00, 0x00, "HOMEBREW");
+    const quint8 right = quint8(wrongSum[0x14D]);
+    wrongSum[0x14D] = char(right + 1);
+    QTest::newRow("a wrong header checksum: shown, with a note")
+        << wrongSum
+        << QStringList{"--GB/GBC Cartridge information--", "Title: HOMEBREW", "ROM SIZE: 32 KB", "RAM SIZE: 0 Bytes",
+                       QString("The header checksum does not match (the header holds 0x%1, its bytes give 0x%2): a "
+                               "real console would not start this cartridge (homebrew often leaves it unset).")
+                           .arg(quint8(right + 1), 2, 16, QChar('0'))
+                           .arg(right, 2, 16, QChar('0'))}
         << QStringList{"mmc 1", "rom 32768", "ramsize 0"};
+    QTest::newRow("a broken logo, the header checksum right: shown, the logo warns")
+        << gbImage(0x8000, 0x00, 0x00, 0x00, "NO LOGO").replace(0x104, 1, QByteArray(1, char(0x00)))
+        << kLogoWarning + QStringList{"--GB/GBC Cartridge information--", "Title: NO LOGO", "ROM SIZE: 32 KB",
+                                      "RAM SIZE: 0 Bytes"}
+        << QStringList{"mmc 0", "rom 32768", "ramsize 0"};
     QTest::newRow("512 bytes of RAM, ROM code 0x53")
         << gbImage(0x8000, 0x0D, 0x53, 0x07, "ABCDEFGHIJKLMNOP")
         << QStringList{"--GB/GBC Cartridge information--", "Title: ABCDEFGHIJKLMNOP", "ROM SIZE: 2048 KB",
@@ -338,7 +373,92 @@ void TestGbc::realImagesEndToEnd()
         const WorkerRun dumped = runWorker(dumper);
         QCOMPARE(dumped.errors, QVector<int>{1});
         QVERIFY2(crcOf(fileBytes(dumper.fileName)) == crcOf(image), qPrintable(name));
+
+        // Both checksums hold on all of them.
+        const auto checks = gb_check_image(reinterpret_cast<const std::uint8_t *>(image.constData()),
+                                           std::size_t(image.size()));
+        QCOMPARE(int(checks.size()), 2);
+        for (const ImageChecksum &c : checks)
+            QVERIFY2(c.agrees(), qPrintable(name + ": " + c.name));
     }
+}
+
+void TestGbc::infoThenDumpGivesTheImage_data()
+{
+    QTest::addColumn<sim::Board>("board");
+    QTest::addColumn<int>("size");
+    QTest::newRow("ROM only, 32 KiB") << sim::Board::GbRomOnly << 0x8000;
+    QTest::newRow("MBC1, 1 MiB") << sim::Board::GbMbc1 << 0x100000;
+    QTest::newRow("MBC1, 2 MiB") << sim::Board::GbMbc1 << 0x200000;
+    QTest::newRow("MBC2, 256 KiB") << sim::Board::GbMbc2 << 0x40000;
+    QTest::newRow("MBC3, 2 MiB") << sim::Board::GbMbc3 << 0x200000;
+    QTest::newRow("MBC5, 8 MiB") << sim::Board::GbMbc5 << 0x800000;
+}
+
+void TestGbc::infoThenDumpGivesTheImage()
+{
+    QFETCH(sim::Board, board);
+    QFETCH(int, size);
+    const std::vector<std::uint8_t> image = sim::testrom::gb_image(board, std::size_t(size));
+    sim::ScopedSimReader s(sim::make_cartridge(sim::Console::GameBoy, image));
+    const InfoThenDump r = infoThenDump(gb_console(), tmp.filePath(QTest::currentDataTag()));
+    QCOMPARE(r.dump.errors, QVector<int>{1});
+    QVERIFY(r.file == QByteArray(reinterpret_cast<const char *>(image.data()), int(image.size())));
+}
+
+void TestGbc::checksums_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<bool>("header");
+    QTest::addColumn<bool>("global");
+
+    const std::vector<std::uint8_t> demo = sim::testrom::demo_cartridge();
+    const QByteArray good(reinterpret_cast<const char *>(demo.data()), int(demo.size()));
+    QByteArray title = good, body = good, stored = good;
+    title[0x134] = char(title[0x134] ^ 1); // in the header: both sums change
+    body[0x40000] = char(body[0x40000] + 1);
+    stored[0x14F] = char(stored[0x14F] ^ 0x80);
+    QTest::newRow("a cartridge's own sums") << good << true << true;
+    QTest::newRow("a title byte changed") << title << false << false;
+    QTest::newRow("a byte of the ROM changed") << body << true << false;
+    QTest::newRow("a wrong stored global checksum") << stored << true << false;
+}
+
+void TestGbc::checksums()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(bool, header);
+    QFETCH(bool, global);
+    const auto checks = gb_console().driver.checkImage(reinterpret_cast<const std::uint8_t *>(image.constData()),
+                                                       std::size_t(image.size()));
+    QCOMPARE(int(checks.size()), 2);
+    QCOMPARE(QString(checks[0].name), QString("header checksum"));
+    QCOMPARE(checks[0].agrees(), header);
+    QCOMPARE(QString(checks[1].name), QString("global checksum"));
+    QCOMPARE(checks[1].agrees(), global);
+    QCOMPARE(checks[1].stored, std::uint32_t(quint8(image[0x14E]) << 8 | quint8(image[0x14F])));
+}
+
+void TestGbc::identifyLeavesTheSaveRamAlone_data()
+{
+    QTest::addColumn<sim::Board>("board");
+    for (sim::Board b : {sim::Board::GbMbc1, sim::Board::GbMbc2, sim::Board::GbMbc3, sim::Board::GbMbc5})
+        QTest::newRow(sim::board_name(b)) << b;
+}
+
+// Identify reads the header and writes nothing: a save in the cartridge's RAM stays as it was.
+void TestGbc::identifyLeavesTheSaveRamAlone()
+{
+    QFETCH(sim::Board, board);
+    sim::ScopedSimReader s({sim::Console::GameBoy, board, sim::testrom::gb_image(board, 0x40000)});
+    std::vector<std::uint8_t> &ram = *s.reader().saveRam();
+    for (std::size_t i = 0; i < ram.size(); ++i)
+        ram[i] = std::uint8_t(i * 3 + 1);
+    const std::vector<std::uint8_t> before = ram;
+    gbcThreadInfo worker;
+    QCOMPARE(runWorker(worker).presets.size(), 3);
+    QVERIFY(*s.reader().saveRam() == before);
+    QCOMPARE(s.reader().saveRamEnables(), std::size_t(0));
 }
 
 QTEST_GUILESS_MAIN(TestGbc)

@@ -6,9 +6,12 @@
 
 #include "device/link.h"
 #include "drivers/frame.h"
+#include "drivers/gb/gb.h"
 #include "drivers/md/md.h"
+#include "sim/catalog.h"
 #include "sim/reader.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -18,7 +21,20 @@ namespace {
 
 sim::Cartridge mdCart(const QByteArray &rom) { return {sim::Console::MegaDrive, sim::Board::Linear, bytes(rom)}; }
 
+// A patterned image of `size` bytes with a header: serial, ROM end (0: the image's last byte).
+QByteArray mdImage(int size, quint32 seed, std::uint32_t romEnd = 0, const std::string &serial = "GM T-12345 -00")
+{
+    std::vector<std::uint8_t> rom = sim::testrom::patterned(std::size_t(size), seed);
+    sim::testrom::put_md_header(rom, "CARVEX TEST", serial, romEnd);
+    return QByteArray(reinterpret_cast<const char *>(rom.data()), int(rom.size()));
+}
+
+const QString kNoCartridge =
+    "No Mega Drive cartridge answers: check that it is seated and that MD/GEN is the console selected.";
+
+
 } // namespace
+Q_DECLARE_METATYPE(sim::Board)
 
 class TestMd : public QObject {
     Q_OBJECT
@@ -27,6 +43,16 @@ class TestMd : public QObject {
 private slots:
     void identify_data();
     void identify();
+    void identifyFromTheHeader_data();
+    void identifyFromTheHeader();
+    void headerLines();
+    void probeSizes_data();
+    void probeSizes();
+    void dumpPutsTheReaderInMegaDriveModeFirst_data();
+    void dumpPutsTheReaderInMegaDriveModeFirst();
+    void checksums_data();
+    void checksums();
+    void realImagesEndToEnd();
     void dumpReadsChunksAndSavesTheImage();
     void cancelIsClearedForTheNextRun();
     void imageTooLargeForMemoryEndsCleanly();
@@ -50,9 +76,8 @@ void TestMd::identify_data()
         << QStringList{"--MD/GENS Cartridge information--", "Title: Odd", "Year: 1994", "Publisher: B",
                        "Alt Title: ", "Size: 991KB"}
         << QStringList{"rom 1015094"} << 2;
-    QTest::newRow("miss") << QStringList{"Can not auto detect cartridge information",
-                                         "Please set ROM SIZE by yourself to dump the ROM", "\r\n"}
-                          << QStringList{} << 3;
+    // No row, and the block holds no "SEGA" system text: garbage, not a cartridge.
+    QTest::newRow("miss, no header: no cartridge answers") << QStringList{kNoCartridge} << QStringList{} << 3;
 }
 
 void TestMd::identify()
@@ -90,6 +115,212 @@ void TestMd::identify()
     QCOMPARE(events[1].length, 0x2000u);
 }
 
+
+// Not in the database: the header's fields, and the ROM size from its ROM end as the cartridge
+// confirms it; then a dump with what Info proposed gives the image. Garbage is no cartridge.
+void TestMd::identifyFromTheHeader_data()
+{
+    QTest::addColumn<sim::Board>("board");
+    QTest::addColumn<QByteArray>("rom");
+    QTest::addColumn<int>("size"); // proposed; 0: no cartridge answers
+
+    // SGDK leaves the ROM end at 1 MiB and pads the image to 128 KiB with zeros.
+    QByteArray sgdk = pattern(0x18000, 3) + QByteArray(0x8000, '\0');
+    {
+        std::vector<std::uint8_t> rom = bytes(sgdk);
+        sim::testrom::put_md_header(rom, "SAMPLE PROGRAM", "GM 00000000-00", 0xFFFFF);
+        sgdk = QByteArray(reinterpret_cast<const char *>(rom.data()), int(rom.size()));
+    }
+    // A ROM whose last 36 KiB are erased, its header's end at its end.
+    QByteArray erased = pattern(0x40000, 4);
+    erased.replace(0x37000, 0x9000, QByteArray(0x9000, '\xFF'));
+    {
+        std::vector<std::uint8_t> rom = bytes(erased);
+        sim::testrom::put_md_header(rom, "ERASED TAIL", "GM T-12345 -00");
+        erased = QByteArray(reinterpret_cast<const char *>(rom.data()), int(rom.size()));
+    }
+    for (sim::Board board : {sim::Board::MdMirrored, sim::Board::Linear}) {
+        const char *b = board == sim::Board::Linear ? "open bus past the ROM" : "ROM repeats";
+        QTest::addRow("512 KiB, header to its end (%s)", b) << board << mdImage(0x80000, 1) << 0x80000;
+        QTest::addRow("SGDK: 128 KiB, header says 1 MiB (%s)", b) << board << sgdk << 0x20000;
+        QTest::addRow("1.5 MiB (%s)", b) << board << mdImage(0x180000, 2) << 0x180000;
+        QTest::addRow("256 KiB with an erased tail (%s)", b) << board << erased << 0x40000;
+        QTest::addRow("64 KiB (%s)", b) << board << mdImage(0x10000, 5) << 0x10000;
+        QTest::addRow("header range unusable: the cartridge decides (%s)", b) << board << mdImage(0x40000, 6, 0x100)
+                                                                            << 0x40000;
+        QTest::addRow("all 0xFF (%s)", b) << board << QByteArray(0x20000, '\xFF') << 0;
+        QTest::addRow("all 0x00 (%s)", b) << board << QByteArray(0x20000, '\0') << 0;
+        QTest::addRow("no SEGA system text (%s)", b) << board << mdImage(0x20000, 7, 0, "GM T-12345 -00").replace(0x100, 4, "SAGE")
+                                                   << 0;
+    }
+}
+
+void TestMd::identifyFromTheHeader()
+{
+    QFETCH(sim::Board, board);
+    QFETCH(QByteArray, rom);
+    QFETCH(int, size);
+
+    sim::ScopedSimReader s({sim::Console::MegaDrive, board, bytes(rom)});
+    const InfoThenDump r = infoThenDump(md_console(), tmp.filePath(QTest::currentDataTag()));
+    if (size == 0) {
+        QCOMPARE(r.info.log, kDeviceLines + QStringList{kNoCartridge});
+        QVERIFY(r.info.presets.isEmpty());
+        return;
+    }
+    QCOMPARE(r.info.presets, QStringList{QString("rom %1").arg(size)});
+    QVERIFY2(r.info.logged(QString("Size: %1KB").arg(size >> 10)), qPrintable(r.info.log.join(" | ")));
+    QCOMPARE(r.dump.errors, QVector<int>{1});
+    QCOMPARE(r.file.size(), rom.size());
+    QVERIFY(r.file == rom);
+    // The probe wrote nothing into the cartridge space and left the reader in Mega Drive mode.
+    for (const sim::Event &e : s.reader().events())
+        QVERIFY(e.kind == sim::Event::Read || e.word() == cmd::start(kConsoleMd));
+}
+
+// Every field of the header, and the probable name the software lists give its serial.
+void TestMd::headerLines()
+{
+    const QByteArray rom = mdImage(0x80000, 9, 0, "GM MK-1401 -00");
+    const SerialRecord serials[] = {{"MK-1400", "Other", "1990", "Sega"},
+                                    {"MK-1401", "688 Attack Sub (Europe, USA)", "1990", "Sega"}};
+    sim::ScopedSimReader s({sim::Console::MegaDrive, sim::Board::MdMirrored, bytes(rom)});
+    mdThreadInfo worker;
+    worker.databases.md = {};
+    worker.databases.mdSerials = {serials, 2};
+    const WorkerRun run = runWorker(worker);
+    const QString checksum = QString("%1").arg(quint8(rom[0x18E]) << 8 | quint8(rom[0x18F]), 4, 16, QChar('0'));
+    const QStringList expected = kDeviceLines + QStringList{"--MD/GENS Cartridge information--",
+                                                            "System: SEGA MEGA DRIVE",
+                                                            "Domestic name: CARVEX TEST",
+                                                            "Overseas name: CARVEX TEST",
+                                                            "Serial: GM MK-1401 -00",
+                                                            "Header checksum: 0x" + checksum,
+                                                            "ROM range: 0x000000-0x07ffff",
+                                                            "Region: JUE",
+                                                            "Probably: 688 Attack Sub (Europe, USA) (1990, Sega)",
+                                                            "Size: 512KB"};
+    QCOMPARE(run.log, expected);
+    QCOMPARE(run.presets, QStringList{"rom 524288"});
+}
+
+// The size rule on its own: the header where the cartridge confirms it, else what it shows.
+void TestMd::probeSizes_data()
+{
+    QTest::addColumn<uint>("header");
+    QTest::addColumn<uint>("mirrorAt");
+    QTest::addColumn<uint>("dataEnd");
+    QTest::addColumn<uint>("size");
+
+    QTest::newRow("header confirmed by the repeat") << 0x80000u << 0x80000u << 0x80000u << 0x80000u;
+    QTest::newRow("header past the repeat: the repeat") << 0x100000u << 0x20000u << 0x20000u << 0x20000u;
+    QTest::newRow("erased tail in a power of two") << 0u << 0x40000u << 0x37000u << 0x40000u;
+    QTest::newRow("no repeat: data on a 128 KiB boundary short of the header") << 0x100000u << 0u << 0x20000u << 0x20000u;
+    QTest::newRow("no repeat: erased tail before the header's end") << 0x40000u << 0u << 0x37000u << 0x40000u;
+    QTest::newRow("header short of the data") << 0x20000u << 0u << 0x40000u << 0x40000u;
+    QTest::newRow("no header, no repeat: the data's end, even") << 0u << 0u << 0x12345u << 0x12346u;
+}
+
+void TestMd::probeSizes()
+{
+    QFETCH(uint, header);
+    QFETCH(uint, mirrorAt);
+    QFETCH(uint, dataEnd);
+    QFETCH(uint, size);
+    MdProbe p;
+    p.headerSize = header;
+    p.mirrorAt = mirrorAt;
+    p.dataEnd = dataEnd;
+    QCOMPARE(md_rom_size(p), std::uint32_t(size));
+}
+
+void TestMd::dumpPutsTheReaderInMegaDriveModeFirst_data()
+{
+    QTest::addColumn<bool>("otherConsoleFirst");
+    QTest::newRow("MD Info, GB Info, MD Dump") << true;
+    QTest::newRow("a fresh reader, MD Dump alone") << false;
+}
+
+// A dump no longer relies on an earlier Info of its own console: the reader shows a cartridge
+// only in that console's mode, and a Game Boy Info in between leaves it in Game Boy mode.
+void TestMd::dumpPutsTheReaderInMegaDriveModeFirst()
+{
+    QFETCH(bool, otherConsoleFirst);
+    const QByteArray rom = mdImage(0x40000, 11);
+    sim::ScopedSimReader s({sim::Console::MegaDrive, sim::Board::MdMirrored, bytes(rom)});
+    if (otherConsoleFirst) {
+        mdThreadInfo md;
+        QVERIFY(runWorker(md).logged("Size: 256KB"));
+        gbcThreadInfo gb;
+        runWorker(gb);
+        QCOMPARE(s.reader().mode().value_or(sim::Console::MegaDrive), sim::Console::GameBoy);
+    }
+    mdThreadDump worker;
+    worker.fileName = tmp.filePath(otherConsoleFirst ? "after-gb.md" : "fresh.md");
+    worker.romSize = rom.size();
+    const WorkerRun run = runWorker(worker);
+    QCOMPARE(run.errors, QVector<int>{1});
+    QVERIFY(fileBytes(worker.fileName) == rom);
+}
+
+void TestMd::checksums_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("agrees");
+
+    const QByteArray good = mdImage(0x40000, 12);
+    QByteArray wrong = good;
+    wrong[0x18F] = char(wrong[0x18F] ^ 0x01);
+    QByteArray changed = good;
+    changed[0x3FFFE] = char(changed[0x3FFFE] + 1);
+    QTest::newRow("the header's checksum") << good << 1 << true;
+    QTest::newRow("a wrong stored checksum") << wrong << 1 << false;
+    QTest::newRow("a byte of the ROM changed") << changed << 1 << false;
+    QTest::newRow("the sum stops at the header's ROM end") << mdImage(0x40000, 13, 0x1FFFF) + QByteArray(4, 'x') << 1 << true;
+    QTest::newRow("no SEGA header: nothing checked") << pattern(0x20000, 1) << 0 << true;
+    QTest::newRow("too short for a header") << QByteArray(0x100, 'S') << 0 << true;
+}
+
+void TestMd::checksums()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(int, entries);
+    QFETCH(bool, agrees);
+    const auto checks = md_console().driver.checkImage(reinterpret_cast<const std::uint8_t *>(image.constData()),
+                                                       std::size_t(image.size()));
+    QCOMPARE(int(checks.size()), entries);
+    if (entries) {
+        QCOMPARE(QString(checks[0].name), QString("header checksum"));
+        QCOMPARE(checks[0].agrees(), agrees);
+        QCOMPARE(checks[0].stored, std::uint32_t(quint8(image[0x18E]) << 8 | quint8(image[0x18F])));
+    }
+}
+
+// The real images as their authors built them, on both kinds of board: Info, then Dump with what
+// it proposed, gives the image bit for bit. Their stored checksums are known not to match.
+void TestMd::realImagesEndToEnd()
+{
+    const QDir dir(qEnvironmentVariable("CARVEX_SHARED") + "/roms/md");
+    const QStringList files = dir.entryList({"*.bin", "*.md", "*.gen"}, QDir::Files, QDir::Name);
+    if (qEnvironmentVariableIsEmpty("CARVEX_SHARED") || files.isEmpty())
+        QSKIP("No real Mega Drive images: the shared roms/md folder (CARVEX_SHARED) is absent.");
+    for (const QString &name : files) {
+        const QByteArray image = fileBytes(dir.filePath(name));
+        for (sim::Board board : {sim::Board::MdMirrored, sim::Board::Linear}) {
+            sim::ScopedSimReader s({sim::Console::MegaDrive, board, bytes(image)});
+            const InfoThenDump r = infoThenDump(md_console(), tmp.filePath(name));
+            QVERIFY2(r.info.logged("System: SEGA MEGA DRIVE"), qPrintable(name));
+            QCOMPARE(r.dump.errors, QVector<int>{1});
+            QVERIFY2(r.file == image, qPrintable(QString("%1 on %2").arg(name, sim::board_name(board))));
+        }
+        const auto checks = md_check_image(reinterpret_cast<const std::uint8_t *>(image.constData()),
+                                           std::size_t(image.size()));
+        QCOMPARE(int(checks.size()), 1);
+        QVERIFY2(!checks[0].agrees(), qPrintable(name));
+    }
+}
+
 void TestMd::dumpReadsChunksAndSavesTheImage()
 {
     // A 512 KiB image whose CRC-32 has a leading zero digit, so the line shows it without one.
@@ -113,15 +344,19 @@ void TestMd::dumpReadsChunksAndSavesTheImage()
     QCOMPARE(QString::number(crc, 16).size(), 7);
     QCOMPARE(crcOf(fileBytes(worker.fileName)), crc);
 
-    // No command: four reads of 128 KiB at their own offsets.
+    // The console start command, then four reads of 128 KiB at their own offsets.
     const auto events = s.reader().events();
-    QCOMPARE(int(events.size()), 4);
+    QCOMPARE(int(events.size()), 5);
+    QCOMPARE(events[0].kind, sim::Event::Command);
+    QCOMPARE(events[0].word(), std::uint16_t(0x0113));
     for (int i = 0; i < 4; ++i) {
-        QCOMPARE(events[i].kind, sim::Event::Read);
-        QCOMPARE(events[i].offset, std::uint32_t(i * 0x20000));
-        QCOMPARE(events[i].length, 0x20000u);
+        QCOMPARE(events[i + 1].kind, sim::Event::Read);
+        QCOMPARE(events[i + 1].offset, std::uint32_t(i * 0x20000));
+        QCOMPARE(events[i + 1].length, 0x20000u);
     }
 }
+
+
 
 void TestMd::cancelIsClearedForTheNextRun()
 {

@@ -7,6 +7,7 @@
 
 #include "device/link.h"
 #include "drivers/frame.h"
+#include "drivers/gb/gb.h"
 #include "drivers/msx/msx.h"
 #include "sim/reader.h"
 
@@ -152,6 +153,13 @@ private slots:
     void unknownMapperWritesNothing();
     void realImages_data();
     void realImages();
+    void identifyByProbing_data();
+    void identifyByProbing();
+    void plainLayouts_data();
+    void plainLayouts();
+    void probingLeavesTheSaveRamAlone_data();
+    void probingLeavesTheSaveRamAlone();
+    void dumpAfterAnotherConsolesInfo();
 };
 
 void TestMsx::identify_data()
@@ -177,13 +185,23 @@ void TestMsx::identify_data()
         << CodeAt4000 << 2 << at4000 << QStringList{"Name: Odd", "Company: B", "Year: 1985", "Mapper: 0"}
         << QStringList{"rom 49152", "mmc 0"};
     QTest::newRow("size 0 counts as not found") << CodeAt4000 << 3 << at4000 << kNotDetected << QStringList{};
-    QTest::newRow("miss") << CodeAt4000 << 4 << at4000 << kNotDetected << QStringList{};
+    // Not in the database: the slot is read and its bank registers probed (plain here).
+    QTest::newRow("miss: probed, a plain 32 KiB ROM")
+        << CodeAt4000 << 4 << at4000
+        << QStringList{"--MSX Cartridge information--", "No 'AB' header at 0x4000, 0x8000 or 0x0000.",
+                       "Mapper: 0 (standard (no mapper))", "ROM SIZE: 32 KB"}
+        << QStringList{"rom 32768", "mmc 0"};
     QTest::newRow("built-in record at 0x6000")
         << BuiltInAt6000 << 4 << at6000
         << QStringList{"Name: Eagle Fighter", "Company: Casio", "Year: 1985", "Mapper: 0"}
         << QStringList{"rom 32768", "mmc 0"};
-    // The table holds the empty block's key and the 0x6000 block's key: neither is looked up.
-    QTest::newRow("both pages empty: no lookup") << OtherAt6000 << 5 << at6000 << kNotDetected << QStringList{};
+    // The table holds the empty block's key and the 0x6000 block's key: neither is looked up; the
+    // probe finds a ROM that starts at 0x6000, which no plain cartridge does.
+    QTest::newRow("both pages empty: no lookup")
+        << OtherAt6000 << 5 << at6000
+        << QStringList{"--MSX Cartridge information--", "No 'AB' header at 0x4000, 0x8000 or 0x0000.",
+                       "The ROM lies where no cartridge without mapper puts it."} + kNotDetected
+        << QStringList{};
 }
 
 void TestMsx::identify()
@@ -215,7 +233,12 @@ void TestMsx::identify()
     QCOMPARE(run.presets, presets);
     QVERIFY(run.errors.isEmpty());
     QVERIFY(run.progress.isEmpty());
-    QCOMPARE(trace(s.reader()), QStringList{"cmd 0114"} + reads);
+    // The start command and the identification reads; a cartridge the database does not know
+    // is then read whole and probed.
+    const QStringList events = trace(s.reader());
+    QCOMPARE(events.mid(0, reads.size() + 1), QStringList{"cmd 0114"} + reads);
+    if (!expected.first().startsWith("--MSX"))
+        QCOMPARE(events.size(), reads.size() + 1);
 }
 
 void TestMsx::identifyReadFailurePresetsNothing()
@@ -273,7 +296,9 @@ void TestMsx::mappedDump()
     QCOMPARE(r.file.size(), size);
     QCOMPARE(crcOf(r.file), crcOf(rom));
     QVERIFY(r.run.logged("File CRC: 0x" + QString::number(crcOf(rom), 16)));
-    QVERIFY(r.trace.filter("cmd").isEmpty()); // the dump sends no start command of its own
+    // The dump puts the reader in MSX mode itself (an earlier run may have left another mode).
+    QCOMPARE(r.trace.filter("cmd"), QStringList{"cmd 0114"});
+    QCOMPARE(r.trace.first(), QString("cmd 0114"));
     if (size > 0x8000)
         QCOMPARE(r.run.progress, progressOf(size, chunkEnds(size)));
 }
@@ -325,7 +350,7 @@ void TestMsx::bankRegisterWrites()
 
     const QByteArray rom = pattern(size, quint32(size + type));
     const RunResult r = dumpThrough(msxCart(board, rom), type, size, path(QTest::currentDataTag()));
-    QCOMPARE(r.trace, expected);
+    QCOMPARE(r.trace, QStringList{"cmd 0114"} + expected);
     QCOMPARE(crcOf(r.file), crcOf(rom));
 }
 
@@ -363,7 +388,7 @@ void TestMsx::smallImage()
 
     const RunResult r = dumpThrough(msxCart(Board::MsxPlain, rom), type, size, path(QTest::currentDataTag()));
     QCOMPARE(r.run.errors, QVector<int>{1});
-    QCOMPARE(r.trace, reads);
+    QCOMPARE(r.trace, QStringList{"cmd 0114"} + reads);
     QCOMPARE(r.run.progress, progressOf(size, {size}));
     QCOMPARE(r.file, expected);
 }
@@ -374,7 +399,7 @@ void TestMsx::debugDumpReadsTheWholeSlot()
     const RunResult r = dumpThrough(msxCart(Board::MsxPlain, rom), 0, 0x10000, path("debug"));
     QCOMPARE(r.run.errors, QVector<int>{1});
     QCOMPARE(r.run.log.first(), QString("Debug dump 64K."));
-    QCOMPARE(r.trace, QStringList{"r 0 10000"});
+    QCOMPARE(r.trace, (QStringList{"cmd 0114", "r 0 10000"}));
     QCOMPARE(r.run.progress, progressOf(0x10000, {0x10000}));
     QCOMPARE(crcOf(r.file), crcOf(rom));
 }
@@ -397,6 +422,8 @@ void TestMsx::unknownMapperWritesNothing()
     QVERIFY(r.trace.isEmpty());
     QVERIFY(!r.fileExists);
 }
+
+
 
 // Real images as their authors published them, on the boards they were built for.
 void TestMsx::realImages_data()
@@ -432,6 +459,191 @@ void TestMsx::realImages()
     const RunResult r = dumpThrough(msxCart(board, rom), type, rom.size(), path(QTest::currentDataTag()));
     QVERIFY2(r.run.lastError() == 1, qPrintable(r.run.log.join(" | ")));
     QCOMPARE(crcOf(r.file), crcOf(rom));
+
+    // Info, then Dump with what it proposed, nothing set by hand (the database has none of them).
+    sim::ScopedSimReader s(msxCart(board, rom));
+    const InfoThenDump id = infoThenDump(msx_console(), path(QTest::currentDataTag()) + ".identified");
+    QVERIFY2(id.file == rom, qPrintable(id.info.log.join(" | ")));
+    QCOMPARE(id.romSize, rom.size());
+}
+
+namespace {
+// A patterned image with an 'AB' header at its start (bank 0, shown at 0x4000).
+QByteArray msxImage(int size, quint32 seed)
+{
+    std::vector<std::uint8_t> rom = sim::testrom::patterned(std::size_t(size), seed);
+    sim::testrom::put_msx_header(rom, 0, 0x4010);
+    return QByteArray(reinterpret_cast<const char *>(rom.data()), int(rom.size()));
+}
+// A plain image with its header where the BIOS looks for it: init in page 1, or BASIC text in page 2.
+QByteArray plainImage(int size, std::size_t headerAt, std::uint16_t init, std::uint16_t text, quint32 seed)
+{
+    std::vector<std::uint8_t> rom = sim::testrom::patterned(std::size_t(size), seed);
+    sim::testrom::put_msx_header(rom, headerAt, init, text);
+    return QByteArray(reinterpret_cast<const char *>(rom.data()), int(rom.size()));
+}
+const QString kNoCartridge = "No MSX cartridge answers: check that it is seated and that MSX/MSX2 is the console selected.";
+} // namespace
+
+// Not in the database: the mapper and the ROM size by probing; then Info, Dump with nothing set
+// by hand gives the image bit for bit. Boards whose twins read alike are proposed as the twin
+// without save RAM.
+void TestMsx::identifyByProbing_data()
+{
+    QTest::addColumn<Board>("board");
+    QTest::addColumn<QByteArray>("rom");
+    QTest::addColumn<int>("type"); // proposed; -1: no cartridge answers
+
+    QTest::newRow("plain 8 KiB") << Board::MsxPlain << plainImage(0x2000, 0, 0x4010, 0, 1) << 0;
+    QTest::newRow("plain 16 KiB") << Board::MsxPlain << plainImage(0x4000, 0, 0x4010, 0, 2) << 0;
+    QTest::newRow("plain 16 KiB BASIC cartridge at 0x8000") << Board::MsxPlain << plainImage(0x4000, 0, 0, 0x8010, 3) << 0;
+    QTest::newRow("plain 32 KiB") << Board::MsxPlain << plainImage(0x8000, 0, 0x4010, 0, 4) << 0;
+    QTest::newRow("plain 48 KiB") << Board::MsxPlain << plainImage(0xC000, 0x4000, 0x4010, 0, 5) << 0;
+    QTest::newRow("plain 64 KiB") << Board::MsxPlain << plainImage(0x10000, 0x4000, 0x4010, 0, 6) << 0;
+    const struct {
+        const char *name;
+        Board board;
+        int type;
+        int from, to;
+    } mapped[] = {
+        {"ascii8", Board::MsxAscii8, 4, 0x10000, 0x200000},
+        {"ascii16", Board::MsxAscii16, 5, 0x10000, 0x200000},
+        {"konami", Board::MsxKonami, 3, 0x10000, 0x200000},
+        {"konami scc", Board::MsxKonamiScc, 2, 0x10000, 0x200000},
+        {"ascii8 with save RAM", Board::MsxAscii8Sram, 4, 0x20000, 0x100000},
+        {"ascii16 with save RAM", Board::MsxAscii16Sram, 5, 0x20000, 0x40000},
+        {"konami mah-jong", Board::MsxKonamiMahjong2, 3, 0x20000, 0x20000},
+        {"game master 2", Board::MsxGameMaster2, 6, 0x20000, 0x20000},
+        {"msx-dos 2", Board::MsxDos2, 1, 0x10000, 0x10000},
+    };
+    for (const auto &m : mapped)
+        for (int size = m.from; size <= m.to; size *= 2)
+            QTest::addRow("%s %d KiB", m.name, size >> 10) << m.board << msxImage(size, quint32(size + m.type)) << m.type;
+    QTest::newRow("r-type 384 KiB") << Board::MsxRType << msxImage(0x60000, 9) << 9;
+    QTest::newRow("all 0xFF") << Board::MsxPlain << QByteArray(0x8000, '\xFF') << -1;
+}
+
+void TestMsx::identifyByProbing()
+{
+    QFETCH(Board, board);
+    QFETCH(QByteArray, rom);
+    QFETCH(int, type);
+
+    sim::ScopedSimReader s(msxCart(board, rom));
+    {
+        // The probe writes only the registers at 0x6000, 0x7000 and 0x7800, and ends with a fresh
+        // start of the cartridge.
+        msxThreadInfo worker;
+        runWorker(worker);
+        const QStringList events = trace(s.reader());
+        for (const QString &e : events)
+            QVERIFY2(!e.startsWith("w ") || e.startsWith("w 6000 ") || e.startsWith("w 7000 ") || e.startsWith("w 7800 "),
+                     qPrintable(e));
+        QCOMPARE(events.last(), type < 0 ? QString("r 0 10000") : QString("cmd 0114"));
+    }
+    const InfoThenDump r = infoThenDump(msx_console(), path(QTest::currentDataTag()));
+    if (type < 0) {
+        QCOMPARE(r.info.log, kDeviceLines + QStringList{kNoCartridge});
+        QVERIFY(r.info.presets.isEmpty());
+        return;
+    }
+    QCOMPARE(r.info.presets, (QStringList{QString("rom %1").arg(rom.size()), QString("mmc %1").arg(type)}));
+    QCOMPARE(r.dump.errors, QVector<int>{1});
+    QVERIFY(r.file == rom);
+}
+
+// Where a ROM without mapper lies, from the slot alone, and what can not be told apart.
+void TestMsx::plainLayouts_data()
+{
+    QTest::addColumn<QByteArray>("slot"); // the 64 KiB the window shows
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("otherSize");
+
+    const QByteArray empty16(0x4000, '\xFF');
+    const QByteArray code8 = pattern(0x2000, 1), code16 = pattern(0x4000, 2);
+    // A program of less than 8 KiB, padded with 0xFF, that keeps its variables at `ram`.
+    auto padded = [](std::uint16_t ram) {
+        QByteArray p(0x4000, '\xFF');
+        for (int i = 0; i < 20; ++i) {
+            p[0x10 + 3 * i] = char(0x32); // LD (ram),A
+            p[0x11 + 3 * i] = char(ram & 0xFF);
+            p[0x12 + 3 * i] = char(ram >> 8);
+        }
+        return p;
+    };
+    QTest::newRow("8 KiB repeated in page 1") << empty16 + code8 + code8 + empty16 + empty16 << 0x2000 << 0;
+    QTest::newRow("16 KiB in page 1") << empty16 + code16 + empty16 + empty16 << 0x4000 << 0x8000;
+    QTest::newRow("16 KiB in page 2") << empty16 + empty16 + code16 + empty16 << 0x4000 << 0;
+    QTest::newRow("32 KiB in pages 1 and 2") << empty16 + code16 + pattern(0x4000, 3) + empty16 << 0x8000 << 0;
+    QTest::newRow("48 KiB from page 0") << code16 + pattern(0x4000, 4) + pattern(0x4000, 5) + empty16 << 0xC000 << 0x10000;
+    QTest::newRow("64 KiB") << code16 + pattern(0x4000, 4) + pattern(0x4000, 5) + pattern(0x4000, 6) << 0x10000 << 0;
+    QTest::newRow("one 16 KiB ROM in every page") << code16 + code16 + code16 + code16 << 0x4000 << 0;
+    QTest::newRow("padded program, variables at 0x8000: 16 KiB") << empty16 + padded(0x8000) + empty16 + empty16 << 0x4000 << 0x8000;
+    QTest::newRow("padded program, variables at 0xC000: 32 KiB") << empty16 + padded(0xC000) + empty16 + empty16 << 0x8000 << 0x4000;
+    QTest::newRow("code starts at 0x6000: no plain layout") << empty16 + QByteArray(0x2000, '\xFF') + code8 + empty16 + empty16 << 0 << 0;
+    QTest::newRow("page 0 alone: no plain layout") << code16 + empty16 + empty16 + empty16 << 0 << 0;
+}
+
+void TestMsx::plainLayouts()
+{
+    QFETCH(QByteArray, slot);
+    QFETCH(int, size);
+    QFETCH(int, otherSize);
+    QCOMPARE(slot.size(), 0x10000);
+    const MsxPlainLayout l = msx_plain_layout(reinterpret_cast<const std::uint8_t *>(slot.constData()));
+    QCOMPARE(int(l.size), size);
+    QCOMPARE(int(l.otherSize), otherSize);
+}
+
+// On every board of the list with save RAM, at every size whose select bit differs: identify
+// probes the bank registers and leaves the save RAM byte for byte as it was, never once
+// putting it into view.
+void TestMsx::probingLeavesTheSaveRamAlone_data()
+{
+    QTest::addColumn<Board>("board");
+    QTest::addColumn<int>("size");
+    QTest::newRow("game master 2") << Board::MsxGameMaster2 << 0x20000;
+    for (int size = 0x20000; size <= 0x100000; size *= 2)
+        QTest::addRow("ascii8 with save RAM, %d KiB", size >> 10) << Board::MsxAscii8Sram << size;
+    QTest::newRow("ascii16 with save RAM, 128 KiB") << Board::MsxAscii16Sram << 0x20000;
+    QTest::newRow("ascii16 with save RAM, 256 KiB") << Board::MsxAscii16Sram << 0x40000;
+    QTest::newRow("fm-pac") << Board::MsxFmPac << 0x10000;
+}
+
+void TestMsx::probingLeavesTheSaveRamAlone()
+{
+    QFETCH(Board, board);
+    QFETCH(int, size);
+    sim::ScopedSimReader s(msxCart(board, msxImage(size, 77)));
+    std::vector<std::uint8_t> *ram = s.reader().saveRam();
+    QVERIFY(ram && !ram->empty());
+    for (std::size_t i = 0; i < ram->size(); ++i)
+        (*ram)[i] = std::uint8_t(i * 13 + 5);
+    const std::vector<std::uint8_t> before = *ram;
+    msxThreadInfo worker;
+    const WorkerRun run = runWorker(worker);
+    QVERIFY2(run.logged("--MSX Cartridge information--"), qPrintable(run.log.join(" | ")));
+    QVERIFY(*s.reader().saveRam() == before);
+    QCOMPARE(s.reader().saveRamEnables(), std::size_t(0));
+}
+
+// MSX Info, Game Boy Info, MSX Dump: the Game Boy Info leaves the reader in Game Boy mode, and
+// the dump puts it back in MSX mode before its first read.
+void TestMsx::dumpAfterAnotherConsolesInfo()
+{
+    const QByteArray rom = msxImage(0x20000, 31);
+    sim::ScopedSimReader s(msxCart(Board::MsxAscii16, rom));
+    msxThreadInfo msx;
+    QVERIFY(runWorker(msx).logged("ROM SIZE: 128 KB"));
+    gbcThreadInfo gb;
+    runWorker(gb);
+    QCOMPARE(s.reader().mode().value_or(sim::Console::Msx), sim::Console::GameBoy);
+    msxThreadDump worker;
+    worker.fileName = path("after another console");
+    worker.romSize = rom.size();
+    worker.mmcType = 5;
+    QCOMPARE(runWorker(worker).errors, QVector<int>{1});
+    QVERIFY(fileBytes(worker.fileName) == rom);
 }
 
 QTEST_GUILESS_MAIN(TestMsx)

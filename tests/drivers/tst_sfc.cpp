@@ -40,6 +40,11 @@ void putHeader(QByteArray &rom, sim::Board board, const HeaderFields &f)
     rom[h + 0x18] = char(f.ramCode);
     rom[h + 0x1A] = char(f.marker);
     rom[h - 0x03] = char(f.extendedRamCode); // 0x7FBD on LoROM
+    // A checksum pair that adds up, as on every licensed cartridge (its value is not the sum).
+    rom[h + 0x1C] = char(0x34);
+    rom[h + 0x1D] = char(0x12);
+    rom[h + 0x1E] = char(0xCB);
+    rom[h + 0x1F] = char(0xED);
 }
 
 // The reader's events as short lines: "start", "half 1", "write 7f52=1", "read e000+2000".
@@ -97,6 +102,14 @@ private slots:
     void dumpWithoutReaderWritesNoFile();
 
     void realImagesEndToEnd();
+    void infoThenDumpGivesTheImage_data();
+    void infoThenDumpGivesTheImage();
+    void garbageIsNoCartridge_data();
+    void garbageIsNoCartridge();
+    void partlyConsistentHeaderIsShownWithANote();
+    void gameCodeNamesAProbableTitle();
+    void checksums_data();
+    void checksums();
 };
 
 // --- the header on its own ---
@@ -250,8 +263,17 @@ void TestSfc::identifyByHeader_data()
     QTest::newRow("map 0x31 type 0x00 code 0x0C RAM 0x00, katakana title")
         << hi << QByteArray("\xBB\xDD\xCC\xDF\xD9") << 0x31 << 0x00 << 0x0C << 0x00 << 0 << 0
         << lines(QString::fromUtf8("ｻﾝﾌﾟﾙ"), 32, 0) << presets(0x400000, 0, 2) << headerRam;
-    QTest::newRow("code 0x06: not detected")
+    // Below the smallest ROM size option: that option, which holds it.
+    QTest::newRow("code 0x06: 64 KiB, the smallest option proposed")
         << lo << QByteArray("TINY") << 0x20 << 0x00 << 0x06 << 0x01 << 0 << 0
+        << QStringList{kInfoLine, "Title: " + QString("TINY").leftJustified(int(kSfcTitleLength)), "ROM SIZE: 64Kbytes",
+                       "RAM SIZE: 2Kbytes",
+                       "No ROM size option is that small: 1 Mbit, the smallest, is proposed (the dump then holds the "
+                       "ROM more than once).",
+                       "<hr><br>"}
+        << presets(0x20000, 0x800, 1) << headerRam;
+    QTest::newRow("code 0x04: no size a cartridge has")
+        << lo << QByteArray("TINY") << 0x20 << 0x00 << 0x04 << 0x01 << 0 << 0
         << lines("TINY", 0, 2) + kNotDetected << presets(0, 0x800, 1) << headerRam;
     QTest::newRow("type 0x45: 48 Mbit, MMC 2")
         << lo << QByteArray("BIG") << 0x20 << 0x45 << 0x0C << 0x03 << 0 << 0
@@ -525,7 +547,160 @@ void TestSfc::realImagesEndToEnd()
         const WorkerRun run = runWorker(dump);
         QCOMPARE(run.errors, QVector<int>{1});
         QCOMPARE(crcOf(fileBytes(dump.fileName)), crcOf(rom));
+
+        // Info, then Dump with nothing set by hand, on the board the image's header names.
+        sim::ScopedSimReader again(sim::make_cartridge(sim::Console::SuperFamicom, bytes(rom)));
+        const InfoThenDump r = infoThenDump(sfc_console(), tmp.filePath("identified-" + name),
+                                            [](InfoThread &w) { w.databases.sfc = {}; });
+        QVERIFY2(r.file == rom, qPrintable(name));
+
+        // pvsneslib's pair is its sum; undisbeliever's a placeholder pair that adds up but is not.
+        const auto checks = sfc_check_image(reinterpret_cast<const std::uint8_t *>(rom.constData()), std::size_t(rom.size()));
+        QCOMPARE(int(checks.size()), 2);
+        QCOMPARE(checks[0].agrees(), name.startsWith("pvsneslib"));
     }
+}
+
+// --- Info, then Dump with nothing set by hand ---
+
+void TestSfc::infoThenDumpGivesTheImage_data()
+{
+    QTest::addColumn<sim::Board>("board");
+    QTest::addColumn<int>("size");
+    QTest::newRow("LoROM 256 KiB") << sim::Board::SfcLoRom << 0x40000;
+    QTest::newRow("LoROM 4 MiB") << sim::Board::SfcLoRom << 0x400000;
+    QTest::newRow("HiROM 1 MiB") << sim::Board::SfcHiRom << 0x100000;
+    QTest::newRow("HiROM 4 MiB") << sim::Board::SfcHiRom << 0x400000;
+    QTest::newRow("extended HiROM 8 MiB") << sim::Board::SfcExHiRom << 0x800000;
+    // 64 KiB is below every ROM size option: the smallest, 1 Mbit, holds it twice over.
+    QTest::newRow("HiROM 64 KiB") << sim::Board::SfcHiRom << 0x10000;
+}
+
+void TestSfc::infoThenDumpGivesTheImage()
+{
+    QFETCH(sim::Board, board);
+    QFETCH(int, size);
+    const std::vector<std::uint8_t> image = sim::testrom::sfc_image(board, std::size_t(size), "INFO THEN DUMP");
+    const QByteArray rom(reinterpret_cast<const char *>(image.data()), int(image.size()));
+    sim::ScopedSimReader s(sim::make_cartridge(sim::Console::SuperFamicom, image));
+    const InfoThenDump r = infoThenDump(sfc_console(), tmp.filePath(QTest::currentDataTag()),
+                                        [](InfoThread &w) { w.databases.sfc = {}; });
+    QCOMPARE(r.dump.errors, QVector<int>{1});
+    if (size >= 0x20000) {
+        QVERIFY(r.file == rom);
+    } else {
+        QCOMPARE(r.romSize, 0x20000);
+        QVERIFY(r.file == rom.repeated(0x20000 / size));
+    }
+}
+
+// --- garbage, notes, names, checksums ---
+
+// A slot that reads blank, or a block whose header fails every check, is no cartridge: one line,
+// no settings proposed (a blank slot used to show "ROM SIZE: 0Mbit").
+void TestSfc::garbageIsNoCartridge_data()
+{
+    QTest::addColumn<QByteArray>("rom");
+    QTest::addColumn<bool>("garbage");
+
+    QByteArray inconsistent = pattern(0x20000, 8);
+    putHeader(inconsistent, sim::Board::SfcLoRom, {"NOISE", 0x00, 0x00, 0x00, 0x00, 0, 0});
+    inconsistent[0x7FDC] = char(0x11); // a pair that does not add up
+    QByteArray fine = pattern(0x20000, 8);
+    putHeader(fine, sim::Board::SfcLoRom, {"FINE", 0x20, 0x00, 0x07, 0x00, 0, 0});
+    QTest::newRow("all 0xFF") << QByteArray(0x20000, '\xFF') << true;
+    QTest::newRow("all 0x00") << QByteArray(0x20000, '\0') << true;
+    QTest::newRow("checksum pair, map mode and size code all wrong") << inconsistent << true;
+    QTest::newRow("a header that passes its checks") << fine << false;
+}
+
+void TestSfc::garbageIsNoCartridge()
+{
+    QFETCH(QByteArray, rom);
+    QFETCH(bool, garbage);
+    sim::ScopedSimReader s(sfcCart(sim::Board::SfcLoRom, rom));
+    sfcThreadInfo worker;
+    worker.databases.sfc = {};
+    const WorkerRun run = runWorker(worker);
+    const QString line = "No Super Famicom cartridge answers: check that it is seated and that SFC/SNES is the console selected.";
+    if (garbage) {
+        QCOMPARE(run.log, kDeviceLines + QStringList{line});
+        QVERIFY(run.presets.isEmpty());
+    } else {
+        QVERIFY(!run.logged(line));
+        QCOMPARE(run.presets.first(), QString("rom 131072"));
+    }
+}
+
+// Homebrew often leaves the checksum pair unset or wrong: shown, with a note, and dumped.
+void TestSfc::partlyConsistentHeaderIsShownWithANote()
+{
+    QByteArray rom = pattern(0x40000, 9);
+    putHeader(rom, sim::Board::SfcLoRom, {"HOMEBREW", 0x20, 0x00, 0x08, 0x00, 0, 0});
+    rom[0x7FDC] = char(0x00); // 0x1200 + 0xEDCB: no longer 0xFFFF
+    sim::ScopedSimReader s(sfcCart(sim::Board::SfcLoRom, rom));
+    const InfoThenDump r = infoThenDump(sfc_console(), tmp.filePath("homebrew.sfc"),
+                                        [](InfoThread &w) { w.databases.sfc = {}; });
+    QVERIFY(r.info.logged("The header's checksum and complement do not add up to 0xFFFF: the header may be damaged "
+                          "(homebrew often leaves them unset)."));
+    QCOMPARE(r.info.presets, (QStringList{"rom 262144", "ramsize 0", "mmc 1"}));
+    QVERIFY(r.file == rom);
+}
+
+void TestSfc::gameCodeNamesAProbableTitle()
+{
+    QByteArray rom = pattern(0x80000, 10);
+    putHeader(rom, sim::Board::SfcHiRom, {"LATE GAME", 0x21, 0x00, 0x09, 0x00, 0x33, 0});
+    rom.replace(0xFFB2, 4, "A7MJ");
+    const SerialRecord serials[] = {{"A7MJ", "Sample Game (Japan)", "1996", "Velko"}};
+    sim::ScopedSimReader s(sfcCart(sim::Board::SfcHiRom, rom));
+    sfcThreadInfo worker;
+    worker.databases.sfc = {};
+    worker.databases.sfcSerials = {serials, 1};
+    const WorkerRun run = runWorker(worker);
+    const int at = run.log.indexOf("Game code: A7MJ");
+    QVERIFY2(at > 0, qPrintable(run.log.join(" | ")));
+    QCOMPARE(run.log.value(at + 1), QString("Probably: Sample Game (Japan) (1996, Velko)"));
+}
+
+void TestSfc::checksums_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("agrees");
+
+    const auto toQ = [](const std::vector<std::uint8_t> &v) { return QByteArray(reinterpret_cast<const char *>(v.data()), int(v.size())); };
+    QByteArray wrong = toQ(sim::testrom::sfc_image(sim::Board::SfcLoRom, 0x40000));
+    wrong[0x20000] = char(wrong[0x20000] + 1);
+    // 1.5 MiB: the last 512 KiB count twice. A checksum made that way agrees.
+    std::vector<std::uint8_t> odd = sim::testrom::patterned(0x180000, 3);
+    sim::testrom::put_sfc_header(odd, sim::Board::SfcLoRom, "ODD SIZE");
+    std::uint16_t sum = 0;
+    for (std::size_t i = 0; i < 0x100000; ++i)
+        sum = std::uint16_t(sum + odd[i] + odd[0x100000 + i % 0x80000]);
+    odd[0x7FDC] = std::uint8_t(~sum);
+    odd[0x7FDD] = std::uint8_t(~sum >> 8);
+    odd[0x7FDE] = std::uint8_t(sum);
+    odd[0x7FDF] = std::uint8_t(sum >> 8);
+
+    QTest::newRow("LoROM") << toQ(sim::testrom::sfc_image(sim::Board::SfcLoRom, 0x40000)) << 2 << true;
+    QTest::newRow("HiROM") << toQ(sim::testrom::sfc_image(sim::Board::SfcHiRom, 0x100000)) << 2 << true;
+    QTest::newRow("extended HiROM") << toQ(sim::testrom::sfc_image(sim::Board::SfcExHiRom, 0x600000)) << 2 << true;
+    QTest::newRow("a changed byte") << wrong << 2 << false;
+    QTest::newRow("1.5 MiB: the rest repeated to 2 MiB") << toQ(odd) << 2 << true;
+    QTest::newRow("no header: nothing checked") << pattern(0x20000, 4) << 0 << true;
+}
+
+void TestSfc::checksums()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(int, entries);
+    QFETCH(bool, agrees);
+    const auto checks = sfc_console().driver.checkImage(reinterpret_cast<const std::uint8_t *>(image.constData()),
+                                                        std::size_t(image.size()));
+    QCOMPARE(int(checks.size()), entries);
+    for (const ImageChecksum &c : checks)
+        QCOMPARE(c.agrees(), agrees);
 }
 
 QTEST_GUILESS_MAIN(TestSfc)

@@ -8,6 +8,7 @@
 #include "drivers/frame.h"
 #include "drivers/sms/sms.h"
 #include "sim/reader.h"
+#include "sim/testroms.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -63,6 +64,12 @@ private slots:
     void olderFirmwareDumpsInMegaDriveMode();
     void identify_data();
     void identify();
+    void identifyFromTheCartridge_data();
+    void identifyFromTheCartridge();
+    void headerLines();
+    void probingLeavesTheSaveRamAlone();
+    void checksums_data();
+    void checksums();
     void dump_data();
     void dump();
     void realImages();
@@ -170,10 +177,11 @@ void TestSms::identify_data()
         << 2 << QStringList{"Can not auto detect cartridge information",
                             "Please set ROM SIZE by yourself to dump the ROM", "\r\n"}
         << QStringList{};
-    QTest::newRow("miss") << 3
-                          << QStringList{"Can not auto detect cartridge information",
-                                         "Please set ROM SIZE by yourself to dump the ROM", "\r\n"}
-                          << QStringList{};
+    // Not in the database: the cartridge itself tells its size through the mapper.
+    QTest::newRow("miss: the mapper tells the size")
+        << 3 << QStringList{"--SMS Cartridge information--", "No TMR SEGA header: the ROM size comes from the mapper alone.",
+                            "Please set ROM SIZE to 256 Kbytes to dump ROM."}
+        << QStringList{"rom 262144"};
 }
 
 void TestSms::identify()
@@ -200,8 +208,134 @@ void TestSms::identify()
     QCOMPARE(run.presets, presets);
     QVERIFY(run.errors.isEmpty());
     QVERIFY(run.progress.isEmpty());
-    // Master System mode, slots 0..2 at banks 0..2, then the first 8 KiB.
-    QCOMPARE(trace(s.reader()), QStringList{"cmd 0112"} + kFirstBanks + QStringList{"r 0 2000"});
+    // Master System mode, slots 0..2 at banks 0..2, then the first 8 KiB (and, for a cartridge
+    // the database does not know, the probe).
+    const QStringList events = trace(s.reader());
+    QCOMPARE(events.mid(0, 5), QStringList{"cmd 0112"} + kFirstBanks + QStringList{"r 0 2000"});
+    if (which != 3)
+        QCOMPARE(events.size(), 5);
+}
+
+namespace {
+QByteArray withHeader(QByteArray rom, std::size_t at, std::uint32_t code, std::uint8_t sizeCode)
+{
+    std::vector<std::uint8_t> v = bytes(rom);
+    sim::testrom::put_sms_header(v, at, code, sizeCode);
+    return QByteArray(reinterpret_cast<const char *>(v.data()), int(v.size()));
+}
+const QString kNoCartridge =
+    "No Master System cartridge answers: check that it is seated and that SMS is the console selected.";
+} // namespace
+
+// Not in the database: the size from the mapper (the first bank count whose banks repeat the
+// first ones, less the banks at the top where nothing answers); then a dump with what Info
+// proposed gives the image. A slot that reads blank is no cartridge.
+void TestSms::identifyFromTheCartridge_data()
+{
+    QTest::addColumn<QByteArray>("rom");
+    QTest::addColumn<int>("size"); // 0: no cartridge answers
+
+    QTest::newRow("8 KiB, no header") << pattern(0x2000, 1) << 0x2000;
+    QTest::newRow("16 KiB, header at 0x3FF0") << withHeader(pattern(0x4000, 2), 0x3FF0, 1234, 0xB) << 0x4000;
+    QTest::newRow("32 KiB, header at 0x7FF0") << withHeader(pattern(0x8000, 3), 0x7FF0, 5055, 0xC) << 0x8000;
+    QTest::newRow("48 KiB: the fourth bank answers nothing") << withHeader(pattern(0xC000, 4), 0x7FF0, 7054, 0xD) << 0xC000;
+    QTest::newRow("256 KiB") << withHeader(pattern(0x40000, 5), 0x7FF0, 41008, 0x0) << 0x40000;
+    QTest::newRow("512 KiB whose size code names 256 KiB (its checksum's range)")
+        << withHeader(pattern(0x80000, 6), 0x7FF0, 9999, 0x0) << 0x80000;
+    QTest::newRow("432 KiB, 27 banks") << pattern(0x6C000, 7) << 0x6C000;
+    QTest::newRow("1 MiB") << pattern(0x100000, 8) << 0x100000;
+    QTest::newRow("all 0xFF") << QByteArray(0x8000, '\xFF') << 0;
+    QTest::newRow("all 0x00") << QByteArray(0x8000, '\0') << 0;
+}
+
+void TestSms::identifyFromTheCartridge()
+{
+    QFETCH(QByteArray, rom);
+    QFETCH(int, size);
+    sim::ScopedSimReader s(smsCart(rom));
+    const InfoThenDump r = infoThenDump(sms_console(), tmp.filePath(QTest::currentDataTag()));
+    if (size == 0) {
+        QCOMPARE(r.info.log, kDeviceLines + QStringList{kNoCartridge});
+        QVERIFY(r.info.presets.isEmpty());
+        return;
+    }
+    QCOMPARE(r.info.presets, QStringList{QString("rom %1").arg(size)});
+    QVERIFY(r.info.logged(QString("Please set ROM SIZE to %1 Kbytes to dump ROM.").arg(size >> 10)));
+    QCOMPARE(r.dump.errors, QVector<int>{1});
+    QVERIFY(r.file == rom);
+}
+
+void TestSms::headerLines()
+{
+    const QByteArray rom = withHeader(pattern(0x20000, 9), 0x7FF0, 7054, 0xF);
+    const SerialRecord serials[] = {{"7054", "Sample Quest (Europe)", "1989", "Sega"}, {"7055", "Other", "1990", "Sega"}};
+    sim::ScopedSimReader s(smsCart(rom));
+    smsThreadInfo worker;
+    worker.databases.smsSerials = {serials, 2};
+    const WorkerRun run = runWorker(worker);
+    const QStringList expected = kDeviceLines + QStringList{"--SMS Cartridge information--",
+                                                            "TMR SEGA header at 0x7ff0",
+                                                            "Product code: 7054",
+                                                            "Version: 0",
+                                                            "Region: SMS Export",
+                                                            "Checksum range: 128 KB",
+                                                            "Probably: Sample Quest (Europe) (1989, Sega)",
+                                                            "Please set ROM SIZE to 128 Kbytes to dump ROM."};
+    QCOMPARE(run.log, expected);
+    // The probe writes slot 2's bank register only, and puts it back at bank 2.
+    const QStringList events = trace(s.reader());
+    for (const QString &e : events.mid(5))
+        QVERIFY2(!e.startsWith("w ") || e.startsWith("w ffff "), qPrintable(e));
+    QCOMPARE(events.filter("w ").last(), QString("w ffff 2"));
+}
+
+// The cartridge's RAM sits behind bit 3 of the mapper control: identify never writes it, nor
+// anything into the cartridge space, so a save in that RAM is left byte for byte.
+void TestSms::probingLeavesTheSaveRamAlone()
+{
+    sim::ScopedSimReader s(smsCart(pattern(0x40000, 10)));
+    std::vector<std::uint8_t> &ram = *s.reader().saveRam();
+    for (std::size_t i = 0; i < ram.size(); ++i)
+        ram[i] = std::uint8_t(i * 7 + 3);
+    const std::vector<std::uint8_t> before = ram;
+    smsThreadInfo worker;
+    QVERIFY(runWorker(worker).logged("Please set ROM SIZE to 256 Kbytes to dump ROM."));
+    QVERIFY(*s.reader().saveRam() == before);
+    QCOMPARE(s.reader().saveRamEnables(), std::size_t(0));
+}
+
+void TestSms::checksums_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("agrees");
+
+    const QByteArray good = withHeader(pattern(0x20000, 11), 0x7FF0, 5055, 0xF);
+    QByteArray wrong = good, outside = good, inside = good;
+    wrong[0x7FFA] = char(wrong[0x7FFA] ^ 0x10);
+    inside[0x1FFFF] = char(inside[0x1FFFF] + 1);
+    outside.append(QByteArray(0x20000, 'x')); // past the 128 KiB the size code names
+    QTest::newRow("the header's checksum") << good << 1 << true;
+    QTest::newRow("a wrong stored checksum") << wrong << 1 << false;
+    QTest::newRow("a byte in the range changed") << inside << 1 << false;
+    QTest::newRow("bytes past the range do not count") << outside << 1 << true;
+    QTest::newRow("16 KiB, header at 0x3FF0") << withHeader(pattern(0x4000, 12), 0x3FF0, 1, 0xB) << 1 << true;
+    QTest::newRow("no TMR SEGA header: nothing checked") << pattern(0x8000, 13) << 0 << true;
+    QTest::newRow("a size code that names no range") << withHeader(pattern(0x8000, 14), 0x7FF0, 1, 0x5) << 0 << true;
+}
+
+void TestSms::checksums()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(int, entries);
+    QFETCH(bool, agrees);
+    const auto checks = sms_console().driver.checkImage(reinterpret_cast<const std::uint8_t *>(image.constData()),
+                                                        std::size_t(image.size()));
+    QCOMPARE(int(checks.size()), entries);
+    if (entries) {
+        QCOMPARE(QString(checks[0].name), QString("header checksum"));
+        QCOMPARE(checks[0].agrees(), agrees);
+    }
 }
 
 void TestSms::dump_data()
@@ -278,13 +412,24 @@ void TestSms::realImages()
         QSKIP(qPrintable("No Master System test images in " + dir.path() + " (set CARVEX_SHARED)"));
     for (const QString &name : names) {
         const QByteArray rom = fileBytes(dir.filePath(name));
-        sim::ScopedSimReader s(smsCart(rom));
-        smsThreadDump worker;
-        worker.fileName = tmp.filePath(name);
-        worker.romSize = rom.size();
-        const WorkerRun run = runWorker(worker);
-        QVERIFY2(run.lastError() == 1, qPrintable(name + ": " + run.log.join(" | ")));
-        QCOMPARE(crcOf(fileBytes(worker.fileName)), crcOf(rom));
+        {
+            sim::ScopedSimReader s(smsCart(rom));
+            smsThreadDump worker;
+            worker.fileName = tmp.filePath(name);
+            worker.romSize = rom.size();
+            const WorkerRun run = runWorker(worker);
+            QVERIFY2(run.lastError() == 1, qPrintable(name + ": " + run.log.join(" | ")));
+            QCOMPARE(crcOf(fileBytes(worker.fileName)), crcOf(rom));
+        }
+        // Info, then Dump with what it proposed, nothing set by hand.
+        sim::ScopedSimReader s(sim::make_cartridge(sim::Console::MasterSystem, bytes(rom)));
+        const InfoThenDump r = infoThenDump(sms_console(), tmp.filePath("identified-" + name));
+        QCOMPARE(r.romSize, rom.size());
+        QVERIFY2(r.file == rom, qPrintable(name));
+        // Its checksum where it has a header; the SMSSampleApp has none.
+        const auto checks = sms_check_image(reinterpret_cast<const std::uint8_t *>(rom.constData()), std::size_t(rom.size()));
+        for (const ImageChecksum &c : checks)
+            QVERIFY2(c.agrees(), qPrintable(name));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "drivers/md/md.h"
 #include "drivers/verify.h"
 #include "sim/reader.h"
+#include "sim/testroms.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -62,6 +63,8 @@ private slots:
     void readTwiceOnDirtyContacts();
     void reportBesideTheImage_data();
     void reportBesideTheImage();
+    void theCartridgesOwnChecksums_data();
+    void theCartridgesOwnChecksums();
 };
 
 void TestVerify::verdicts_data()
@@ -359,6 +362,61 @@ void TestVerify::reportBesideTheImage()
                                       QString("Reference list:   not in the reference list"),
                                       QString("ROM size: "), QString("Verdict:          ")})
             QVERIFY2(text.contains(needle), qPrintable(needle + "\n---\n" + text));
+    }
+}
+
+// A Game Boy image with a valid header: both its checksums are checked and logged, and the
+// verdict orders the evidence. A wrong global checksum is a warning; with the reference list
+// also saying the image is not what it claims, the dump is called bad and not saved.
+void TestVerify::theCartridgesOwnChecksums_data()
+{
+    QTest::addColumn<bool>("globalWrong");
+    QTest::addColumn<bool>("listDisagrees");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("both agree") << false << false
+                                << QStringList{"Header checksum agrees: 0x@H.", "Global checksum agrees: 0x@G.",
+                                               "Verdict: not in the reference list, but the cartridge's own checksums agree."}
+                                << true;
+    QTest::newRow("global checksum wrong: a warning")
+        << true << false
+        << QStringList{"Header checksum agrees: 0x@H.", "Global checksum differs: the cartridge says 0x@W, the image gives 0x@G.",
+                       "Verdict: unverified.",
+                       "Many homebrew and some licensed cartridges carry wrong checksums: this alone does not make the dump bad."}
+        << true;
+    QTest::newRow("global checksum wrong and the list disagrees: not saved")
+        << true << true << QStringList{"Global checksum differs: the cartridge says 0x@W, the image gives 0x@G."} << false;
+}
+
+void TestVerify::theCartridgesOwnChecksums()
+{
+    QFETCH(bool, globalWrong);
+    QFETCH(bool, listDisagrees);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, saved);
+    std::vector<std::uint8_t> rom = sim::testrom::gb_image(sim::Board::GbMbc5, 0x40000, "CHECKSUMS");
+    const std::uint8_t header = rom[0x14D];
+    const std::uint16_t global = std::uint16_t(rom[0x14E] << 8 | rom[0x14F]);
+    if (globalWrong)
+        rom[0x14F] ^= 0x01;
+    const QByteArray image(reinterpret_cast<const char *>(rom.data()), int(rom.size()));
+    const QByteArray otherSha = sha1Of(image + "x");
+    const ReferenceRecord row = {0x02, crcOf(image), otherSha.constData(), std::uint32_t(image.size()), "Other", "1990", "X"};
+
+    sim::ScopedSimReader s({sim::Console::GameBoy, sim::Board::GbMbc5, rom});
+    gbcThreadDump worker;
+    worker.references = {listDisagrees ? &row : nullptr, listDisagrees ? 1u : 0u};
+    worker.fileName = tmp.filePath(QString("checksums-%1-%2.gb").arg(globalWrong).arg(listDisagrees));
+    worker.romSize = image.size();
+    worker.mmcType = 4;
+    const WorkerRun run = runWorker(worker);
+
+    QCOMPARE(run.errors, QVector<int>{saved ? 1 : 0});
+    QCOMPARE(QFile::exists(worker.fileName), saved);
+    const auto h = [](unsigned v) { return QString::number(v, 16); };
+    for (QString line : lines) {
+        line.replace("@H", h(header)).replace("@G", h(global)).replace("@W", h(global ^ 0x01));
+        QVERIFY2(run.logged(line), qPrintable(line + "\n---\n" + run.log.join('\n')));
     }
 }
 

@@ -74,6 +74,12 @@ inline void run(sim::Reader &reader, const QString &script)
     }
 }
 
+// The start command of the cartridge's own console (a fresh reader drives no cartridge).
+inline void start(sim::Reader &reader)
+{
+    run(reader, QStringLiteral("m ") + QString::fromLatin1(sim::console_name(reader.cartridge().console)));
+}
+
 inline QByteArray window(sim::Reader &reader, std::uint64_t offset, std::size_t length)
 {
     QByteArray out(int(length), '\0');

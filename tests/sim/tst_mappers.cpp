@@ -25,6 +25,10 @@ private slots:
     void msxPlainPlacement_data();
     void msxPlainPlacement();
     void gbaOpenBusHoldsTheAddress();
+    void freshReaderShowsNoCartridge_data();
+    void freshReaderShowsNoCartridge();
+    void saveRamTakesWritesOnlyOnceEnabled_data();
+    void saveRamTakesWritesOnlyOnceEnabled();
     void readsAcrossTheImageEndTurnOpenBus();
 };
 
@@ -126,6 +130,12 @@ void TestMappers::windowShowsTheBank_data()
     msx("korean 80-in-1: two pages in one read", Board::MsxKorean80in1, 0x80000, "w 4000 02; w 4001 03", 0x4000, 0x4000, 0x4000);
     msx("korean 126-in-1: 0x4001 switches 0x8000", Board::MsxKorean126in1, 0x80000, "w 4001 05", 0x8000, 0x4000, 0x14000);
     msx("korean 126-in-1: 0x4000 switches 0x4000", Board::MsxKorean126in1, 0x80000, "w 4000 07", 0x4000, 0x4000, 0x1C000);
+    msx("ascii8 sram: the register of 0x4000 has no SRAM select", Board::MsxAscii8Sram, 0x20000, "w 6000 10", 0x4000, 0x2000, 0);
+    msx("ascii16 sram: only 0x10 itself selects the SRAM", Board::MsxAscii16Sram, 0x20000, "w 7000 30", 0x8000, 0x4000, 0);
+    msx("ascii16 sram: 0x10 shows it at 0x4000 too", Board::MsxAscii16Sram, 0x20000, "w 6000 10", 0x4000, 0x4000, kSram);
+    msx("game master 2: bit 4 at 0x6000 shows the SRAM", Board::MsxGameMaster2, 0x20000, "w 6000 13", 0x6000, 0x2000, kSram);
+    msx("fm-pac: 0x4D and 0x69 at 0x5FFE/0x5FFF show the SRAM", Board::MsxFmPac, 0x10000, "w 5ffe 4d; w 5fff 69", 0x4000, 0x1000, kSram);
+    msx("fm-pac: one key alone does not", Board::MsxFmPac, 0x10000, "w 5fff 69", 0x4000, 0x1000, 0);
     msx("past the slot: open bus", Board::MsxAscii16, 0x20000, "", 0x10000, 0x4000, kOpenBus);
     msx("an MSX cartridge in Mega Drive mode: open bus", Board::MsxAscii16, 0x20000, "m md", 0x4000, 0x4000, kOpenBus);
 
@@ -172,6 +182,9 @@ void TestMappers::windowShowsTheBank_data()
 
     QTest::newRow("mega drive: linear") << Console::MegaDrive << Board::Linear << 0x100000 << QString() << 0xF0000u << 0x10000 << qint64(0xF0000);
     QTest::newRow("mega drive: nothing past the end") << Console::MegaDrive << Board::Linear << 0x100000 << QString() << 0x100000u << 0x10000 << kOpenBus;
+    QTest::newRow("mega drive mirrored: a 1 MiB ROM repeats above itself") << Console::MegaDrive << Board::MdMirrored << 0x100000 << QString() << 0x310000u << 0x10000 << qint64(0x10000);
+    QTest::newRow("mega drive mirrored: nothing past 1.5 MiB up to 2 MiB") << Console::MegaDrive << Board::MdMirrored << 0x180000 << QString() << 0x1C0000u << 0x10000 << kOpenBus;
+    QTest::newRow("mega drive mirrored: from 2 MiB on it repeats") << Console::MegaDrive << Board::MdMirrored << 0x180000 << QString() << 0x200000u << 0x10000 << qint64(0);
     QTest::newRow("gba: the window starts at the set address") << Console::GameBoyAdvance << Board::Linear << 0x200000 << QString("a 123400") << 0u << 0x8000 << qint64(0x123400);
     QTest::newRow("gba: and runs on linearly") << Console::GameBoyAdvance << Board::Linear << 0x200000 << QString("a 100000") << 0x8000u << 0x8000 << qint64(0x108000);
 }
@@ -188,6 +201,7 @@ void TestMappers::windowShowsTheBank()
 
     const std::vector<std::uint8_t> &rom = image(std::size_t(size));
     sim::Reader reader({console, board, rom});
+    start(reader);
     run(reader, script);
     const QByteArray got = window(reader, offset, std::size_t(length));
     QCOMPARE(got.size(), length);
@@ -238,6 +252,7 @@ void TestMappers::msxPlainPlacement()
     if (headerAt >= 0)
         sim::testrom::put_msx_header(rom, std::size_t(headerAt), std::uint16_t(init), std::uint16_t(text));
     sim::Reader reader({Console::Msx, Board::MsxPlain, rom});
+    start(reader);
 
     const int shown = std::min(size, 0x10000 - int(cpu));
     QCOMPARE(window(reader, cpu, std::size_t(shown)), bytes(rom).left(shown));
@@ -254,7 +269,7 @@ void TestMappers::gbaOpenBusHoldsTheAddress()
     // Past the ROM's end a GBA cartridge bus reads back the low 16 bits of the halfword address.
     const std::vector<std::uint8_t> &rom = image(0x100000, 3);
     sim::Reader reader({Console::GameBoyAdvance, Board::Linear, rom});
-    run(reader, "a fff00");
+    run(reader, "m gba; a fff00");
     const QByteArray got = window(reader, 0, 0x200);
     QCOMPARE(got.left(0x100), bytes(rom).right(0x100));
     for (int i = 0x100; i < 0x200; i += 2) {
@@ -264,12 +279,107 @@ void TestMappers::gbaOpenBusHoldsTheAddress()
     }
 }
 
+void TestMappers::freshReaderShowsNoCartridge_data()
+{
+    QTest::addColumn<Console>("console");
+    QTest::addColumn<Board>("board");
+    QTest::addColumn<uint>("offset");
+    QTest::newRow("md") << Console::MegaDrive << Board::MdMirrored << 0u;
+    QTest::newRow("sms") << Console::MasterSystem << Board::SegaMapper << 0u;
+    QTest::newRow("msx") << Console::Msx << Board::MsxAscii8 << 0x4000u;
+    QTest::newRow("sfc") << Console::SuperFamicom << Board::SfcLoRom << 0x8000u;
+    QTest::newRow("gb") << Console::GameBoy << Board::GbMbc5 << 0u;
+    QTest::newRow("gba") << Console::GameBoyAdvance << Board::Linear << 0u;
+}
+
+// A real reader shows no cartridge until a console start command arrives: the window reads
+// open bus and a write-byte command reaches nothing.
+void TestMappers::freshReaderShowsNoCartridge()
+{
+    QFETCH(Console, console);
+    QFETCH(Board, board);
+    QFETCH(uint, offset);
+
+    const std::vector<std::uint8_t> &rom = image(0x40000, 8);
+    sim::Reader reader({console, board, rom});
+    QVERIFY(!reader.mode());
+    QCOMPARE(window(reader, offset, 0x2000), QByteArray(0x2000, '\xFF'));
+    run(reader, "w 6000 03"); // a bank register on several boards: ignored without a mode
+    start(reader);
+    QCOMPARE(reader.mode().value_or(Console::MegaDrive), console);
+    QVERIFY(window(reader, offset, 0x2000) != QByteArray(0x2000, '\xFF'));
+    QCOMPARE(window(reader, offset, 0x2000), window(reader, offset, 0x2000));
+    if (console == Console::Msx) // bank 0 still at 0x4000: the write before the start was lost
+        QCOMPARE(window(reader, 0x4000, 0x2000), bytes(rom).left(0x2000));
+}
+
+void TestMappers::saveRamTakesWritesOnlyOnceEnabled_data()
+{
+    QTest::addColumn<Console>("console");
+    QTest::addColumn<Board>("board");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("changedAt"); // index of the save RAM byte written, -1: none
+    QTest::addColumn<int>("value");     // what it then holds
+    QTest::addColumn<bool>("shown");    // the script put the save RAM into view
+
+    const auto row = [](const char *name, Console c, Board b, int size, const char *script, int at, int value) {
+        QTest::newRow(name) << c << b << size << QString(script) << at << value << (at >= 0);
+    };
+    const auto readOnly = [](const char *name, Console c, Board b, int size, const char *script) {
+        QTest::newRow(name) << c << b << size << QString(script) << -1 << 0 << true;
+    };
+    row("sms: control bit 3, then slot 2", Console::MasterSystem, Board::SegaMapper, 0x40000, "w fffc 08; w 8003 5a", 3, 0x5A);
+    row("sms: slot 2 without the RAM is ROM", Console::MasterSystem, Board::SegaMapper, 0x40000, "w 8003 5a", -1, 0);
+    row("sms: bank registers never reach it", Console::MasterSystem, Board::SegaMapper, 0x40000, "w fffd 05; w fffe 06; w ffff 07", -1, 0);
+    row("gb mbc1: 0x0A at 0x0000, then 0xA000", Console::GameBoy, Board::GbMbc1, 0x80000, "w 0000 0a; w a003 5a", 3, 0x5A);
+    row("gb mbc1: disabled at power-on", Console::GameBoy, Board::GbMbc1, 0x80000, "w a003 5a", -1, 0);
+    row("gb mbc2: four-bit cells", Console::GameBoy, Board::GbMbc2, 0x40000, "w 0000 0a; w a005 5a", 5, 0x0A);
+    row("gb mbc3: RAM bank 2", Console::GameBoy, Board::GbMbc3, 0x80000, "w 0a00 0a; w 4000 02; w a001 5a", 0x4001, 0x5A);
+    row("gb mbc5: a bank switch leaves it alone", Console::GameBoy, Board::GbMbc5, 0x80000, "w 2000 03; w 3000 00; w a001 5a", -1, 0);
+    row("msx ascii8 sram: selected at 0x8000, written there", Console::Msx, Board::MsxAscii8Sram, 0x20000, "w 7000 10; w 8003 5a", 3, 0x5A);
+    row("msx ascii8 sram: the select bit at 0x6000 does nothing", Console::Msx, Board::MsxAscii8Sram, 0x20000, "w 6000 10; w 4003 5a; w 8003 5a", -1, 0);
+    row("msx ascii16 sram: written at 0x8000, repeated every 2 KiB", Console::Msx, Board::MsxAscii16Sram, 0x20000, "w 7000 10; w 8805 5a", 5, 0x5A);
+    readOnly("msx ascii16 sram: read only at 0x4000", Console::Msx, Board::MsxAscii16Sram, 0x20000, "w 6000 10; w 4005 5a");
+    row("msx game master 2: 0xB000 once 0xA000 selects it", Console::Msx, Board::MsxGameMaster2, 0x20000, "w a000 10; w b007 5a", 7, 0x5A);
+    row("msx game master 2: the second half", Console::Msx, Board::MsxGameMaster2, 0x20000, "w a000 30; w b007 5a", 0x1007, 0x5A);
+    readOnly("msx game master 2: selected at 0x8000 it takes no writes", Console::Msx, Board::MsxGameMaster2, 0x20000, "w 8000 10; w b007 5a");
+    row("msx fm-pac: both keys, then 0x4000", Console::Msx, Board::MsxFmPac, 0x10000, "w 5ffe 4d; w 5fff 69; w 4002 5a", 2, 0x5A);
+    row("msx fm-pac: without the keys", Console::Msx, Board::MsxFmPac, 0x10000, "w 4002 5a; w 7ff7 01", -1, 0);
+}
+
+void TestMappers::saveRamTakesWritesOnlyOnceEnabled()
+{
+    QFETCH(Console, console);
+    QFETCH(Board, board);
+    QFETCH(int, size);
+    QFETCH(QString, script);
+    QFETCH(int, changedAt);
+    QFETCH(int, value);
+    QFETCH(bool, shown);
+
+    sim::Reader reader({console, board, image(std::size_t(size), 5)});
+    std::vector<std::uint8_t> *ram = reader.saveRam();
+    QVERIFY(ram && !ram->empty());
+    const std::vector<std::uint8_t> before = *ram;
+    start(reader);
+    run(reader, script);
+    std::vector<std::uint8_t> expected = before;
+    if (changedAt >= 0)
+        expected[std::size_t(changedAt)] = std::uint8_t(value);
+    QVERIFY(*reader.saveRam() == expected);
+    QCOMPARE(reader.saveRamEnables() > 0, shown);
+    // The battery keeps it through a new start.
+    start(reader);
+    QVERIFY(*reader.saveRam() == expected);
+}
+
 void TestMappers::readsAcrossTheImageEndTurnOpenBus()
 {
     // A read that starts inside a bank and runs past the image's end: the image, then 0xFF.
     const std::vector<std::uint8_t> &rom = image(0x6C000, 4); // 27 banks of 16 KiB
     sim::Reader reader({Console::MasterSystem, Board::SegaMapper, rom});
-    run(reader, "w fffe 1a; w ffff 1b");
+    run(reader, "m sms; w fffe 1a; w ffff 1b");
     const QByteArray got = window(reader, 0x4000, 0x8000);
     QCOMPARE(got.left(0x4000), bytes(rom).mid(0x68000, 0x4000));
     QCOMPARE(got.mid(0x4000), QByteArray(0x4000, '\xFF'));

@@ -106,6 +106,8 @@ void TestReader::sectorCheck()
     QFETCH(bool, accepted);
 
     sim::Reader reader(gbCart(Board::GbMbc1, 0x80000));
+    start(reader);
+    reader.clearEvents();
     CommandSector s = stamped(writeByte(Console::GameBoy, 0x2000, 5));
     if (damage == 1)
         s.bytes[0] = 'Y';
@@ -125,6 +127,8 @@ void TestReader::commandFileWrittenInPieces()
 {
     // A file system hands writes on as they come: a sector runs once all of it has arrived.
     sim::Reader reader(gbCart(Board::GbMbc1, 0x80000));
+    start(reader);
+    reader.clearEvents();
     const CommandSector a = stamped(writeByte(Console::GameBoy, 0x2000, 3));
     const CommandSector b = stamped(writeByte(Console::GameBoy, 0x2000, 4));
 
@@ -201,6 +205,8 @@ void TestReader::faults()
     QFETCH(QString, fault);
     sim::ScopedSimReader s(gbCart(Board::GbMbc5, 0x80000));
     QVERIFY(find_device());
+    start(s.reader());
+    s.reader().clearEvents();
     sim::Faults f;
     if (fault == "pulled")
         f.pullOutAfter = 3;
@@ -393,7 +399,7 @@ void TestReader::boardFromTheImage_data()
     QTest::newRow("msx stores to 0x6000/0x6800/0x7000: ASCII 8") << Console::Msx << msx({0x6000, 0x6800, 0x7000}) << Board::MsxAscii8 << 0x20000;
     QTest::newRow("msx stores to 0x6000/0x77FF: ASCII 16") << Console::Msx << msx({0x6000, 0x77FF}) << Board::MsxAscii16 << 0x20000;
 
-    QTest::newRow("md") << Console::MegaDrive << bytes(image(0x20000)) << Board::Linear << 0x20000;
+    QTest::newRow("md: the usual board, whose ROM repeats above itself") << Console::MegaDrive << bytes(image(0x20000)) << Board::MdMirrored << 0x20000;
     QTest::newRow("gba") << Console::GameBoyAdvance << bytes(image(0x20000)) << Board::Linear << 0x20000;
     QTest::newRow("sms") << Console::MasterSystem << bytes(image(0x20000)) << Board::SegaMapper << 0x20000;
 }
@@ -506,6 +512,7 @@ void TestReader::chipsThatMakeCarelessDumpsWrong()
 
     const std::vector<std::uint8_t> &rom = image(std::size_t(size), 11);
     sim::Reader r({console, board, rom});
+    start(r);
     const auto w = [&](std::uint32_t address, std::uint32_t value) {
         const CommandSector s = stamped(writeByte(console, address, std::uint8_t(value)));
         r.writeCommandFile(s.data(), s.bytes.size());

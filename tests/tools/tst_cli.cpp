@@ -193,9 +193,9 @@ bool inOrder(const QStringList &lines, const QStringList &expected, QString &mis
     } while (0)
 
 const QStringList kDeviceLines = {"--Device information--", "Driver label: CARVEX", "Device firmware: GEN_PCB02_FW310", ""};
-const QStringList kNotDetected = {"Can not auto detect cartridge information",
-                                  "Please set ROM SIZE by yourself to dump the ROM", ""};
 const QString kRule = QString(40, '-');
+const QString kNoMegaDrive =
+    "No Mega Drive cartridge answers: check that it is seated and that MD/GEN is the console selected.";
 
 QByteArray gbImage(sim::Board board, std::size_t size, const char *title)
 {
@@ -263,18 +263,29 @@ void TestCli::infoThenDump_data()
     QTest::addColumn<QStringList>("dumpOptions");
     QTest::addColumn<QStringList>("dumpLines");
 
-    // Mega Drive, Master System and MSX identify by database; our own images are in none.
-    QTest::newRow("md: not in the database, size as option text")
+    // Mega Drive, Master System and MSX cartridges in no database are identified from themselves:
+    // an image without a Mega Drive header is no cartridge, the others are probed.
+    QTest::newRow("md: no header, no cartridge answers; size as option text")
         << "md" << QStringList{} << bytes(sim::testrom::patterned(0x40000, 1))
-        << (kDeviceLines + kNotDetected + QStringList{"Proposed settings: none (the cartridge was not identified)"})
+        << (kDeviceLines + QStringList{kNoMegaDrive, "Proposed settings: none (the cartridge was not identified)"})
         << QStringList{"--rom-size", "256 Kbytes"} << QStringList{"  ROM size: 256 Kbytes (given)"};
-    QTest::newRow("sms: not in the database, size with a K unit")
+    std::vector<std::uint8_t> md = sim::testrom::patterned(0x20000, 4);
+    sim::testrom::put_md_header(md, "CLI MD TEST", "GM T-12345 -00");
+    QTest::newRow("md: header, the size read from the cartridge")
+        << "md" << QStringList{} << bytes(md)
+        << (kDeviceLines + QStringList{"--MD/GENS Cartridge information--", "Overseas name: CLI MD TEST",
+                                       "Serial: GM T-12345 -00", "Size: 128KB", "Proposed settings:",
+                                       "  ROM size: 128 Kbytes"})
+        << QStringList{} << QStringList{"  ROM size: 128 Kbytes (identified)"};
+    QTest::newRow("sms: probed through the mapper, size with a K unit")
         << "sms" << QStringList{} << bytes(sim::testrom::patterned(0x20000, 2))
-        << (kDeviceLines + kNotDetected + QStringList{"Proposed settings: none (the cartridge was not identified)"})
+        << (kDeviceLines + QStringList{"--SMS Cartridge information--", "Please set ROM SIZE to 128 Kbytes to dump ROM.",
+                                       "Proposed settings:", "  ROM size: 128 Kbytes"})
         << QStringList{"--rom-size", "128k"} << QStringList{"  ROM size: 128 Kbytes (given)"};
-    QTest::newRow("msx: ASCII 16 board, mapper by name")
+    QTest::newRow("msx: ASCII 16 board found by probing, mapper by name")
         << "msx" << QStringList{"--board", "ascii16"} << bytes(sim::testrom::patterned(0x20000, 3))
-        << (kDeviceLines + kNotDetected + QStringList{"Proposed settings: none (the cartridge was not identified)"})
+        << (kDeviceLines + QStringList{"--MSX Cartridge information--", "Mapper: 5 (Ascii/16kb)", "ROM SIZE: 128 KB",
+                                       "Proposed settings:", "  ROM size: 128 Kbytes", "  MMC type: Ascii/16kb"})
         << QStringList{"--rom-size", "128K", "--mmc", "Ascii/16kb"}
         << QStringList{"  ROM size: 128 Kbytes (given)", "  MMC type: Ascii/16kb (given)"};
     QTest::newRow("sfc: HiROM header, everything identified")
@@ -385,7 +396,7 @@ void TestCli::noRomSizeStopsBeforeTheDump()
     const Run r = runCli({"dump", "--console", "md", "--device", m.dir(), "-o", output}, noReader());
     QCOMPARE(r.status, 1);
     QVERIFY2(r.err.contains("ROM size is not known"), qPrintable(r.err));
-    const QStringList identified = kDeviceLines + kNotDetected;
+    const QStringList identified = kDeviceLines + QStringList{kNoMegaDrive};
     VERIFY_LINES(r.out, identified);
     QVERIFY(!r.out.join('\n').contains("Reading data from ROM"));
     QVERIFY(!QFileInfo::exists(output));

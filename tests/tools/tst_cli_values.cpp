@@ -44,7 +44,7 @@ void TestCliValues::romSize_data()
     QTest::newRow("M unit") << int(kConsoleGb) << "1M" << 0x100000;
     QTest::newRow("Mbit unit on a list counted in KB") << int(kConsoleGb) << "16Mbit" << 0x200000;
     QTest::newRow("Kbytes unit on a list counted in KB") << int(kConsoleGb) << "256 Kbytes" << 0x40000;
-    QTest::newRow("48K is no msx option") << int(kConsoleMsx) << "48K" << -1;
+    QTest::newRow("96K is no msx option") << int(kConsoleMsx) << "96K" << -1;
     QTest::newRow("fractions are not read") << int(kConsoleGb) << "0.5M" << -1;
     QTest::newRow("unknown unit") << int(kConsoleGb) << "512Q" << -1;
     // A plain byte count may be any size a cartridge can have.
@@ -128,8 +128,8 @@ void TestCliValues::settingText_data()
     QTest::newRow("gb MBC type") << int(kConsoleGb) << int(MmcField) << 4 << "MBC5";
     QTest::newRow("sfc 0: the first entry carrying it") << int(kConsoleSfc) << int(MmcField) << 0 << "HomebrewSimple";
     QTest::newRow("gba RAM type") << int(kConsoleGba) << int(RamTypeField) << 3 << "EEP";
-    QTest::newRow("msx 48 KiB, no option")
-        << int(kConsoleMsx) << int(RomSizeField) << 0xC000 << "49152 bytes (no ROM size option of MSX/MSX2 carries this value)";
+    QTest::newRow("msx 96 KiB, no option")
+        << int(kConsoleMsx) << int(RomSizeField) << 0x18000 << "98304 bytes (no ROM size option of MSX/MSX2 carries this value)";
     QTest::newRow("gb type 9, no option") << int(kConsoleGb) << int(MmcField) << 9
                                           << "9 (no MMC type option of GB/GBC carries this value)";
 }

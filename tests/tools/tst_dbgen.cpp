@@ -13,6 +13,8 @@
 #include "drivers/sfc/sfc.h"
 #include "drivers/sms/sms.h"
 #include "sim/reader.h"
+#include "sim/testroms.h"
+#include "tools/dbgen/consoles.h"
 #include "tools/dbgen/generate.h"
 #include "tools/dbgen/image.h"
 #include "tools/dbgen/keys.h"
@@ -113,6 +115,9 @@ private slots:
     void gbaSaveTag_data();
     void gbaSaveTag();
     void gbaRowsAreEveryEntryWithASerial();
+    void headerSerialCodes_data();
+    void headerSerialCodes();
+    void serialRowIsShownByTheIdentifyWorker();
     void literals_data();
     void literals();
     void keyedRowIsFoundByTheIdentifyWorker_data();
@@ -257,6 +262,63 @@ void TestDbgen::gbaRowsAreEveryEntryWithASerial()
     QCOMPARE(rows[1].year, QString("200?"));
     QCOMPARE(rows[1].romSize, 33554432u);
     QCOMPARE(rows[1].save, GbaSaveType::None);
+}
+
+// --- names by header serial ---
+
+// A list's serial field to the serials a cartridge of the family carries in its own header.
+void TestDbgen::headerSerialCodes_data()
+{
+    QTest::addColumn<int>("family");
+    QTest::addColumn<QString>("serials");
+    QTest::addColumn<QStringList>("codes");
+
+    const int md = int(Family::Md), sms = int(Family::Sms), sfc = int(Family::Sfc);
+    QTest::newRow("md: regions and their suffix") << md << "MK-1401 (USA), MK-1401-50 (Euro)" << QStringList{"MK-1401"};
+    QTest::newRow("md: a Japanese code") << md << "G-4111" << QStringList{"G-4111"};
+    QTest::newRow("md: a suffix on a code with one dash") << md << "T-139066-50" << QStringList{"T-139066"};
+    QTest::newRow("md: two codes joined by &") << md << "T-12345 & MK-1234" << QStringList{"T-12345", "MK-1234"};
+    QTest::newRow("sms: numbers only, leading zeros dropped") << sms << "G-1305, 5055, 01008" << QStringList{"5055", "1008"};
+    QTest::newRow("sms: a region suffix") << sms << "70010-50" << QStringList{"70010"};
+    QTest::newRow("sms: a remark") << sms << "7054 (Euro)" << QStringList{"7054"};
+    QTest::newRow("sfc: the four-character game code") << sfc << "SHVC-A7MJ-JPN" << QStringList{"A7MJ"};
+    QTest::newRow("sfc: two-character codes are in no header") << sfc << "SHVC-RT, SNS-RT-USA" << QStringList{};
+    QTest::newRow("sfc: a slash in the prefix") << sfc << "M/SNS-AQ3E-USA" << QStringList{"AQ3E"};
+    QTest::newRow("gba has its own table") << int(Family::Gba) << "AGB-BJBE-USA" << QStringList{};
+}
+
+void TestDbgen::headerSerialCodes()
+{
+    QFETCH(int, family);
+    QFETCH(QString, serials);
+    QFETCH(QStringList, codes);
+    QCOMPARE(header_serial_codes(Family(family), serials), codes);
+}
+
+// A row the generator makes from a list is the one the identify run finds by the header.
+void TestDbgen::serialRowIsShownByTheIdentifyWorker()
+{
+    const QByteArray xml = listXml(entryXml("sub", "688 Attack Sub (Europe, USA)", pattern(0x100, 1), {}, {},
+                                            "<info name=\"serial\" value=\"MK-1401 (USA), MK-1401-50 (Euro)\"/>"));
+    Report report(nullptr);
+    const Tables t = build_tables(parseLists({{"megadriv.xml", xml}}, report), {}, report);
+    QCOMPARE(t.serials[Family::Md].size(), 1);
+    const SerialRow &row = t.serials[Family::Md][0];
+    QCOMPARE(row.code, QString("MK-1401"));
+    QVERIFY(render(t, "test").value("serial_md_table.cpp").contains(
+        R"row({"MK-1401", "688 Attack Sub (Europe, USA)", "199?", "Maker"})row"));
+
+    const QByteArray code = row.code.toUtf8(), title = row.title.toUtf8(), year = row.year.toUtf8(),
+                     publisher = row.publisher.toUtf8();
+    const SerialRecord records[] = {{code.constData(), title.constData(), year.constData(), publisher.constData()}};
+    std::vector<std::uint8_t> rom = sim::testrom::patterned(0x40000, 2);
+    sim::testrom::put_md_header(rom, "ATTACK SUB", "GM MK-1401 -50");
+    sim::ScopedSimReader s({sim::Console::MegaDrive, sim::Board::MdMirrored, rom});
+    mdThreadInfo worker;
+    worker.databases.md = {};
+    worker.databases.mdSerials = {records, 1};
+    const WorkerRun run = runWorker(worker);
+    QVERIFY2(run.logged("Probably: 688 Attack Sub (Europe, USA) (199?, Maker)"), qPrintable(run.log.join(" | ")));
 }
 
 // --- literals ---

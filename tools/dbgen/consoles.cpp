@@ -1,5 +1,8 @@
 #include "consoles.h"
 
+#include "drivers/md/md.h"
+#include "drivers/sfc/sfc_header.h"
+#include "drivers/sms/sms.h"
 #include "sim/catalog.h"
 
 namespace dbgen {
@@ -90,6 +93,21 @@ std::optional<SfcMapper> sfc_mmc_type(const QString &slot, std::uint64_t romSize
         }
     }
     return std::nullopt;
+}
+
+QStringList header_serial_codes(Family family, const QString &serials)
+{
+    switch (family) {
+    case Family::Md: return md_list_serial_codes(serials);
+    case Family::Sms: return sms_list_serial_codes(serials);
+    case Family::Sfc: return sfc_list_serial_codes(serials);
+    default: return {};
+    }
+}
+
+bool has_header_serials(Family family)
+{
+    return family == Family::Md || family == Family::Sms || family == Family::Sfc;
 }
 
 std::optional<GbaSaveType> gba_save_of(const QString &slot)

@@ -46,6 +46,13 @@ std::optional<sim::Board> msx_board_of(MsxMapper type);
 // layout; Homebrew when the board has no type (no row); nullopt when the name is not known.
 std::optional<SfcMapper> sfc_mmc_type(const QString &slot, std::uint64_t romSize);
 
+// The serials a cartridge of the family carries in its own header, as its driver reads them,
+// that a software list's serial field names ("MK-1401 (USA), MK-1401-50 (Euro)" gives
+// "MK-1401" for the Mega Drive). Empty for a family whose headers carry none the lists name.
+QStringList header_serial_codes(Family family, const QString &serials);
+// The families whose headers carry such serials: Mega Drive, Master System, Super Famicom.
+bool has_header_serials(Family family);
+
 // Game Boy Advance board name to save type (None when the board has no save memory of these
 // kinds); nullopt when the name is not known.
 std::optional<GbaSaveType> gba_save_of(const QString &slot);

@@ -78,7 +78,7 @@ bool generate(const Options &options, Report &report)
     }
     if (!write_all(options.outDir, render(tables, options.source), report))
         return false;
-    report.note(QStringLiteral("Rows: MD %1, SMS %2, MSX %3, SFC %4, GBA %5; reference %6.")
+    report.note(QStringLiteral("Rows: MD %1, SMS %2, MSX %3, SFC %4, GBA %5; reference %6; names by header serial %7.")
                     .arg(tables.md.size())
                     .arg(tables.sms.size())
                     .arg(tables.msx.size())
@@ -88,6 +88,12 @@ bool generate(const Options &options, Report &report)
                         int n = 0;
                         for (const ReferencePart &p : tables.reference)
                             n += p.rows.size();
+                        return n;
+                    }())
+                    .arg([&] {
+                        int n = 0;
+                        for (const QVector<SerialRow> &rows : tables.serials)
+                            n += rows.size();
                         return n;
                     }()));
     return true;

@@ -54,6 +54,16 @@ QVector<GbaRow> gba_rows(const QVector<SoftwareList> &lists, Report &report)
     return rows;
 }
 
+QVector<SerialRow> serial_rows(Family family, const QVector<SoftwareList> &lists)
+{
+    QVector<SerialRow> rows;
+    for (const SoftwareList &list : lists)
+        for (const Software &s : list.entries)
+            for (const QString &code : header_serial_codes(family, s.infoValue(QStringLiteral("serial"))))
+                rows.append({code, s.description, s.year, s.publisher});
+    return rows;
+}
+
 ReferencePart reference_rows(const FamilyInfo &family, const QVector<SoftwareList> &lists)
 {
     // Entries left out here are expected (interleaved files, bad dumps): they are counted in
@@ -96,6 +106,9 @@ Tables build_tables(const Lists &lists, const QStringList &romDirs, Report &repo
     for (const FamilyInfo &f : families())
         t.reference[f.family] = reference_rows(f, lists.value(f.family));
     t.gba = gba_rows(lists.value(Family::Gba), report);
+    for (const FamilyInfo &f : families())
+        if (has_header_serials(f.family))
+            t.serials[f.family] = serial_rows(f.family, lists.value(f.family));
 
     // The keyed families: entries whose image can be recognised, in list order.
     QVector<Wanted> wanted;

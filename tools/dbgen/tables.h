@@ -43,6 +43,11 @@ struct ReferenceRow {
     QString description, year, publisher;
 };
 
+// A name by a serial that headers carry.
+struct SerialRow {
+    QString code, title, year, publisher;
+};
+
 // An image that keyed a row, for the header of the keyed tables.
 struct KeyedImage {
     QString file;  // file name without its folder
@@ -64,6 +69,7 @@ struct Tables {
     QVector<GbaRow> gba;
     QMap<Family, ReferencePart> reference;
     QMap<Family, QVector<KeyedImage>> images;
+    QMap<Family, QVector<SerialRow>> serials; // the families with header serials
 };
 
 // The lists of every family, read from files named as families() says.
@@ -71,6 +77,9 @@ using Lists = QMap<Family, QVector<SoftwareList>>;
 
 // GBA rows: every entry with a serial.
 QVector<GbaRow> gba_rows(const QVector<SoftwareList> &lists, Report &report);
+// Serial rows of one family: for every entry with a serial, a row for each code a header of the
+// family can carry, in list order.
+QVector<SerialRow> serial_rows(Family family, const QVector<SoftwareList> &lists);
 // Reference rows of one family: every entry whose whole image is known.
 ReferencePart reference_rows(const FamilyInfo &family, const QVector<SoftwareList> &lists);
 // Checks the board names of a keyed family's lists; unknown ones are reported.

@@ -208,6 +208,27 @@ QMap<QString, QByteArray> render(const Tables &t, const QString &source)
         files[QStringLiteral("gba_table.cpp")] = header(h, source) + table("GbaRecord", "gba_database", rows);
     }
 
+    // Probable names by the serial in a header.
+    for (auto it = t.serials.cbegin(); it != t.serials.cend(); ++it) {
+        const FamilyInfo &f = family_info(it.key());
+        QVector<QByteArray> rows;
+        for (const SerialRow &r : it.value())
+            rows << join({utf8_literal(r.code), utf8_literal(r.title), utf8_literal(r.year), utf8_literal(r.publisher)});
+        const char *what = it.key() == Family::Md    ? "product code of its header's serial (\"GM MK-1401 -00\" gives MK-1401)"
+                           : it.key() == Family::Sms ? "product code of its TMR SEGA header"
+                                                     : "game code of its extended header (SHVC-A7MJ-JPN gives A7MJ)";
+        const Header h{QStringLiteral("Names by header serial (console code 0x%1): %2 rows.")
+                           .arg(QString::number(f.code, 16).toUpper().rightJustified(2, QLatin1Char('0')))
+                           .arg(rows.size()),
+                       f.lists,
+                       {QStringLiteral("For every entry with a serial, in list order, a row for each serial a cartridge can"),
+                        QStringLiteral("carry in its own header: the %1.").arg(QLatin1String(what)),
+                        QStringLiteral("The identify run shows them as probable names; the reference list after a dump is the proof.")}};
+        const QByteArray accessor = QByteArray(f.id()) + "_serials";
+        files[QStringLiteral("serial_%1_table.cpp").arg(QLatin1String(f.id()))] =
+            header(h, source) + table("SerialRecord", accessor.constData(), rows);
+    }
+
     // The reference list: one file per console family behind reference_table().
     QByteArray parts, calls;
     for (const FamilyInfo &f : families()) {

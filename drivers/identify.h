@@ -1,0 +1,32 @@
+#pragma once
+// Pure helpers the identify runs share: what an empty slot reads like, header texts, and the
+// names the software lists give to a serial. The device is never touched here.
+
+#include "drivers/db/records.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// True when every byte is 0xFF or every byte is 0x00: what a slot reads with no cartridge of the
+// console answering (an undriven bus reads 0xFF on most readers, 0x00 on some).
+bool reads_blank(const std::uint8_t *data, std::size_t length);
+
+// True when every byte is 0xFF: a range where no chip answers.
+bool reads_open_bus(const std::uint8_t *data, std::size_t length);
+
+// A fixed-width text field of a cartridge header: printable ASCII as it stands, any other byte
+// as U+FFFD, the field ending at its first zero byte; runs of blanks made one, ends trimmed.
+QString header_text(const std::uint8_t *field, std::size_t length);
+
+// Every row of `table` whose code is `code` (compared without case), in table order.
+std::vector<const SerialRecord *> serial_matches(const Table<SerialRecord> &table, const QString &code);
+
+// "Title (year, publisher)" of a row, as the identify runs show a probable name.
+QString serial_name(const SerialRecord &row);
+
+// The smallest power of two that is at least `n` (n > 0).
+std::uint32_t power_of_two_at_least(std::uint32_t n);
