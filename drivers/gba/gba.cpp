@@ -6,6 +6,8 @@
 
 #include "gba.h"
 
+#include <QRegularExpression>
+
 #include "drivers/frame.h"
 #include "drivers/identify.h"
 
@@ -241,11 +243,28 @@ GbaHeader gba_decode_header(const std::uint8_t *rom)
     return h;
 }
 
+QStringList gba_serial_codes(const QString &serials)
+{
+    // "AGB-BJBE-USA, AGB-BJBP-EUR (EAX03304096C), AGB-FDKP_EUR": the four-character parts after
+    // the first part of each serial.
+    static const QRegularExpression notes(QStringLiteral("\\([^)]*\\)"));
+    static const QRegularExpression separators(QStringLiteral("[-_]"));
+    QStringList codes;
+    for (QString serial : serials.split(QLatin1Char(','))) {
+        serial.remove(notes);
+        const QStringList parts = serial.trimmed().split(separators);
+        for (int i = 1; i < parts.size(); ++i)
+            if (parts[i].size() == 4 && !codes.contains(parts[i]))
+                codes << parts[i];
+    }
+    return codes;
+}
+
 std::vector<const GbaRecord *> gba_find(const Table<GbaRecord> &table, const QString &gameCode)
 {
     std::vector<const GbaRecord *> found;
     for (std::size_t i = 0; i < table.count; ++i)
-        if (QString::fromUtf16(table.rows[i].serials).contains(gameCode))
+        if (gba_serial_codes(QString::fromUtf16(table.rows[i].serials)).contains(gameCode))
             found.push_back(&table.rows[i]);
     return found;
 }

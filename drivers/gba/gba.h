@@ -6,6 +6,7 @@
 #include "saves.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
@@ -53,5 +54,7 @@ inline std::uint8_t gba_open_bus(std::uint32_t at)
     return std::uint8_t((at & 1) ? halfword >> 8 : halfword);
 }
 
-// Every record whose serial list holds `gameCode`, in table order.
+// The game codes a record's serial list names: the four-character part of each serial.
+QStringList gba_serial_codes(const QString &serials);
+// Every record whose serial list names `gameCode` as a whole game code, in table order.
 std::vector<const GbaRecord *> gba_find(const Table<GbaRecord> &table, const QString &gameCode);

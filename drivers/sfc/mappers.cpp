@@ -37,14 +37,13 @@ ChunkPlan hiRom(const DumpSettings &, std::uint32_t a)
 }
 
 using M = SfcMapper;
-// Both homebrew boards read like no known map; a preset of 0 selects the first of them.
+// The homebrew boards ("HomebrewSimple", "HomebrewMulti") are not offered: nothing says how
+// their banks are reached, so a dump of them could only be refused.
 const std::vector<SfcMapperInfo> kMappers = {
     {M::LoRom, "LOROM", "lorom", 0, loRom},
     {M::HiRom, "HIROM", "hirom", 0, hiRom},
     {M::ExHiRom, "EX-HIROM", "exhirom", 0, hiRom},
     {M::Rom96M, "96M ROM", nullptr, 0, nullptr},
-    {M::Homebrew, "HomebrewSimple", nullptr, 0, nullptr},
-    {M::Homebrew, "HomebrewMulti", nullptr, 0, nullptr},
 };
 // Rows that apply to one ROM size only, looked at first.
 const std::vector<SfcMapperInfo> kSizedMappers = {

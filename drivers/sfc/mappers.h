@@ -25,8 +25,7 @@ struct SfcMapperInfo {
     PlanFunction plan;    // nullptr: the board can not be read
 };
 
-// Every row in the order of the settings' list. Two rows may share a type: the settings show
-// both, a preset selects the first.
+// Every row in the order of the settings' list.
 const std::vector<SfcMapperInfo> &sfc_mappers();
 // The row that reads `romSize` bytes of a type; nullptr when there is none.
 const SfcMapperInfo *sfc_mapper(int type, std::uint32_t romSize);

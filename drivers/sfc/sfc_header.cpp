@@ -86,16 +86,15 @@ QString sfc_decode_title(const std::uint8_t *text, std::size_t length)
 
 std::uint32_t sfc_rom_size(std::uint8_t code)
 {
-    // 1 Mbit doubled (code - 7) mod 256 times, in bytes, in 32 bits: only codes 7..21 survive.
-    const unsigned doublings = unsigned(code - 7) & 0xFF;
-    return doublings <= 14 ? std::uint32_t(0x20000) << doublings : 0;
+    // 1 KiB << code. No cartridge holds more than 16 MiB (code 0x0E, which a 96 Mbit cartridge
+    // rounds up to): a larger code is no size at all, not a size to believe.
+    return code >= kSfcSmallestRomCode && code <= kSfcLargestRomCode ? std::uint32_t(0x400) << code : 0;
 }
 
 std::uint32_t sfc_ram_size(std::uint8_t code)
 {
-    if (code == 0x00 || code == 0xFF)
-        return 0;
-    return code < 22 ? std::uint32_t(0x400) << code : 0;
+    // 1 KiB << code; no cartridge carries more than 256 KiB of save RAM (code 0x08).
+    return code >= 0x01 && code <= kSfcLargestRamCode ? std::uint32_t(0x400) << code : 0;
 }
 
 SfcHeader sfc_decode_header(const std::uint8_t *block)

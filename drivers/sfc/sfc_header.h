@@ -75,11 +75,17 @@ std::vector<ImageChecksum> sfc_check_image(const std::uint8_t *image, std::size_
 // 0x00E000). The RAM size needs further reads (see extendedRam); use sfc_ram_size() on the code.
 SfcHeader sfc_decode_header(const std::uint8_t *block);
 
-// RAM size in bytes for a RAM size code: 1 KiB << code; 0x00 and 0xFF mean no RAM, and codes
-// of 22 and more give 0 (the size no longer fits 32 bits).
+// The size codes a real cartridge can carry.
+constexpr std::uint8_t kSfcSmallestRomCode = 0x07; // 128 KiB
+constexpr std::uint8_t kSfcLargestRomCode = 0x0E;  // 16 MiB
+constexpr std::uint8_t kSfcLargestRamCode = 0x08;  // 256 KiB
+
+// RAM size in bytes for a RAM size code: 1 KiB << code for codes 1..8; 0 (no RAM, or a code no
+// cartridge carries) for every other code.
 std::uint32_t sfc_ram_size(std::uint8_t code);
 
-// ROM size in bytes for a ROM size code: 1 KiB << code for codes 7..21, 0 for every other code.
+// ROM size in bytes for a ROM size code: 1 KiB << code for codes 7..14, 0 (unknown) for every
+// other code.
 std::uint32_t sfc_rom_size(std::uint8_t code);
 
 // The title field as JIS X 0201: ASCII and half-width katakana, U+FFFD for anything else.

@@ -77,7 +77,7 @@ void TestSettings::consoleSelectionLoadsItsLists_data()
                          << QList<int>{0, 0x2000, 0, 0} << QList<int>{18, 10, 1, 1};
     QTest::newRow("SFC") << 0x0F << QStringList{"MMC TYPE:", "ROM SIZE:", "Not Used:", "RAM SIZE:"}
                          << QStringList{"LOROM", "1 Mbit", "", "NONE"} << QList<int>{1, 0x20000, 0, 0}
-                         << QList<int>{6, 12, 1, 8};
+                         << QList<int>{4, 12, 1, 8};
     QTest::newRow("GB") << 0x02 << QStringList{"MBC TYPE:", "ROM SIZE:", "Not Used:", "RAM SIZE:"}
                         << QStringList{"NONE", "32KB", "", "NONE"} << QList<int>{0, 0x8000, 0, 0}
                         << QList<int>{5, 9, 1, 6};
@@ -165,7 +165,7 @@ void TestSettings::selectByValue_data()
     QTest::newRow("MD size 0") << 0x13 << int(RomSizeField) << 0 << -1;
     QTest::newRow("MD last size") << 0x13 << int(RomSizeField) << 0x500000 << 13;
     QTest::newRow("MD EEP") << 0x13 << int(RamTypeField) << 1 << 1;
-    QTest::newRow("SFC homebrew: the first of two") << 0x0F << int(MmcField) << 0 << 4;
+    QTest::newRow("SFC 0: no such type (the homebrew boards are not offered)") << 0x0F << int(MmcField) << 0 << -1;
     QTest::newRow("SFC HIROM") << 0x0F << int(MmcField) << 2 << 1;
     QTest::newRow("SFC RAM 8 Kbytes") << 0x0F << int(RamSizeField) << 0x2000 << 3;
     QTest::newRow("SMS unordered list") << 0x12 << int(RomSizeField) << 0xC000 << 7;

@@ -94,6 +94,8 @@ private slots:
     void probedSizes();
     void checksums_data();
     void checksums();
+    void gameCodesMatchWhole_data();
+    void gameCodesMatchWhole();
 };
 
 void TestGba::identify_data()
@@ -359,6 +361,36 @@ void TestGba::checksums()
         QCOMPARE(QString(checks[0].name), QString("header complement"));
         QCOMPARE(checks[0].agrees(), agrees);
     }
+}
+
+// A game code matches a whole code of a serial, never a part of the serial text: the common
+// placeholder "0000" is no "TAKG-00002", and "AGB-" is in nearly every list.
+void TestGba::gameCodesMatchWhole_data()
+{
+    QTest::addColumn<QString>("serials");
+    QTest::addColumn<QStringList>("codes");
+    QTest::newRow("one serial") << "AGB-BJBE-USA" << QStringList{"BJBE"};
+    QTest::newRow("several, with notes") << "AGB-BJBE-USA, AGB-BJBP-EUR (EAX03304096C), AGB-BJBP-EUR-1"
+                                         << QStringList{"BJBE", "BJBP"};
+    QTest::newRow("no region") << "AGB-BZPP" << QStringList{"BZPP"};
+    QTest::newRow("underscore before the region") << "AGB-FDKP_EUR" << QStringList{"FDKP"};
+    QTest::newRow("a prefix before AGB") << "DIS-AGB-BE8E-USA" << QStringList{"BE8E"};
+    QTest::newRow("a board code, no game code") << "AGS-006" << QStringList{};
+    QTest::newRow("a catalogue number") << "TAKG-00002" << QStringList{};
+}
+
+void TestGba::gameCodesMatchWhole()
+{
+    QFETCH(QString, serials);
+    QFETCH(QStringList, codes);
+    QCOMPARE(gba_serial_codes(serials), codes);
+
+    const std::u16string text = serials.toStdU16String();
+    const GbaRecord row = {u"Row", u"2001", u"Maker", text.c_str(), 0x400000, GbaSaveType::Sram};
+    for (const QString &code : {QString("0000"), QString("AGB-"), QString("-USA"), QString("GB-B")})
+        QVERIFY2(gba_find({&row, 1}, code).empty(), qPrintable(code));
+    for (const QString &code : codes)
+        QCOMPARE(int(gba_find({&row, 1}, code).size()), 1);
 }
 
 QTEST_GUILESS_MAIN(TestGba)

@@ -135,7 +135,10 @@ void TestSfc::decodeHeader_data()
     QTest::newRow("0x00") << 0x00 << 0x00 << 0x0A << t << 0 << false << 0x100000u << -1;
     QTest::newRow("code 0x06: no size") << 0x20 << 0x00 << 0x06 << t << 0 << false << 0u << -1;
     QTest::newRow("code 0x00: no size") << 0x20 << 0x00 << 0x00 << t << 0 << false << 0u << -1;
-    QTest::newRow("code 0x15: 2 GiB, computed as the rule says") << 0x20 << 0x00 << 0x15 << t << 0 << false << 0x80000000u << -1;
+    QTest::newRow("code 0x0E: 16 MiB, the largest") << 0x20 << 0x00 << 0x0E << t << 0 << false << 0x1000000u << -1;
+    QTest::newRow("code 0x0F: no cartridge, no size") << 0x20 << 0x00 << 0x0F << t << 0 << false << 0u << -1;
+    QTest::newRow("code 0x15: no size (2 GiB would not even fit a signed size)")
+        << 0x20 << 0x00 << 0x15 << t << 0 << false << 0u << -1;
     QTest::newRow("code 0x16: no size") << 0x20 << 0x00 << 0x16 << t << 0 << false << 0u << -1;
     QTest::newRow("code 0x26: no size, no overflow") << 0x20 << 0x00 << 0x26 << t << 0 << false << 0u << -1;
     QTest::newRow("code 0xFF: no size") << 0x20 << 0x00 << 0xFF << t << 0 << false << 0u << -1;
@@ -193,7 +196,9 @@ void TestSfc::ramSizeCodes_data()
     QTest::newRow("0x01: 2 KiB") << 0x01 << 0x800u;
     QTest::newRow("0x03: 8 KiB") << 0x03 << 0x2000u;
     QTest::newRow("0x05: 32 KiB") << 0x05 << 0x8000u;
-    QTest::newRow("0x15: 2 GiB") << 0x15 << 0x80000000u;
+    QTest::newRow("0x08: 256 KiB, the largest") << 0x08 << 0x40000u;
+    QTest::newRow("0x09: no cartridge carries it") << 0x09 << 0u;
+    QTest::newRow("0x15: unknown (2 GiB would overflow a signed size)") << 0x15 << 0u;
     QTest::newRow("0x16: does not fit") << 0x16 << 0u;
     QTest::newRow("0xFE: does not fit") << 0xFE << 0u;
     QTest::newRow("0xFF: none") << 0xFF << 0u;

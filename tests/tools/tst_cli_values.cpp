@@ -87,8 +87,9 @@ void TestCliValues::mmcType_data()
     QTest::newRow("gb 5 is no MBC type value") << int(kConsoleGb) << "5" << -1;
     QTest::newRow("sfc LOROM") << int(kConsoleSfc) << "lorom" << 1;
     QTest::newRow("sfc EX-HIROM") << int(kConsoleSfc) << "ex-hirom" << 3;
-    QTest::newRow("sfc second homebrew entry") << int(kConsoleSfc) << "HomebrewMulti" << 0;
-    QTest::newRow("sfc 0") << int(kConsoleSfc) << "0" << 0;
+    QTest::newRow("sfc homebrew boards are not offered: no reader for them") << int(kConsoleSfc) << "HomebrewMulti" << -1;
+    QTest::newRow("sfc 0 is no type") << int(kConsoleSfc) << "0" << -1;
+    QTest::newRow("sfc 96M ROM") << int(kConsoleSfc) << "4" << 4;
     QTest::newRow("msx Ascii/8kb") << int(kConsoleMsx) << "Ascii/8kb" << 4;
     QTest::newRow("msx text ending in a blank") << int(kConsoleMsx) << "ascii/8kb with 8kb sram" << 7;
     QTest::newRow("msx blank-separated text") << int(kConsoleMsx) << "msx-dos 2" << 1;
@@ -126,7 +127,7 @@ void TestCliValues::settingText_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("gb ROM size") << int(kConsoleGb) << int(RomSizeField) << 0x80000 << "512KB";
     QTest::newRow("gb MBC type") << int(kConsoleGb) << int(MmcField) << 4 << "MBC5";
-    QTest::newRow("sfc 0: the first entry carrying it") << int(kConsoleSfc) << int(MmcField) << 0 << "HomebrewSimple";
+    QTest::newRow("sfc HIROM") << int(kConsoleSfc) << int(MmcField) << 2 << "HIROM";
     QTest::newRow("gba RAM type") << int(kConsoleGba) << int(RamTypeField) << 3 << "EEP";
     QTest::newRow("msx 96 KiB, no option")
         << int(kConsoleMsx) << int(RomSizeField) << 0x18000 << "98304 bytes (no ROM size option of MSX/MSX2 carries this value)";
