@@ -6,6 +6,8 @@
 namespace {
 const QString kFolder = QStringLiteral("dump/folder");
 const QString kGeometry = QStringLiteral("window/geometry");
+const QString kReadTwice = QStringLiteral("dump/readTwice");
+const QString kReport = QStringLiteral("dump/report");
 
 // Named here, not through the application object, so that every front end that shows the
 // window finds the same file.
@@ -25,6 +27,11 @@ QString lastFolder()
 }
 
 void setLastFolder(const QString &folder) { store().setValue(kFolder, folder); }
+
+bool readTwice() { return store().value(kReadTwice, false).toBool(); }
+void setReadTwice(bool on) { store().setValue(kReadTwice, on); }
+bool saveReport() { return store().value(kReport, true).toBool(); }
+void setSaveReport(bool on) { store().setValue(kReport, on); }
 
 QByteArray windowGeometry() { return store().value(kGeometry).toByteArray(); }
 

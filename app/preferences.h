@@ -11,6 +11,12 @@ namespace preferences {
 QString lastFolder();
 void setLastFolder(const QString &folder);
 
+// Dump options: read every chunk twice; save a report beside each image (on unless turned off).
+bool readTwice();
+void setReadTwice(bool on);
+bool saveReport();
+void setSaveReport(bool on);
+
 QByteArray windowGeometry();
 void setWindowGeometry(const QByteArray &geometry);
 

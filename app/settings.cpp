@@ -2,6 +2,9 @@
 
 #include "drivers/consoles.h"
 
+#include "preferences.h"
+
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,6 +47,20 @@ Settings::Settings(QWidget *parent) : QGroupBox(tr("Settings"), parent)
     fieldsRow->addLayout(comboColumn);
 
     groupLayout->addLayout(fieldsRow);
+    // Dirty contacts flip a bit now and then: every chunk read twice finds it. The report is a
+    // text file beside the image with everything the log says of the dump.
+    readTwice = new QCheckBox(tr("Read every chunk twice"));
+    readTwice->setObjectName(QStringLiteral("readTwice"));
+    readTwice->setToolTip(tr("For dirty or worn contacts: every chunk is read twice and read again until two "
+                             "reads agree. Slower."));
+    readTwice->setChecked(preferences::readTwice());
+    saveReport = new QCheckBox(tr("Save a report beside the image"));
+    saveReport->setObjectName(QStringLiteral("saveReport"));
+    saveReport->setChecked(preferences::saveReport());
+    groupLayout->addWidget(readTwice);
+    groupLayout->addWidget(saveReport);
+    connect(readTwice, &QCheckBox::toggled, this, [](bool on) { preferences::setReadTwice(on); });
+    connect(saveReport, &QCheckBox::toggled, this, [](bool on) { preferences::setSaveReport(on); });
     setLayout(groupLayout);
 
     setConsole(consoles().front().code);
@@ -74,8 +91,10 @@ void Settings::setConsole(int code)
             combo->addItem(tr(entry.text)); // words translated; other texts have no translation
         combo->setCurrentIndex(0);
     }
-    for (int f = 0; f < FieldCount; ++f)
+    for (int f = 0; f < FieldCount; ++f) {
         member(Field(f)) = options[f][0].value;
+        origin[f] = QStringLiteral("default");
+    }
     consoleCode = code;
 }
 
@@ -101,6 +120,7 @@ void Settings::pick(Field field, int index)
     if (index < 0 || index >= options[field].count)
         return;
     member(field) = options[field][index].value;
+    origin[field] = QStringLiteral("given by hand");
 }
 
 void Settings::select(Field field, int value)
@@ -110,6 +130,7 @@ void Settings::select(Field field, int value)
         return;
     combos[field]->setCurrentIndex(row);
     member(field) = value;
+    origin[field] = QStringLiteral("identified");
 }
 
 void Settings::setMMCType(int index) { pick(MmcField, index); }

@@ -8,6 +8,7 @@
 
 #include <QGroupBox>
 
+class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
@@ -27,6 +28,11 @@ public:
     int romSize = 0;
     int ramType = 0;
     int ramSize = 0;
+    // How each value was found: "identified" (a preset of Info), "given by hand", "default".
+    QString origin[FieldCount];
+    // Dump options, kept between runs.
+    QCheckBox *readTwice;
+    QCheckBox *saveReport;
 
 public slots:
     // A user pick: the value of entry `index` of the field's current list.

@@ -14,7 +14,9 @@
 #include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QCheckBox>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -28,6 +30,7 @@
 #include <unistd.h>
 
 TabGui::SaveDialog TabGui::saveDialog;
+std::function<bool(QWidget *, const QString &)> TabGui::askReadTwice;
 std::function<bool()> TabGui::findReader;
 
 namespace {
@@ -143,6 +146,9 @@ void TabGui::wire(WorkerThread *worker)
             [this, code](const QString &name, const QString &extension) {
                 cartridgeNames[code] = {name, extension};
             });
+    connect(worker, &WorkerThread::cartridge_listed, this, [this, code] { listedCartridges.insert(code); });
+    if (auto *dump = qobject_cast<DumpThread *>(worker))
+        connect(dump, &DumpThread::read_twice_advised, this, [this] { readTwiceAdvised = true; });
 }
 
 TabGui::~TabGui()
@@ -292,6 +298,7 @@ void TabGui::print_error(int err)
     else if (err == 1)
         info(tr(">Success!"));
     info(Console::separator);
+    const bool offerReadTwice = operation == Operation::Dump && readTwiceAdvised && !canceled;
     if (operation == Operation::Dump)
         showDumpResult(err);
     else
@@ -301,6 +308,29 @@ void TabGui::print_error(int err)
     // when it has (workerFinished), so that the next operation never finds it running.
     if (!busy())
         enterIdle();
+    if (offerReadTwice)
+        QMetaObject::invokeMethod(this, &TabGui::offerReadTwice, Qt::QueuedConnection);
+}
+
+// A single-read dump that does not verify: the same dump again, every chunk read twice, if the
+// user wants it.
+void TabGui::offerReadTwice()
+{
+    readTwiceAdvised = false;
+    DumpThread *worker = dumpWorker(consoleCode);
+    if (!worker || busy() || operation != Operation::None || worker->fileName.isEmpty())
+        return;
+    const QString question = tr("This dump does not verify, and one bit read wrong on dirty contacts is the "
+                                "likeliest cause. Dump it again, reading every chunk twice?");
+    const bool again = askReadTwice ? askReadTwice(this, question)
+                                    : QMessageBox::question(this, tr("Read twice?"), question,
+                                                            QMessageBox::Yes | QMessageBox::No,
+                                                            QMessageBox::Yes) == QMessageBox::Yes;
+    if (!again || busy() || operation != Operation::None)
+        return;
+    settings->readTwice->setChecked(true);
+    info(tr("Dumping again, every chunk read twice."));
+    runDump(consoleCode, worker->fileName);
 }
 
 void TabGui::showDumpResult(int err)
@@ -437,6 +467,7 @@ void TabGui::push_info()
     if (!worker)
         return;
     cartridgeNames.remove(consoleCode); // a new run names the cartridge afresh
+    listedCartridges.remove(consoleCode);
     presetsNoted = false;
     worker->owner = this;
     enterBusy(Operation::Identify);
@@ -543,10 +574,23 @@ void TabGui::startDump(int code)
         return;
 
     preferences::setLastFolder(QFileInfo(name).absolutePath());
+    runDump(code, name);
+}
+
+void TabGui::runDump(int code, const QString &name)
+{
+    DumpThread *worker = dumpWorker(code);
+    const ConsoleDescriptor *console = console_by_code(code);
     worker->fileName = name;
     worker->romSize = settings->romSize;
     if (auto *mapped = qobject_cast<MappedDumpThread *>(worker); mapped && console->dumpTakesMmcType)
         mapped->mmcType = settings->mmcType;
+    worker->verifyReads = settings->readTwice->isChecked();
+    worker->report = settings->saveReport->isChecked() ? ReportFormat::Text : ReportFormat::None;
+    for (int f = 0; f < FieldCount; ++f)
+        worker->origin[f] = settings->origin[f];
+    worker->listedCartridge = listedCartridges.contains(code);
+    readTwiceAdvised = false;
     enterBusy(Operation::Dump);
     dumpStarted = clock();
     worker->start(QThread::NormalPriority);

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QMap>
+#include <QSet>
 #include <QWidget>
 
 #include <atomic>
@@ -61,6 +62,8 @@ public:
     // Looks for the reader before a dump asks for its file. Replaceable by tests; by default
     // the device link's discovery.
     static std::function<bool()> findReader;
+    // Asks whether a dump that does not verify should be read again, twice; replaceable by tests.
+    static std::function<bool(QWidget *parent, const QString &question)> askReadTwice;
     // Milliseconds of a steady clock, for the speed shown while dumping. Replaceable by tests.
     std::function<qint64()> clock;
 
@@ -102,6 +105,9 @@ private:
     void lookForReader(std::function<void(bool found)> then);
     // The dump after the reader was found: asks for the file and starts the worker.
     void startDump(int code);
+    // Starts the dump worker on `name` with the settings as they stand.
+    void runDump(int code, const QString &name);
+    void offerReadTwice();
     // Logs that no reader was found and what to do about it.
     void noReader();
     // The extension of the console's images, or the one the last identify run named.
@@ -140,6 +146,8 @@ private:
         QString name, extension;
     };
     QMap<int, CartridgeName> cartridgeNames;
+    QSet<int> listedCartridges;    // consoles whose last Info found the cartridge in a list
+    bool readTwiceAdvised = false; // the running dump advised reading twice
 
     int consoleCode;
     Operation operation = Operation::None;

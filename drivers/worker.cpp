@@ -57,6 +57,14 @@ void WorkerThread::line(const QString &text)
     emit log(text == QLatin1String("\r\n") ? text : visible_text(text));
 }
 
+void WorkerThread::named(const QString &name, const QString &extension, bool listed)
+{
+    if (!name.trimmed().isEmpty())
+        emit cartridge_name(name.trimmed(), extension);
+    if (listed)
+        emit cartridge_listed();
+}
+
 void WorkerThread::preset(Field field, int value)
 {
     switch (field) {
@@ -396,11 +404,18 @@ bool DumpThread::verify(const std::uint8_t *image, const ImageHashes &hashes, Du
                        "make the dump bad.");
     }
     // The reference list and the cartridge's own checksums both say no: a bad read.
-    if (v.verdict == Verdict::ShaMismatch && checked > agreeing)
+    if (v.verdict == Verdict::ShaMismatch && checked > agreeing) {
+        emit read_twice_advised();
         return false;
-    if (!listed && !verifyReads && (listedCartridge || checked > agreeing))
+    }
+    // A known cartridge dumped at the size its list gives should match the list; one whose size
+    // was chosen by hand may simply be another size.
+    const bool sizeByHand = origin[RomSizeField] == QLatin1String("given by hand");
+    if (!listed && !verifyReads && ((listedCartridge && !sizeByHand) || checked > agreeing)) {
         lines << t("The cartridge is known, but this single-read dump does not verify: a bit may have been read "
                    "wrong on dirty contacts. Dump again with read twice.");
+        emit read_twice_advised();
+    }
     return true;
 }
 

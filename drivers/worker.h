@@ -8,6 +8,7 @@
 //   error(err)             end of a dump: 1 success, 0 failure
 //   preset_*(value)        an identify run's proposal for the cartridge settings, in order
 //   cartridge_name(n, ext) an identify run's name for the cartridge, for the dump's file name
+//   cartridge_listed()     an identify run found the cartridge in a list
 //   canceled()             raises the cancel flag; a dump stops at its next chunk
 //   device_failed(line)    an identify run stopped for a reason of the reader (logged as `line`)
 //
@@ -56,6 +57,9 @@ public:
     // control characters visible (visible_text). The line "\r\n" alone stays the empty line.
     void line(const QString &text);
     void preset(Field field, int value);
+    // For the identify drivers: the cartridge's name (and the file extension its header asks
+    // for, empty for the console's usual one), and whether a list knows it.
+    void named(const QString &name, const QString &extension = QString(), bool listed = false);
 
 signals:
     void log(QString text);
@@ -70,6 +74,9 @@ signals:
     // header tells ("gbc" for a Game Boy Color cartridge; empty: the console's usual one).
     // The window proposes the dump's file name from it.
     void cartridge_name(QString name, QString extension);
+    // An identify run found the cartridge in a list of known cartridges (a database row, or a
+    // serial the lists name): a dump of it that matches no reference entry is suspect.
+    void cartridge_listed();
 
 public slots:
     void canceled();
@@ -129,6 +136,11 @@ public:
     QString origin[FieldCount];
     // Identify found the cartridge in a list: a dump that matches no reference entry is suspect.
     bool listedCartridge = false;
+
+signals:
+    // The dump does not verify although the cartridge is known, or its own checksums disagree:
+    // a single read may have caught a bit wrong. Reading every chunk twice is worth a try.
+    void read_twice_advised();
 
 protected:
     void run() final;

@@ -26,6 +26,7 @@ constexpr std::uint8_t kLogo[48] = {
 };
 constexpr std::size_t kLogoAt = 0x0104;
 constexpr std::size_t kTitleAt = 0x0134, kTitleLength = 16;
+constexpr std::size_t kColorFlagAt = 0x0143;
 constexpr std::size_t kTypeAt = 0x0147, kRomCodeAt = 0x0148, kRamCodeAt = 0x0149;
 
 constexpr std::size_t kHeaderChecksumAt = 0x014D, kGlobalChecksumAt = 0x014E;
@@ -218,6 +219,7 @@ void identify(InfoThread &w)
         w.line(QStringLiteral("\r\n"));
     }
     w.say("--GB/GBC Cartridge information--");
+    w.named(h.title, h.color ? QStringLiteral("gbc") : QString());
     w.line(w.t("Title: ") + h.title);
     w.preset(MmcField, int(h.mapper));
     w.line(w.t("ROM SIZE: ") + QString::number(h.romSize / 1024) + w.t(" KB"));
@@ -258,8 +260,11 @@ GbHeader gb_decode_header(const std::uint8_t *cart)
     h.logoOk = std::equal(std::begin(kLogo), std::end(kLogo), cart + kLogoAt);
     h.headerChecksum = cart[kHeaderChecksumAt];
     h.headerChecksumComputed = headerChecksum(cart);
+    // A Game Boy Color cartridge sets bit 7 of 0x0143, the title's last byte: its title is
+    // 15 bytes long.
+    h.color = (cart[kColorFlagAt] & 0x80) != 0;
     const std::uint8_t *title = cart + kTitleAt;
-    const std::uint8_t *end = std::find(title, title + kTitleLength, 0);
+    const std::uint8_t *end = std::find(title, title + (h.color ? kTitleLength - 1 : kTitleLength), 0);
     h.title = QString::fromUtf8(reinterpret_cast<const char *>(title), int(end - title));
     h.mapper = mapperOf(cart[kTypeAt]);
     h.romSize = sizeOf(std::begin(kRomSizes), std::end(kRomSizes), cart[kRomCodeAt], kOtherRomSize);

@@ -41,6 +41,7 @@ struct GbHeader {
     std::uint8_t headerChecksum = 0, headerChecksumComputed = 0;
     bool headerChecksumOk() const { return headerChecksum == headerChecksumComputed; }
     QString title;
+    bool color = false; // a Game Boy Color cartridge (0x0143 bit 7)
     GbMapper mapper = GbMapper::None;
     std::uint32_t romSize = 0; // bytes
     std::uint32_t ramSize = 0; // bytes

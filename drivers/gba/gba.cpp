@@ -159,6 +159,7 @@ void identify(InfoThread &w)
         h.codeComplete ? gba_find(w.databases.gba, h.gameCode) : std::vector<const GbaRecord *>{};
     for (const GbaRecord *r : records) {
         w.say("--GBA Cartridge information--");
+        w.named(QString::fromUtf16(r->title), QString(), true);
         w.line(w.t("Title: ") + QString::fromUtf16(r->title));
         w.line(w.t("Company: ") + QString::fromUtf16(r->company));
         w.line(w.t("Year: ") + QString::fromUtf16(r->year));
@@ -185,6 +186,7 @@ void identify(InfoThread &w)
     if (!probeSize(io, size))
         return w.readFailed(io.fault());
     w.say("--GBA Cartridge information--");
+    w.named(h.title.isEmpty() ? h.gameCode : h.title);
     w.line(w.t("Title: ") + h.title);
     w.line(w.t("Game code: ") + h.gameCode);
     w.line(w.t("Maker: ") + h.maker);

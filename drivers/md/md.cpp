@@ -93,6 +93,7 @@ QString hexRange(std::uint32_t from, std::uint32_t to)
 void reportRecord(InfoThread &w, const MdRecord &record)
 {
     w.say("--MD/GENS Cartridge information--");
+    w.named(QString::fromUtf8(record.title), QString(), true);
     w.line(w.t("Title: ") + QString::fromUtf8(record.title));
     w.line(w.t("Year: ") + QString::fromUtf8(record.year));
     w.line(w.t("Publisher: ") + QString::fromUtf8(record.publisher));
@@ -134,8 +135,13 @@ void identify(InfoThread &w)
     if (h.saveRam)
         w.line(w.t("Save RAM: ") + hexRange(h.saveRamStart, h.saveRamEnd));
     w.line(w.t("Region: ") + h.region);
-    for (const SerialRecord *r : serial_matches(w.databases.mdSerials, md_serial_code(block)))
+    const std::vector<const SerialRecord *> probable = serial_matches(w.databases.mdSerials, md_serial_code(block));
+    for (const SerialRecord *r : probable)
         w.line(w.t("Probably: ") + serial_name(*r));
+    w.named(!h.overseasName.trimmed().isEmpty() ? h.overseasName
+            : !h.domesticName.trimmed().isEmpty() ? h.domesticName
+                                                  : h.serial,
+            QString(), !probable.empty());
     if (p.headerSize == 0)
         w.say("The header's ROM range is not one a cartridge has: the size comes from reading the cartridge.");
     else if (p.headerSize != size)

@@ -153,6 +153,7 @@ QString mapperName(MsxMapper type)
 
 void reportRecord(InfoThread &w, const MsxRecord &record)
 {
+    w.named(QString::fromUtf16(record.name), QString(), true);
     w.line(w.t("Name: ") + QString::fromUtf16(record.name));
     w.line(w.t("Company: ") + QString::fromUtf16(record.company));
     w.line(w.t("Year: ") + QString::fromUtf16(record.year));

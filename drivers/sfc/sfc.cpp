@@ -53,6 +53,7 @@ KeyRead readKey(DeviceIo &io, std::uint8_t *block)
 bool reportRecord(InfoThread &w, const SfcRecord &r)
 {
     w.say("--SFC/SNES Cartridge information--");
+    w.named(text(r.title), QString(), true);
     w.line(w.t("Title: ") + text(r.title));
     w.line(w.t("Company: ") + text(r.company));
     w.line(w.t("Year: ") + text(r.year));
@@ -97,6 +98,7 @@ bool reportHeader(InfoThread &w, DeviceIo &io, const std::uint8_t *block)
     const std::uint32_t romSize = small ? smallestRomSize() : h.romSize;
 
     w.say("--SFC/SNES Cartridge information--");
+    w.named(h.title);
     w.line(w.t("Title: ") + h.title);
     if (small)
         w.line(w.t("ROM SIZE: ") + QString::number(small >> 10) + w.t("Kbytes"));
@@ -105,8 +107,11 @@ bool reportHeader(InfoThread &w, DeviceIo &io, const std::uint8_t *block)
     w.line(w.t("RAM SIZE: ") + QString::number(ramSize >> 10) + w.t("Kbytes"));
     if (!h.gameCode.isEmpty()) {
         w.line(w.t("Game code: ") + h.gameCode);
-        for (const SerialRecord *r : serial_matches(w.databases.sfcSerials, h.gameCode))
+        const std::vector<const SerialRecord *> probable = serial_matches(w.databases.sfcSerials, h.gameCode);
+        for (const SerialRecord *r : probable)
             w.line(w.t("Probably: ") + serial_name(*r));
+        if (!probable.empty())
+            w.named(QString(), QString(), true);
     }
     if (check.pairPresent && !check.pairOk)
         w.say("The header's checksum and complement do not add up to 0xFFFF: the header may be damaged "

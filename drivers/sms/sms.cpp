@@ -121,6 +121,7 @@ void identify(InfoThread &w)
     if (const SmsRecord *record = lookup(w.databases.sms, crc32(block, sizeof block))) {
         if (record->size == 0)
             return w.notDetected();
+        w.named(QString::fromUtf8(record->title), QString(), true);
         w.line(w.t("Find game: ") + QString::fromUtf8(record->title));
         w.line(w.t("Please set ROM SIZE to ") + QString::number(record->size >> 10) + w.t(" Kbytes to dump ROM."));
         return w.preset(RomSizeField, int(record->size));
@@ -145,8 +146,11 @@ void identify(InfoThread &w)
             w.line(w.t("Checksum range: ") + QString::number(h.checksumEnd() >> 10) + w.t(" KB"));
         else
             w.say("The header's size code names no range: its checksum can not be checked.");
-        for (const SerialRecord *r : serial_matches(w.databases.smsSerials, sms_serial_code(h)))
+        const std::vector<const SerialRecord *> probable = serial_matches(w.databases.smsSerials, sms_serial_code(h));
+        for (const SerialRecord *r : probable)
             w.line(w.t("Probably: ") + serial_name(*r));
+        w.named(probable.empty() ? sms_serial_code(h) : QString::fromUtf8(probable.front()->title), QString(),
+                !probable.empty());
     } else {
         w.say("No TMR SEGA header: the ROM size comes from the mapper alone.");
     }

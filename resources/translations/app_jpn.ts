@@ -370,12 +370,39 @@
 <context>
     <name>TabGui</name>
     <message>
+        <source>This dump does not verify, and one bit read wrong on dirty contacts is the likeliest cause. Dump it again, reading every chunk twice?</source>
+        <translation>このダンプは照合できませんでした。汚れた端子で 1 ビット読み誤った可能性が最も高いです。すべてのチャンクを二度読みして、もう一度ダンプしますか?</translation>
+    </message>
+    <message>
+        <source>Read twice?</source>
+        <translation>二度読みしますか?</translation>
+    </message>
+    <message>
+        <source>Dumping again, every chunk read twice.</source>
+        <translation>すべてのチャンクを二度読みして、もう一度ダンプします。</translation>
+    </message>
+    <message>
         <source>Looking for the reader...</source>
         <translation>リーダーを探しています...</translation>
     </message>
     <message>
         <source>Canceled</source>
         <translation>キャンセルしました</translation>
+    </message>
+</context>
+<context>
+    <name>Settings</name>
+    <message>
+        <source>Read every chunk twice</source>
+        <translation>すべてのチャンクを二度読みする</translation>
+    </message>
+    <message>
+        <source>For dirty or worn contacts: every chunk is read twice and read again until two reads agree. Slower.</source>
+        <translation>汚れた端子や摩耗した端子向け: すべてのチャンクを二度読み、二回の読み出しが一致するまで読み直します。時間がかかります。</translation>
+    </message>
+    <message>
+        <source>Save a report beside the image</source>
+        <translation>イメージの横にレポートを保存する</translation>
     </message>
 </context>
 <context>

@@ -11,6 +11,7 @@
 #include "sim/reader.h"
 #include "sim/testroms.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QToolButton>
@@ -41,6 +42,7 @@ private slots:
     void initTestCase();
     void infoThenDumpAGameBoyCartridge();
     void canceledDumpSaysWhereItStopped();
+    void aDumpThatDoesNotVerifyIsOfferedAgainReadTwice();
     void screenshots();
 
 private:
@@ -140,6 +142,49 @@ void TestOperations::canceledDumpSaysWhereItStopped()
     QVERIFY(bar->value() > 0 && bar->value() < bar->maximum());
     QVERIFY(!QFile::exists(path));
     QVERIFY(button(tab, "dumpButton")->isEnabled() && !button(tab, "cancelButton")->isEnabled());
+}
+
+// A Game Boy cartridge whose global checksum disagrees, read once: the window offers the dump
+// again with every chunk read twice; accepted, it runs at once on the same file, with the option
+// now set (and kept for the next run), and a report lies beside the image.
+void TestOperations::aDumpThatDoesNotVerifyIsOfferedAgainReadTwice()
+{
+    QTemporaryDir tmp;
+    auto image = sim::testrom::gb_image(sim::Board::GbMbc5, 0x40000, "WRONG SUM");
+    image[0x14F] ^= 0x01;
+    sim::ScopedSimReader reader({sim::Console::GameBoy, sim::Board::GbMbc5, image});
+
+    TabGui tab;
+    Settings *settings = tab.findChild<Settings *>();
+    Console *log = tab.findChild<Console *>();
+    settings->readTwice->setChecked(false);
+    settings->saveReport->setChecked(true);
+    tab.setConsole(0x02);
+    settings->selectMMCType(4);
+    settings->selectRomSize(0x40000);
+    const QString path = tmp.filePath("wrong.gb");
+    TabGui::saveDialog = [&](QWidget *, const QString &, const QString &, const QString &) { return path; };
+    QStringList asked;
+    TabGui::askReadTwice = [&](QWidget *, const QString &question) {
+        asked << question;
+        return true;
+    };
+    QTest::mouseClick(button(tab, "dumpButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().contains("Read twice: every chunk read the same both times."), 60000);
+    settle(tab);
+    TabGui::saveDialog = {};
+    TabGui::askReadTwice = {};
+
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(settings->readTwice->isChecked());
+    QVERIFY(QSettings(QSettings::NativeFormat, QSettings::UserScope, "carvex", "carvex").value("dump/readTwice").toBool());
+    const QString text = log->toPlainText();
+    QVERIFY(text.indexOf("Dumping again, every chunk read twice.") > text.indexOf("Global checksum differs"));
+    QCOMPARE(text.count(">Success!"), 2);
+    QVERIFY(QFile::exists(tmp.filePath("wrong.txt")));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray(reinterpret_cast<const char *>(image.data()), int(image.size())));
 }
 
 // With CARVEX_SCREENSHOT_DIR=folder, saves pictures of the window at 1280 x 900 and at its

@@ -58,7 +58,11 @@ void TestSettings::startsWithTheMegaDriveLists()
     QCOMPARE(box.settings.romSize, 0x20000);
     QCOMPARE(box.settings.ramType, 0);
     QCOMPARE(box.settings.ramSize, 0x4000);
-    QVERIFY(box.settings.findChildren<QCheckBox *>().isEmpty()); // no controls that do nothing
+    // No controls that do nothing: the only check boxes are the two dump options.
+    QStringList checks;
+    for (const QCheckBox *check : box.settings.findChildren<QCheckBox *>())
+        checks << check->objectName();
+    QCOMPARE(checks, (QStringList{"readTwice", "saveReport"}));
 }
 
 void TestSettings::consoleSelectionLoadsItsLists_data()

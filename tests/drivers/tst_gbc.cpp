@@ -77,7 +77,6 @@ QStringList traceOfBank(const QStringList &trace, int bank)
 const QStringList kLogoWarning = {"Can not detect gameboy logo.", "Maybe it's not a standard cartridge.", "\r\n"};
 const QString kNoCartridge =
     "No Game Boy cartridge answers: check that it is seated and that GB/GBC is the console selected.";
-const QString kReplacement16 = QString(16, QChar(0xFFFD));
 
 } // namespace
 Q_DECLARE_METATYPE(sim::Board)
@@ -114,7 +113,10 @@ void TestGbc::headerDecoding_data()
     QTest::addColumn<int>("rom");
     QTest::addColumn<int>("ram");
 
-    QTest::newRow("all 0xFF") << QByteArray(0x150, char(0xFF)) << false << kReplacement16 << 1 << 0x8000 << 0;
+    // 0x0143 = 0xFF has bit 7 set, the Game Boy Color mark: the title is the 15 bytes before it.
+    QTest::newRow("all 0xFF") << QByteArray(0x150, char(0xFF)) << false << QString(15, QChar(0xFFFD)) << 1 << 0x8000 << 0;
+    QTest::newRow("Game Boy Color: 0x0143 is no part of the title")
+        << gbImage(0x150, 0, 0, 0, QByteArray("COLOR GAME TITL\x80", 16)) << true << "COLOR GAME TITL" << 0 << 0x8000 << 0;
     QTest::newRow("logo's last byte differs") << gbImage(0x150, 0, 0, 0).replace(0x133, 1, "\x3F") << false
                                               << "CARVEX TEST" << 0 << 0x8000 << 0;
     QTest::newRow("16-byte title, 0x0143 included")

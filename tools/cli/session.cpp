@@ -108,6 +108,8 @@ int Session::dump(const DumpRequest &request)
     worker->keepBlank = request.keepBlank;
     worker->report = request.report;
     worker->origin[RomSizeField] = request.romSize ? QStringLiteral("given by hand") : QStringLiteral("identified");
+    worker->listedCartridge = listed_;
+    connect(worker.get(), &DumpThread::read_twice_advised, this, [this] { suspect_ = true; });
     line(QStringLiteral("Dump settings:"));
     line(QStringLiteral("  ROM size: ") + settingText(code, RomSizeField, romSize) + origin(bool(request.romSize)));
     auto *mapped = qobject_cast<MappedDumpThread *>(worker.get());
@@ -209,6 +211,8 @@ void Session::identify(int code)
     identifyFailure_.clear();
     std::unique_ptr<InfoThread> worker(consoleOf(code).makeInfo());
     connectWorker(worker.get());
+    listed_ = false;
+    connect(worker.get(), &WorkerThread::cartridge_listed, this, [this] { listed_ = true; });
     connect(worker.get(), &InfoThread::device_failed, this, [this](const QString &line) { identifyFailure_ = line; });
     runToEnd(worker.get());
 }
@@ -269,9 +273,6 @@ void Session::runThread(QThread *thread)
 void Session::onLog(const QString &text)
 {
     lastLine_ = text;
-    // The worker's advice after a single read that does not verify.
-    if (text.contains(QLatin1String("Dump again with read twice")))
-        suspect_ = true;
     line(plainLogLine(text));
 }
 

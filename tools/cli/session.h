@@ -89,6 +89,7 @@ private:
     Proposal proposal_;
     QString lastLine_;
     bool suspect_ = false; // the worker advised reading twice
+    bool listed_ = false;  // the identify run found the cartridge in a list
     std::optional<int> result_;
 
     QElapsedTimer dumpClock_;
