@@ -173,6 +173,8 @@ struct Reader::State {
             return -EIO;
         if (offset > kCommandFileMax || length > kCommandFileMax - offset)
             return -EFBIG;
+        if (length == 0)
+            return 0; // an empty write changes nothing (and an empty file has no bytes to copy into)
         const std::size_t end = std::size_t(offset) + length;
         if (commandFile.size() < end) {
             commandFile.resize(end, 0);

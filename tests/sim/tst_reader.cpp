@@ -132,6 +132,14 @@ void TestReader::commandFileWrittenInPieces()
     const CommandSector a = stamped(writeByte(Console::GameBoy, 0x2000, 3));
     const CommandSector b = stamped(writeByte(Console::GameBoy, 0x2000, 4));
 
+    // An empty write to an empty file changes nothing (found by the command-sector fuzzer: it
+    // copied zero bytes into a file that had no storage yet).
+    reader.truncateCommandFile();
+    QCOMPARE(reader.writeCommandFileAt(0, a.data(), 0), 0LL);
+    QCOMPARE(reader.writeCommandFile(a.data(), 0), 0LL);
+    QCOMPARE(reader.commandFileSize(), 0u);
+    QVERIFY(reader.events().empty());
+
     reader.truncateCommandFile();
     QCOMPARE(reader.writeCommandFileAt(0, a.data(), 100), 100LL);
     QCOMPARE(reader.writeCommandFileAt(300, a.data() + 300, 212), 212LL);
