@@ -138,6 +138,8 @@ void TabGui::wire(WorkerThread *worker)
     // thread, in the order proposed (queued, like the log lines), and only to the settings of
     // the console the run identified.
     const int code = worker->console().code;
+    connect(worker, &WorkerThread::preset_origin, this,
+            [this](int field, const QString &foundBy) { presetOrigin = {field, foundBy}; });
     connect(worker, &WorkerThread::preset_mmc_type, this, [this, code](int v) { preset(code, MmcField, v); });
     connect(worker, &WorkerThread::preset_rom_size, this, [this, code](int v) { preset(code, RomSizeField, v); });
     connect(worker, &WorkerThread::preset_ram_type, this, [this, code](int v) { preset(code, RamTypeField, v); });
@@ -251,6 +253,14 @@ void TabGui::preset(int code, Field field, int value)
     case RamSizeField: settings->selectRamSize(value); break;
     case FieldCount: break;
     }
+    // Taken: say where it came from (the origin arrives just before its value).
+    const int now = field == MmcField       ? settings->mmcType
+                    : field == RomSizeField ? settings->romSize
+                    : field == RamTypeField ? settings->ramType
+                                            : settings->ramSize;
+    if (now == value && presetOrigin.first == int(field) && !presetOrigin.second.isEmpty())
+        settings->origin[field] = presetOrigin.second;
+    presetOrigin = {};
 }
 
 void TabGui::setBar(int value, int max, const QString &format)

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QMap>
+#include <QPair>
 #include <QSet>
 #include <QWidget>
 
@@ -147,6 +148,7 @@ private:
     };
     QMap<int, CartridgeName> cartridgeNames;
     QSet<int> listedCartridges;    // consoles whose last Info found the cartridge in a list
+    QPair<int, QString> presetOrigin; // where the preset that comes next was found
     bool readTwiceAdvised = false; // the running dump advised reading twice
 
     int consoleCode;

@@ -8,13 +8,18 @@
 #include "dumpjob.h"
 #include "options.h"
 
+#include <QPair>
 #include <QString>
+#include <QVector>
 
 #include <cstdint>
 #include <vector>
 
 class DumpThread;
 class InfoThread;
+
+// Named fields of a cartridge header, in the header's order.
+using HeaderFields = QVector<QPair<QString, QString>>;
 
 // What the identification-block reader found, for the keyed databases.
 enum class KeyRead { Failed, NoKey, Read };
@@ -46,6 +51,10 @@ struct ConsoleDriver {
     // The checksums the cartridge carries for itself, over a whole dumped image (pure; empty
     // when the image holds none, nullptr for a console whose cartridges carry none).
     std::vector<ImageChecksum> (*checkImage)(const std::uint8_t *image, std::size_t size) = nullptr;
+    // The cartridge header's fields as a dumped image holds them, for the dump report (pure;
+    // empty when the image has no header). `mmcType` is the dump's, where the header's place
+    // depends on it.
+    HeaderFields (*headerFields)(const std::uint8_t *image, std::size_t size, int mmcType) = nullptr;
 };
 
 struct ConsoleDescriptor {

@@ -65,8 +65,9 @@ void WorkerThread::named(const QString &name, const QString &extension, bool lis
         emit cartridge_listed();
 }
 
-void WorkerThread::preset(Field field, int value)
+void WorkerThread::preset(Field field, int value, const char *foundBy)
 {
+    emit preset_origin(int(field), QString::fromLatin1(foundBy));
     switch (field) {
     case MmcField: emit preset_mmc_type(value); break;
     case RomSizeField: emit preset_rom_size(value); break;
@@ -220,6 +221,9 @@ void DumpThread::dumpAndSave()
                            entry ? QString::fromUtf8(entry->text) : QString::number(value),
                            origin[f].isEmpty() ? QStringLiteral("given by hand") : origin[f]});
     }
+    if (driver.headerFields)
+        for (const auto &f : driver.headerFields(image, size, mapperType()))
+            r.header.append({f.first, visible_text(f.second)});
     r.crc32 = hashes.crc32;
     r.md5 = hashes.md5;
     r.sha1 = hashes.sha1;

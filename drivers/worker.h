@@ -56,7 +56,8 @@ public:
     // A line that may hold text from the cartridge or the reader: shown on one line, its
     // control characters visible (visible_text). The line "\r\n" alone stays the empty line.
     void line(const QString &text);
-    void preset(Field field, int value);
+    // `foundBy` says where the value comes from: "database", "header" or "probe".
+    void preset(Field field, int value, const char *foundBy = "header");
     // For the identify drivers: the cartridge's name (and the file extension its header asks
     // for, empty for the console's usual one), and whether a list knows it.
     void named(const QString &name, const QString &extension = QString(), bool listed = false);
@@ -77,6 +78,8 @@ signals:
     // An identify run found the cartridge in a list of known cartridges (a database row, or a
     // serial the lists name): a dump of it that matches no reference entry is suspect.
     void cartridge_listed();
+    // Where the next preset's value comes from ("database", "header", "probe"), just before it.
+    void preset_origin(int field, QString foundBy);
 
 public slots:
     void canceled();

@@ -329,6 +329,21 @@ ConsoleDescriptor gb_console()
     c.driver.plan = plan;
     c.driver.bus = {gbWrite, nullptr};
     c.driver.checkImage = gb_check_image;
+    c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, int) {
+        if (size < kGbHeaderEnd)
+            return HeaderFields{};
+        const GbHeader h = gb_decode_header(image);
+        QString mapper = QString::number(int(h.mapper));
+        for (const GbMapperInfo &m : gb_mappers())
+            if (m.type == h.mapper)
+                mapper = QString::fromLatin1(m.text);
+        return HeaderFields{{"Title", h.title},
+                            {"Game Boy Color", h.color ? QStringLiteral("yes") : QStringLiteral("no")},
+                            {"Cartridge type", QStringLiteral("0x%1 (%2)").arg(image[kTypeAt], 2, 16, QLatin1Char('0')).arg(mapper)},
+                            {"ROM size", QStringLiteral("%1 KB").arg(h.romSize >> 10)},
+                            {"RAM size", QStringLiteral("%1 bytes").arg(h.ramSize)},
+                            {"Logo", h.logoOk ? QStringLiteral("as the boot ROM wants it") : QStringLiteral("differs")}};
+    };
     c.makeInfo = make_worker<gbcThreadInfo, InfoThread>;
     c.makeDump = make_worker<gbcThreadDump, DumpThread>;
     return c;

@@ -164,15 +164,15 @@ void identify(InfoThread &w)
         w.line(w.t("Company: ") + QString::fromUtf16(r->company));
         w.line(w.t("Year: ") + QString::fromUtf16(r->year));
         w.line(w.t("ROM SIZE: ") + QString::number(r->romSize >> 17) + w.t("Mbit"));
-        w.preset(RomSizeField, int(r->romSize));
+        w.preset(RomSizeField, int(r->romSize), "database");
         const GbaSaveInfo &save = gba_save(r->save);
         if (save.ramSize == 0 || save.ramSize == 512)
             w.line(w.t("RAM SIZE: ") + QString::number(save.ramSize) + w.t("Bytes"));
         else
             w.line(w.t("RAM SIZE: ") + QString::number(save.ramSize >> 10) + w.t("Kbytes"));
         w.line(QStringLiteral("<hr><br>"));
-        w.preset(RamSizeField, int(save.ramSize));
-        w.preset(RamTypeField, save.ramType);
+        w.preset(RamSizeField, int(save.ramSize), "database");
+        w.preset(RamTypeField, save.ramType, "database");
         detected = r->romSize;
     }
     if (!records.empty()) {
@@ -195,7 +195,7 @@ void identify(InfoThread &w)
           "not known.");
     w.line(w.t("ROM SIZE: ") + sizeText(w, size));
     w.line(QStringLiteral("<hr><br>"));
-    w.preset(RomSizeField, int(size));
+    w.preset(RomSizeField, int(size), "probe");
 }
 
 bool prepare(DumpThread &, DumpJob &job, DumpSettings &) { return selectHandheld(job); }
@@ -289,6 +289,16 @@ ConsoleDescriptor gba_console()
     c.driver.plan = plan;
     c.driver.bus = {nullptr, readRom};
     c.driver.checkImage = gba_check_image;
+    c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, int) {
+        if (size < kGbaHeaderEnd)
+            return HeaderFields{};
+        const GbaHeader h = gba_decode_header(image);
+        return HeaderFields{{"Title", h.title},
+                            {"Game code", h.gameCode},
+                            {"Maker", h.maker},
+                            {"Version", QString::number(h.version)},
+                            {"Logo", h.logoOk ? QStringLiteral("as the boot ROM wants it") : QStringLiteral("differs")}};
+    };
     c.makeInfo = make_worker<gbaThreadInfo, InfoThread>;
     c.makeDump = make_worker<gbaThreadDump, DumpThread>;
     return c;

@@ -99,7 +99,7 @@ void reportRecord(InfoThread &w, const MdRecord &record)
     w.line(w.t("Publisher: ") + QString::fromUtf8(record.publisher));
     w.line(w.t("Alt Title: ") + QString::fromUtf8(record.altTitle));
     w.line(w.t("Size: ") + QString::number(record.size >> 10) + w.t("KB"));
-    w.preset(RomSizeField, int(record.size));
+    w.preset(RomSizeField, int(record.size), "database");
     if (record.size == 0)
         w.notDetected();
 }
@@ -150,7 +150,7 @@ void identify(InfoThread &w)
                    .arg(p.headerSize >> 10)
                    .arg(size >> 10));
     w.line(w.t("Size: ") + QString::number(size >> 10) + w.t("KB"));
-    w.preset(RomSizeField, int(size));
+    w.preset(RomSizeField, int(size), "probe");
 }
 
 // Every dump puts the reader in Mega Drive mode first: the reader shows a cartridge only in its
@@ -274,6 +274,22 @@ ConsoleDescriptor md_console()
     c.driver.plan = md_plan;
     c.driver.readKey = readKey;
     c.driver.checkImage = checkImage;
+    c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, int) {
+        HeaderFields f;
+        if (size < kMdHeaderEnd)
+            return f;
+        const MdHeader h = md_decode_header(image);
+        if (!h.sega)
+            return f;
+        f = {{"System", h.system},         {"Domestic name", h.domesticName},
+             {"Overseas name", h.overseasName}, {"Serial", h.serial},
+             {"Checksum", QStringLiteral("0x%1").arg(h.checksum, 4, 16, QLatin1Char('0'))},
+             {"ROM range", hexRange(h.romStart, h.romEnd)},
+             {"Region", h.region}};
+        if (h.saveRam)
+            f.insert(6, {QStringLiteral("Save RAM"), hexRange(h.saveRamStart, h.saveRamEnd)});
+        return f;
+    };
     c.makeInfo = make_worker<mdThreadInfo, InfoThread>;
     c.makeDump = make_worker<mdThreadDump, DumpThread>;
     return c;

@@ -158,8 +158,8 @@ void reportRecord(InfoThread &w, const MsxRecord &record)
     w.line(w.t("Company: ") + QString::fromUtf16(record.company));
     w.line(w.t("Year: ") + QString::fromUtf16(record.year));
     w.line(w.t("Mapper: ") + QString::number(int(record.mmcType)));
-    w.preset(RomSizeField, int(record.size));
-    w.preset(MmcField, int(record.mmcType));
+    w.preset(RomSizeField, int(record.size), "database");
+    w.preset(MmcField, int(record.mmcType), "database");
 }
 
 void identify(InfoThread &w)
@@ -242,8 +242,8 @@ void identify(InfoThread &w)
         w.line(w.t("A %1 KB ROM reads exactly alike here (nothing answers where they differ): %2 KB is proposed.")
                    .arg(otherSize >> 10)
                    .arg(size >> 10));
-    w.preset(RomSizeField, int(size));
-    w.preset(MmcField, int(type));
+    w.preset(RomSizeField, int(size), "probe");
+    w.preset(MmcField, int(type), "probe");
 }
 
 // The settings are checked before anything is sent; then the reader is put in MSX mode, which
@@ -440,6 +440,15 @@ ConsoleDescriptor msx_console()
     c.driver.plan = msx_plan;
     c.driver.bus = {msxWrite, nullptr};
     c.driver.readKey = readKeyAt;
+    // A cartridge's image begins with its 'AB' header when its first page carries it.
+    c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, int) {
+        if (size < 16 || image[0] != 'A' || image[1] != 'B')
+            return HeaderFields{};
+        const auto word = [&](int at) {
+            return QStringLiteral("0x%1").arg(image[at] | (image[at + 1] << 8), 4, 16, QLatin1Char('0'));
+        };
+        return HeaderFields{{"Init", word(2)}, {"Statement", word(4)}, {"Device", word(6)}, {"Text", word(8)}};
+    };
     c.makeInfo = make_worker<msxThreadInfo, InfoThread>;
     c.makeDump = make_worker<msxThreadDump, DumpThread>;
     return c;

@@ -61,11 +61,11 @@ bool reportRecord(InfoThread &w, const SfcRecord &r)
     w.line(w.t("ROM SIZE: ") + QString::number(r.romSize >> 17) + w.t("Mbit"));
     w.line(w.t("RAM SIZE: ") + QString::number(r.ramSize >> 10) + w.t("Kbytes"));
     w.line(QStringLiteral("<hr><br>"));
-    w.preset(RomSizeField, int(r.romSize));
-    w.preset(RamSizeField, int(r.ramSize));
+    w.preset(RomSizeField, int(r.romSize), "database");
+    w.preset(RamSizeField, int(r.ramSize), "database");
     const int mmc = int(std::uint32_t(r.mmcType) & 0xFF);
     if (mmc >= int(SfcMapper::LoRom) && mmc <= int(SfcMapper::Rom96M))
-        w.preset(MmcField, mmc);
+        w.preset(MmcField, mmc, "database");
     return r.romSize != 0;
 }
 
@@ -189,6 +189,23 @@ ConsoleDescriptor sfc_console()
     c.driver.bus = {sfcWrite, readBus};
     c.driver.readKey = readKey;
     c.driver.checkImage = sfc_check_image;
+    c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, int mmcType) {
+        // The identification block is the 8 KiB before the header's end: the image's 0x6000
+        // on a LoROM board, 0xE000 on a HiROM one.
+        const std::size_t block = mmcType == int(SfcMapper::LoRom) ? 0x6000 : 0xE000;
+        if (size < block + kIdentificationBlockSize)
+            return HeaderFields{};
+        const SfcHeader h = sfc_decode_header(image + block);
+        HeaderFields f{{"Title", h.title},
+                       {"Map mode", QStringLiteral("0x%1").arg(h.mapMode, 2, 16, QLatin1Char('0'))},
+                       {"Cartridge type", QStringLiteral("0x%1").arg(h.cartType, 2, 16, QLatin1Char('0'))},
+                       {"ROM size code", QStringLiteral("0x%1").arg(h.romSizeCode, 2, 16, QLatin1Char('0'))},
+                       {"Checksum", QStringLiteral("0x%1").arg(h.checksum, 4, 16, QLatin1Char('0'))},
+                       {"Complement", QStringLiteral("0x%1").arg(h.complement, 4, 16, QLatin1Char('0'))}};
+        if (!h.gameCode.isEmpty())
+            f.insert(1, {QStringLiteral("Game code"), h.gameCode});
+        return f;
+    };
     c.makeInfo = make_worker<sfcThreadInfo, InfoThread>;
     c.makeDump = make_worker<sfcThreadDump, DumpThread>;
     return c;

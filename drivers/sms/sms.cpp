@@ -124,7 +124,7 @@ void identify(InfoThread &w)
         w.named(QString::fromUtf8(record->title), QString(), true);
         w.line(w.t("Find game: ") + QString::fromUtf8(record->title));
         w.line(w.t("Please set ROM SIZE to ") + QString::number(record->size >> 10) + w.t(" Kbytes to dump ROM."));
-        return w.preset(RomSizeField, int(record->size));
+        return w.preset(RomSizeField, int(record->size), "database");
     }
     if (reads_blank(block, sizeof block))
         return w.say("No Master System cartridge answers: check that it is seated and that SMS is the console "
@@ -155,7 +155,7 @@ void identify(InfoThread &w)
         w.say("No TMR SEGA header: the ROM size comes from the mapper alone.");
     }
     w.line(w.t("Please set ROM SIZE to ") + QString::number(size >> 10) + w.t(" Kbytes to dump ROM."));
-    w.preset(RomSizeField, int(size));
+    w.preset(RomSizeField, int(size), "probe");
 }
 
 // The firmware decides the start command; the mapper control and the first banks are set.
@@ -304,6 +304,17 @@ ConsoleDescriptor sms_console()
     c.driver.bus = kBus;
     c.driver.readKey = readKey;
     c.driver.checkImage = sms_check_image;
+    c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, int) {
+        const SmsHeader h = sms_decode_header(image, size);
+        if (!h.present)
+            return HeaderFields{};
+        return HeaderFields{{"Product code", sms_serial_code(h)},
+                            {"Version", QString::number(h.version)},
+                            {"Region", regionName(h.region)},
+                            {"Size code", QStringLiteral("0x%1").arg(h.sizeCode, 1, 16)},
+                            {"Checksum", QStringLiteral("0x%1").arg(h.checksum, 4, 16, QLatin1Char('0'))},
+                            {"Header at", QStringLiteral("0x%1").arg(h.at, 4, 16, QLatin1Char('0'))}};
+    };
     c.makeInfo = make_worker<smsThreadInfo, InfoThread>;
     c.makeDump = make_worker<smsThreadDump, DumpThread>;
     return c;

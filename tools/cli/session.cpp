@@ -107,7 +107,7 @@ int Session::dump(const DumpRequest &request)
     worker->verifyReads = request.verifyReads;
     worker->keepBlank = request.keepBlank;
     worker->report = request.report;
-    worker->origin[RomSizeField] = request.romSize ? QStringLiteral("given by hand") : QStringLiteral("identified");
+    worker->origin[RomSizeField] = request.romSize ? QStringLiteral("given by hand") : proposalOrigin_[RomSizeField];
     worker->listedCartridge = listed_;
     connect(worker.get(), &DumpThread::read_twice_advised, this, [this] { suspect_ = true; });
     line(QStringLiteral("Dump settings:"));
@@ -119,7 +119,7 @@ int Session::dump(const DumpRequest &request)
         const int mmc = request.mmcType.value_or(proposed.value_or(optionsOf(code, MmcField)[0].value));
         mapped->mmcType = mmc;
         worker->origin[MmcField] = request.mmcType ? QStringLiteral("given by hand")
-                                   : proposed      ? QStringLiteral("identified")
+                                   : proposed      ? proposalOrigin_[MmcField]
                                                    : QStringLiteral("default");
         line(QStringLiteral("  MMC type: ") + settingText(code, MmcField, mmc) +
              (request.mmcType || proposed ? origin(bool(request.mmcType)) : QStringLiteral(" (default)")));
@@ -235,6 +235,8 @@ void Session::connectWorker(WorkerThread *worker)
             proposal_.value[field] = value;
         };
     };
+    connect(worker, &WorkerThread::preset_origin, this,
+            [this](int field, const QString &foundBy) { proposalOrigin_[field] = foundBy; });
     connect(worker, &WorkerThread::preset_mmc_type, this, keep(MmcField));
     connect(worker, &WorkerThread::preset_rom_size, this, keep(RomSizeField));
     connect(worker, &WorkerThread::preset_ram_type, this, keep(RamTypeField));

@@ -90,6 +90,8 @@ private:
     QString lastLine_;
     bool suspect_ = false; // the worker advised reading twice
     bool listed_ = false;  // the identify run found the cartridge in a list
+    QString proposalOrigin_[4] = {QStringLiteral("identified"), QStringLiteral("identified"),
+                                  QStringLiteral("identified"), QStringLiteral("identified")};
     std::optional<int> result_;
 
     QElapsedTimer dumpClock_;
