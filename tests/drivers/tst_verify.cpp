@@ -311,7 +311,12 @@ void TestVerify::reportBesideTheImage()
     const ConsoleDescriptor &console = *console_by_code(code);
     // A cartridge of the console on the board its simplest dump reads.
     const int size = 0x40000;
-    const QByteArray rom = pattern(size, quint32(code));
+    // The Game Boy image carries a header: its fields go into the report.
+    QByteArray rom = pattern(size, quint32(code));
+    if (code == kConsoleGb) {
+        const auto gb = sim::testrom::gb_image(sim::Board::GbMbc5, std::size_t(size), "REPORT TITLE");
+        rom = QByteArray(reinterpret_cast<const char *>(gb.data()), int(gb.size()));
+    }
     sim::Cartridge cart{sim::Console::MegaDrive, sim::Board::Linear, {rom.begin(), rom.end()}};
     int mmc = 0;
     switch (code) {
@@ -354,6 +359,11 @@ void TestVerify::reportBesideTheImage()
         QCOMPARE(hashes["sha256"].toString(), hash(QCryptographicHash::Sha256));
         QCOMPARE(o["settings"].toArray()[0].toObject()["origin"].toString(), QString("given by hand"));
         QCOMPARE(o["verification"].toObject()["referenceList"].toString(), QString("not in the reference list"));
+        if (code == kConsoleGb) {
+            QCOMPARE(o["header"].toObject()["Title"].toString(), QString("REPORT TITLE"));
+            QCOMPARE(o["header"].toObject()["Cartridge type"].toString(), QString("0x19 (MBC5)"));
+            QVERIFY(o["verification"].toObject()["headerChecksums"].toString().contains("global checksum agrees"));
+        }
     } else {
         const QString text = QString::fromUtf8(bytes);
         for (const QString &needle : {QString("Console:         ") + console.title, QString("Size:            %1 bytes").arg(size),
@@ -362,6 +372,8 @@ void TestVerify::reportBesideTheImage()
                                       QString("Reference list:   not in the reference list"),
                                       QString("ROM size: "), QString("Verdict:          ")})
             QVERIFY2(text.contains(needle), qPrintable(needle + "\n---\n" + text));
+        if (code == kConsoleGb)
+            QVERIFY2(text.contains("Cartridge header:\n  Title: REPORT TITLE\n"), qPrintable(text));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "sim/reader.h"
 #include "sim/testroms.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
@@ -581,6 +582,11 @@ void TestCli::evidenceAndRefusals()
         const QJsonObject report = QJsonDocument::fromJson(readFile(work + "/dump.json")).object();
         QCOMPARE(report["hashes"].toObject()["crc32"].toString(), crcOf(image).rightJustified(8, '0'));
         QVERIFY(report["verification"].toObject()["readTwice"].toBool());
+        // Identify took the ROM size and the mapper from the cartridge's header.
+        const QJsonArray settings = report["settings"].toArray();
+        QCOMPARE(settings.size(), 2);
+        for (const QJsonValue &setting : settings)
+            QCOMPARE(setting.toObject()["origin"].toString(), QString("header"));
     }
 }
 
