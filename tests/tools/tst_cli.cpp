@@ -1,6 +1,7 @@
 // carvex-cli as a user meets it: the program run as a process against the simulated reader
 // mounted with carvex-sim, one console after the other; its output, its files and its exit status.
 #include "sim/reader.h"
+#include "tests/simmount.h"
 #include "sim/testroms.h"
 
 #include <QJsonArray>
@@ -31,10 +32,7 @@ QString crcOf(const QByteArray &data)
     return QString::number(crc, 16);
 }
 
-bool canMount()
-{
-    return QFileInfo::exists("/dev/fuse") && !QStandardPaths::findExecutable("fusermount3").isEmpty();
-}
+bool canMount() { return SimMount::possible(); }
 
 bool writeFile(const QString &path, const QByteArray &data)
 {
@@ -48,47 +46,13 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// carvex-sim in the foreground on a mount point of its own, named CARVEX (the drive's label),
-// unmounted at the end.
-class Mount {
+// The simulated reader mounted for one test case.
+class Mount : public SimMount {
 public:
     Mount(const QString &parent, const QString &console, const QByteArray &image, const QStringList &more = {})
-        : dir_(parent + "/CARVEX")
+        : SimMount(kSim, parent, console, image, more)
     {
-        QDir().mkpath(dir_);
-        const QString rom = parent + "/cartridge.bin";
-        if (!writeFile(rom, image))
-            return;
-        proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        proc_.start(kSim, QStringList{"--console", console, "--rom", rom} << more << "-f" << dir_);
-        proc_.waitForStarted(60000);
-        for (int i = 0; i < 600 && proc_.state() != QProcess::NotRunning; ++i) {
-            if (QFileInfo::exists(dir_ + "/V-DRIVER.DMP"))
-                return;
-            QThread::msleep(20);
-        }
     }
-    ~Mount()
-    {
-        if (proc_.state() == QProcess::NotRunning)
-            return;
-        resume();
-        QProcess::execute("fusermount3", {"-u", "-q", dir_});
-        if (!proc_.waitForFinished(30000)) {
-            proc_.kill();
-            proc_.waitForFinished(10000);
-            QProcess::execute("fusermount3", {"-u", "-z", "-q", dir_});
-        }
-    }
-    bool ready() const { return proc_.state() == QProcess::Running && QFileInfo::exists(dir_ + "/V-DRIVER.DMP"); }
-    QString dir() const { return dir_; }
-    // A reader that does not answer: the simulated reader stops, its mount stays.
-    void freeze() { ::kill(pid_t(proc_.processId()), SIGSTOP); }
-    void resume() { ::kill(pid_t(proc_.processId()), SIGCONT); }
-
-private:
-    QString dir_;
-    QProcess proc_;
 };
 
 struct Run {
