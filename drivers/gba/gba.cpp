@@ -6,7 +6,6 @@
 
 #include "gba.h"
 
-#include <QRegularExpression>
 
 #include "drivers/frame.h"
 #include "drivers/identify.h"
@@ -248,17 +247,35 @@ GbaHeader gba_decode_header(const std::uint8_t *rom)
 QStringList gba_serial_codes(const QString &serials)
 {
     // "AGB-BJBE-USA, AGB-BJBP-EUR (EAX03304096C), AGB-FDKP_EUR": the four-character parts after
-    // the first part of each serial.
-    static const QRegularExpression notes(QStringLiteral("\\([^)]*\\)"));
-    static const QRegularExpression separators(QStringLiteral("[-_]"));
+    // the first part of each serial; remarks in brackets are no part of it.
     QStringList codes;
-    for (QString serial : serials.split(QLatin1Char(','))) {
-        serial.remove(notes);
-        const QStringList parts = serial.trimmed().split(separators);
-        for (int i = 1; i < parts.size(); ++i)
-            if (parts[i].size() == 4 && !codes.contains(parts[i]))
-                codes << parts[i];
+    QString part;
+    int index = 0, depth = 0;
+    auto endPart = [&] {
+        if (index > 0 && part.size() == 4 && !codes.contains(part))
+            codes << part;
+        if (!part.isEmpty())
+            ++index;
+        part.clear();
+    };
+    for (const QChar c : serials) {
+        if (c == QLatin1Char('(')) {
+            endPart();
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            depth = depth > 0 ? depth - 1 : 0;
+        } else if (depth > 0) {
+            continue;
+        } else if (c == QLatin1Char(',')) {
+            endPart();
+            index = 0; // the next serial
+        } else if (c == QLatin1Char('-') || c == QLatin1Char('_') || c.isSpace()) {
+            endPart();
+        } else {
+            part += c;
+        }
     }
+    endPart();
     return codes;
 }
 
