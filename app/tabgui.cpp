@@ -308,7 +308,8 @@ void TabGui::print_error(int err)
     else if (err == 1)
         info(tr(">Success!"));
     info(Console::separator);
-    const bool offerReadTwice = operation == Operation::Dump && readTwiceAdvised && !canceled;
+    // Offered once the dump's thread has ended and the window is idle (enterIdle).
+    readTwicePending = operation == Operation::Dump && readTwiceAdvised && !canceled;
     if (operation == Operation::Dump)
         showDumpResult(err);
     else
@@ -318,8 +319,6 @@ void TabGui::print_error(int err)
     // when it has (workerFinished), so that the next operation never finds it running.
     if (!busy())
         enterIdle();
-    if (offerReadTwice)
-        QMetaObject::invokeMethod(this, &TabGui::offerReadTwice, Qt::QueuedConnection);
 }
 
 // A single-read dump that does not verify: the same dump again, every chunk read twice, if the
@@ -328,7 +327,10 @@ void TabGui::offerReadTwice()
 {
     readTwiceAdvised = false;
     DumpThread *worker = dumpWorker(consoleCode);
-    if (!worker || busy() || operation != Operation::None || worker->fileName.isEmpty())
+    if (!worker || operation != Operation::None || worker->fileName.isEmpty())
+        return;
+    worker->wait(2000); // its result is in: the thread is only just ending
+    if (busy())
         return;
     const QString question = tr("This dump does not verify, and one bit read wrong on dirty contacts is the "
                                 "likeliest cause. Dump it again, reading every chunk twice?");
@@ -406,6 +408,10 @@ void TabGui::enterBusy(Operation op)
 void TabGui::enterIdle()
 {
     operation = Operation::None;
+    if (readTwicePending) {
+        readTwicePending = false;
+        QMetaObject::invokeMethod(this, &TabGui::offerReadTwice, Qt::QueuedConnection);
+    }
     infoButton->setEnabled(true);
     dumpButton->setEnabled(true);
     settings->setEnabled(true);

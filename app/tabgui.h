@@ -150,6 +150,7 @@ private:
     QSet<int> listedCartridges;    // consoles whose last Info found the cartridge in a list
     QPair<int, QString> presetOrigin; // where the preset that comes next was found
     bool readTwiceAdvised = false; // the running dump advised reading twice
+    bool readTwicePending = false; // ...and it ended: offer it once the window is idle
 
     int consoleCode;
     Operation operation = Operation::None;
