@@ -77,8 +77,11 @@ DumpJob::DumpJob(int romSize, std::size_t bufferUnit, Progress progress, CancelC
 
 void DumpJob::reserveAtLeast(std::size_t bytes)
 {
-    if (bytes > image_.size())
-        image_.resize(bytes, 0);
+    if (bytes <= image_.size())
+        return;
+    if (settle_)
+        settle_();
+    image_.resize(bytes, 0);
 }
 
 bool DumpJob::canceled()

@@ -84,9 +84,16 @@ public:
     void progress(int ile, int max) { progress_(ile, max); }
 
     // Called with each finished part of the image, in order and once: image offsets 0 to
-    // romSize, each byte exactly once (checksums are computed while the image is read).
+    // romSize, each byte exactly once (checksums are computed while the image is read). The
+    // consumer may go on reading a part after the call, on a thread of its own: the job never
+    // writes a part again once handed over, and before the buffer grows (which moves it) it
+    // calls `settle`, which returns once the consumer is done with every part.
     using Consumer = std::function<void(const std::uint8_t *data, std::size_t length)>;
-    void setConsumer(Consumer consumer) { consumer_ = std::move(consumer); }
+    void setConsumer(Consumer consumer, std::function<void()> settle = {})
+    {
+        consumer_ = std::move(consumer);
+        settle_ = std::move(settle);
+    }
     void consume(std::uint32_t a, std::size_t length);
 
     // Read twice: the image offsets of the chunks whose first two reads differed, and whether
@@ -107,6 +114,7 @@ private:
     Progress progress_;
     CancelCheck cancel_;
     Consumer consumer_;
+    std::function<void()> settle_;
 };
 
 // One byte written into the cartridge's address space, where a mapper's register sits.

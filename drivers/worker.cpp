@@ -1,6 +1,7 @@
 #include "worker.h"
 
 #include "consoles.h"
+#include "digeststage.h"
 #include "carvex_version.h"
 #include "device/link.h"
 #include "frame.h"
@@ -173,8 +174,10 @@ void DumpThread::dumpAndSave()
     DumpJob job(
         romSize, kBufferUnit, [this](int ile, int max) { emit set_progress(ile, max); },
         [this] { return cancelFlag.load() != 0; });
-    ImageDigest digest;
-    job.setConsumer([&digest](const std::uint8_t *data, std::size_t length) { digest.add(data, length); });
+    // Hashed beside the reads; declared after the job, so that it ends before the image goes.
+    DigestStage digest;
+    job.setConsumer([&digest](const std::uint8_t *data, std::size_t length) { digest.add(data, length); },
+                    [&digest] { digest.settle(); });
     const ConsoleDriver &driver = console().driver;
     DumpSettings settings;
     settings.romSize = std::uint32_t(romSize);

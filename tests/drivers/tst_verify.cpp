@@ -58,6 +58,7 @@ private slots:
     void dumpEndsWithTheVerdict();
     void blankImageIsNotSaved_data();
     void blankImageIsNotSaved();
+    void hashesAgreeWithTheSystemTools_data();
     void hashesAgreeWithTheSystemTools();
     void readTwiceOnDirtyContacts_data();
     void readTwiceOnDirtyContacts();
@@ -195,17 +196,49 @@ void TestVerify::blankImageIsNotSaved()
                  qPrintable(run.log.last()));
 }
 
+enum HashRun { SingleRead, ReadTwiceWithRereads, CanceledThenRestarted };
+
+void TestVerify::hashesAgreeWithTheSystemTools_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("a single read") << int(SingleRead);
+    QTest::newRow("read twice, some chunks read again on dirty contacts") << int(ReadTwiceWithRereads);
+    QTest::newRow("a dump canceled half way, then dumped again") << int(CanceledThenRestarted);
+}
+
 void TestVerify::hashesAgreeWithTheSystemTools()
 {
+    QFETCH(int, how);
     // Not a whole number of chunks: the hashes cover exactly the ROM size, not the read past it.
     const QByteArray rom = pattern(0x50000 + 0x1234, 17);
     sim::ScopedSimReader s({sim::Console::MegaDrive, sim::Board::Linear, {rom.begin(), rom.end()}});
+    if (how == ReadTwiceWithRereads) {
+        sim::Faults f;
+        f.flakySeed = 11;
+        f.flakyReadRate = 0.3;
+        f.flakyByteRate = 0.0005;
+        s.reader().setFaults(f);
+    }
     mdThreadDump worker;
-    worker.fileName = tmp.filePath("hashes.md");
+    worker.fileName = tmp.filePath(QString("hashes-%1.md").arg(how));
     worker.romSize = rom.size();
+    worker.verifyReads = how == ReadTwiceWithRereads;
+    if (how == CanceledThenRestarted) {
+        const WorkerRun canceled = runWorker(worker, [&](int ile, int) {
+            if (ile >= 0x20000) // after the second of three chunks
+                worker.canceled();
+        });
+        QVERIFY2(canceled.errors == QVector<int>{0}, qPrintable(canceled.log.join(QLatin1Char('\n'))));
+        QVERIFY(!QFile::exists(worker.fileName));
+    }
     const WorkerRun run = runWorker(worker);
     QCOMPARE(run.errors, QVector<int>{1});
+    QCOMPARE(fileBytes(worker.fileName), rom);
+    if (how == ReadTwiceWithRereads)
+        QVERIFY2(run.log.join('\n').contains(" chunks read differently and were read again"), qPrintable(run.log.join('\n')));
 
+    // A known answer for this image, worked out once by another program.
+    QVERIFY(run.logged("File CRC: 0xd4c91d6a"));
     for (const QString &line : hashLines(rom))
         QVERIFY2(run.logged(line), qPrintable(line));
     const QStringList tools = {"md5sum", "sha1sum", "sha256sum"};
