@@ -1,16 +1,21 @@
 // carvex-bench-crc: how fast the client's CRC-32 (the one every saved image is reported with)
 // runs over an image, against a plain pass that only reads the same memory, and how fast the
-// four hashes of a dump (CRC-32, MD5, SHA-1, SHA-256) go when fed 32 KiB at a time as a dump
-// feeds them. The passes go over the same buffer, alternately, so that they see the same caches
-// and the same machine.
+// hashes of a dump go when fed 32 KiB at a time as a dump feeds them: each on its own (CRC-32
+// from zlib, MD5, SHA-1 and SHA-256 from the system's crypto library), the four together as the
+// dump computes them, and the four as Qt's QCryptographicHash computed them before (for
+// comparison). The passes go over the same buffer, alternately, so that they see the same
+// caches and the same machine.
 //
 //   carvex-bench-crc MIB RUNS
 //
-// Prints one line per pass: "crc - crc32 <run> <bytes> <seconds>", "crc - read <run> ..." and
-// "crc - hashes <run> ...".
+// Prints one line per pass: "crc - VARIANT <run> <bytes> <seconds>", VARIANT one of crc32, read,
+// md5, sha1, sha256, hashes (the four) and qt-hashes.
 
 #include "drivers/digest.h"
 #include "drivers/frame.h"
+
+#include <QCryptographicHash>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -70,24 +75,67 @@ int main(int argc, char **argv)
         buffer.get()[i] = std::uint8_t(x >> 24);
     }
     std::uint32_t first = crc32(buffer.get(), size);
+    // The four hashes, 32 KiB at a time, through our digest (kinds: which of them).
+    auto digestPass = [&](unsigned kinds) {
+        ImageDigest digest(kinds);
+        for (std::size_t at = 0; at < size; at += 0x8000)
+            digest.add(buffer.get() + at, std::min<std::size_t>(0x8000, size - at));
+        return digest.result();
+    };
+    auto qtPass = [&] {
+        QCryptographicHash md5(QCryptographicHash::Md5), sha1(QCryptographicHash::Sha1),
+            sha256(QCryptographicHash::Sha256);
+        std::uint32_t crc = 0;
+        for (std::size_t at = 0; at < size; at += 0x8000) {
+            const int n = int(std::min<std::size_t>(0x8000, size - at));
+            const char *p = reinterpret_cast<const char *>(buffer.get() + at);
+            crc = std::uint32_t(crc32_z(crc, buffer.get() + at, std::size_t(n)));
+            md5.addData(p, n);
+            sha1.addData(p, n);
+            sha256.addData(p, n);
+        }
+        ImageHashes h;
+        h.crc32 = crc;
+        h.md5 = md5.result().toHex();
+        h.sha1 = sha1.result().toHex();
+        h.sha256 = sha256.result().toHex();
+        return h;
+    };
     for (long r = 1; r <= runs; ++r) {
+        auto print = [&](const char *variant, double seconds) {
+            std::printf("crc - %s %ld %zu %.6f\n", variant, r, size, seconds);
+        };
         double t0 = now();
         const std::uint32_t crc = crc32(buffer.get(), size);
         double t1 = now();
         readPass(buffer.get(), size);
         double t2 = now();
-        ImageDigest digest;
-        for (std::size_t at = 0; at < size; at += 0x8000)
-            digest.add(buffer.get() + at, std::min<std::size_t>(0x8000, size - at));
-        const ImageHashes hashes = digest.result();
-        double t3 = now();
-        if (crc != first || hashes.crc32 != first) {
+        print("crc32", t1 - t0);
+        print("read", t2 - t1);
+        const struct {
+            const char *variant;
+            unsigned kinds;
+        } alone[] = {{"md5", ImageDigest::Md5}, {"sha1", ImageDigest::Sha1}, {"sha256", ImageDigest::Sha256}};
+        for (const auto &a : alone) {
+            t0 = now();
+            digestPass(a.kinds);
+            print(a.variant, now() - t0);
+        }
+        t0 = now();
+        const ImageHashes ours = digestPass(ImageDigest::All);
+        t1 = now();
+        const ImageHashes qt = qtPass();
+        t2 = now();
+        print("hashes", t1 - t0);
+        print("qt-hashes", t2 - t1);
+        if (crc != first || ours.crc32 != first || qt.crc32 != first) {
             std::fprintf(stderr, "carvex-bench-crc: the CRC changed between passes\n");
             return 1;
         }
-        std::printf("crc - crc32 %ld %zu %.6f\n", r, size, t1 - t0);
-        std::printf("crc - read %ld %zu %.6f\n", r, size, t2 - t1);
-        std::printf("crc - hashes %ld %zu %.6f\n", r, size, t3 - t2);
+        if (ours.md5 != qt.md5 || ours.sha1 != qt.sha1 || ours.sha256 != qt.sha256) {
+            std::fprintf(stderr, "carvex-bench-crc: the two ways of hashing disagree\n");
+            return 1;
+        }
     }
     return 0;
 }

@@ -8,7 +8,8 @@
 //   dump|info CASE VARIANT RUN WALL USER SYS RSS STATUS   one timed program run (carvex-bench-time)
 //   start - VARIANT RUN WALL USER SYS RSS STATUS     a program that only starts and ends
 //   sweep CASE CHUNK RUN BYTES SECONDS               window throughput
-//   crc - crc32|read|hashes RUN BYTES SECONDS        CRC-32 and the four dump hashes against a plain read
+//   crc - VARIANT RUN BYTES SECONDS                  a pass over memory: crc32, read, md5, sha1, sha256,
+//                                                    hashes (the four of a dump), qt-hashes (the four as before)
 //   gui gba - RUN LONGEST P99 TICKS                  event-loop gaps during a dump
 // Every figure is the median of its runs with the smallest and largest beside it; a ratio is the
 // median of the ratios of runs made one after the other (client, floor, client, floor, ...).
@@ -326,7 +327,6 @@ bool cpuSection(Samples &s)
     }
     const Stat crc = statOf(s.crcMiBs["crc32"]);
     const Stat plain = statOf(s.crcMiBs["read"]);
-    const Stat hashes = statOf(s.crcMiBs["hashes"]);
     std::vector<double> ratio;
     for (const auto &r : s.crcMiBs["crc32"])
         if (s.crcMiBs["read"].count(r.first))
@@ -334,7 +334,17 @@ bool cpuSection(Samples &s)
     std::printf("\n| pass over %s | MiB/s |\n|---|---|\n", s.meta.count("crc-size") ? s.meta["crc-size"].c_str() : "the buffer");
     std::printf("| `crc32` (zlib) | %s |\n| plain read (64-bit sum) | %s |\n| CRC / read | %s |\n",
                 fmt(crc, 0).c_str(), fmt(plain, 0).c_str(), fmt(stat(ratio), 3).c_str());
-    std::printf("| CRC-32 + MD5 + SHA-1 + SHA-256, 32 KiB at a time | %s |\n\n", fmt(hashes, 0).c_str());
+    const struct {
+        const char *variant, *label;
+    } rows[] = {{"md5", "MD5 (libcrypto), 32 KiB at a time"},
+                {"sha1", "SHA-1 (libcrypto), 32 KiB at a time"},
+                {"sha256", "SHA-256 (libcrypto), 32 KiB at a time"},
+                {"hashes", "the four of a dump: CRC-32 (zlib) + MD5 + SHA-1 + SHA-256 (libcrypto), 32 KiB at a time"},
+                {"qt-hashes", "the same four through `QCryptographicHash` (as before)"}};
+    for (const auto &row : rows)
+        if (s.crcMiBs.count(row.variant))
+            std::printf("| %s | %s |\n", row.label, fmt(statOf(s.crcMiBs[row.variant]), 0).c_str());
+    std::printf("\n");
     return any && crc.n > 0;
 }
 

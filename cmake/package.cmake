@@ -21,7 +21,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries the programs link (Qt, zlib, libfuse3, the C++ runtime) are found by
+# The libraries the programs link (Qt, zlib, libcrypto, libfuse3, the C++ runtime) are found by
 # dpkg-shlibdeps from the binaries themselves.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Not needed to dump: fusermount3 lets carvex-sim mount as an ordinary user, and Qt's own

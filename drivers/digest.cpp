@@ -3,6 +3,8 @@
 #include <openssl/evp.h>
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace {
 
 struct Algorithm {
@@ -45,11 +47,18 @@ ImageDigest::~ImageDigest() = default;
 
 void ImageDigest::add(const std::uint8_t *data, std::size_t length)
 {
-    if (kinds_ & Crc32)
-        crc_ = std::uint32_t(crc32_z(crc_, data, length));
-    for (Context &c : contexts_->ctx)
-        if (c && EVP_DigestUpdate(c.get(), data, length) != 1)
-            c.reset();
+    // A slice at a time through all four, so that the three later passes find it in the
+    // processor's first-level cache.
+    constexpr std::size_t kSlice = 16 * 1024;
+    for (std::size_t at = 0; at < length; at += kSlice) {
+        const std::uint8_t *p = data + at;
+        const std::size_t n = std::min(kSlice, length - at);
+        if (kinds_ & Crc32)
+            crc_ = std::uint32_t(crc32_z(crc_, p, n));
+        for (Context &c : contexts_->ctx)
+            if (c && EVP_DigestUpdate(c.get(), p, n) != 1)
+                c.reset();
+    }
 }
 
 ImageHashes ImageDigest::result() const
