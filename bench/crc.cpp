@@ -2,16 +2,18 @@
 // runs over an image, against a plain pass that only reads the same memory, and how fast the
 // hashes of a dump go when fed 32 KiB at a time as a dump feeds them: each on its own (CRC-32
 // from zlib, MD5, SHA-1 and SHA-256 from the system's crypto library), the four together as the
-// dump computes them, and the four as Qt's QCryptographicHash computed them before (for
-// comparison). The passes go over the same buffer, alternately, so that they see the same
-// caches and the same machine.
+// dump computes them, the four through the dump's stage (hashed on another thread, timed to the
+// result), and the four as Qt's QCryptographicHash computed them before (for comparison). The
+// passes go over the same buffer, alternately, so that they see the same caches and the same
+// machine.
 //
 //   carvex-bench-crc MIB RUNS
 //
 // Prints one line per pass: "crc - VARIANT <run> <bytes> <seconds>", VARIANT one of crc32, read,
-// md5, sha1, sha256, hashes (the four) and qt-hashes.
+// md5, sha1, sha256, hashes (the four), qt-hashes and stage (the four through the dump's stage).
 
 #include "drivers/digest.h"
+#include "drivers/digeststage.h"
 #include "drivers/frame.h"
 
 #include <QCryptographicHash>
@@ -128,6 +130,18 @@ int main(int argc, char **argv)
         t2 = now();
         print("hashes", t1 - t0);
         print("qt-hashes", t2 - t1);
+        // The same four handed to the dump's stage 32 KiB at a time, until its result: what the
+        // hand-over to another thread adds.
+        t0 = now();
+        DigestStage stage;
+        for (std::size_t at = 0; at < size; at += 0x8000)
+            stage.add(buffer.get() + at, std::min<std::size_t>(0x8000, size - at));
+        const ImageHashes staged = stage.result();
+        print("stage", now() - t0);
+        if (staged.sha256 != ours.sha256 || staged.crc32 != first) {
+            std::fprintf(stderr, "carvex-bench-crc: the stage's hashes differ\n");
+            return 1;
+        }
         if (crc != first || ours.crc32 != first || qt.crc32 != first) {
             std::fprintf(stderr, "carvex-bench-crc: the CRC changed between passes\n");
             return 1;

@@ -9,7 +9,8 @@
 //   start - VARIANT RUN WALL USER SYS RSS STATUS     a program that only starts and ends
 //   sweep CASE CHUNK RUN BYTES SECONDS               window throughput
 //   crc - VARIANT RUN BYTES SECONDS                  a pass over memory: crc32, read, md5, sha1, sha256,
-//                                                    hashes (the four of a dump), qt-hashes (the four as before)
+//                                                    hashes (the four of a dump), stage (the same on the dump's
+//                                                    stage), qt-hashes (the four as before)
 //   gui gba - RUN LONGEST P99 TICKS                  event-loop gaps during a dump
 // Every figure is the median of its runs with the smallest and largest beside it; a ratio is the
 // median of the ratios of runs made one after the other (client, floor, client, floor, ...).
@@ -340,6 +341,7 @@ bool cpuSection(Samples &s)
                 {"sha1", "SHA-1 (libcrypto), 32 KiB at a time"},
                 {"sha256", "SHA-256 (libcrypto), 32 KiB at a time"},
                 {"hashes", "the four of a dump: CRC-32 (zlib) + MD5 + SHA-1 + SHA-256 (libcrypto), 32 KiB at a time"},
+                {"stage", "the same four handed to the dump's stage (another thread), until its result"},
                 {"qt-hashes", "the same four through `QCryptographicHash` (as before)"}};
     for (const auto &row : rows)
         if (s.crcMiBs.count(row.variant))
