@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 
 #include <memory>
+#include <stdexcept>
 #include <optional>
 
 namespace {
@@ -134,7 +135,41 @@ private slots:
     void dumpThatFailsWritesNothing();
     void identifyThatFailsPresetsNothing_data();
     void identifyThatFailsPresetsNothing();
+    void anExceptionEndsTheRunAsAFailure();
 };
+
+namespace {
+// A backend that fails as no system call does: with an exception.
+class ThrowingPlatform : public platform::Platform {
+public:
+    std::vector<platform::Volume> volumes() override { throw std::runtime_error("the volume list broke"); }
+    bool describe(const std::string &, platform::Volume &) override { return false; }
+    long long readDirect(const std::string &, void *, std::size_t, std::uint64_t) override { return -EIO; }
+    long long writeFile(const std::string &, const void *, std::size_t) override { return -EIO; }
+};
+} // namespace
+
+// Whatever a run meets, it ends: a dump with its failure line and error(0), an identify with
+// device_failed, each with the exception's own text.
+void TestFaults::anExceptionEndsTheRunAsAFailure()
+{
+    ThrowingPlatform throwing;
+    platform::install(&throwing);
+    std::unique_ptr<DumpThread> dump(console_by_code(kConsoleMd)->makeDump());
+    dump->fileName = tmp.filePath("never.md");
+    dump->romSize = 0x20000;
+    const WorkerRun dumped = runWorker(*dump);
+    std::unique_ptr<InfoThread> info(console_by_code(kConsoleMd)->makeInfo());
+    QSignalSpy failed(info.get(), &InfoThread::device_failed);
+    const WorkerRun identified = runWorker(*info);
+    platform::install(nullptr);
+
+    QCOMPARE(dumped.errors, QVector<int>{0});
+    QCOMPARE(dumped.log.last(), QString("The dump failed: the volume list broke. No file was written."));
+    QVERIFY(!QFile::exists(dump->fileName));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(identified.log.last(), QString("The identify run failed: the volume list broke"));
+}
 
 void TestFaults::dumpThatFailsWritesNothing_data()
 {
