@@ -200,6 +200,7 @@ private slots:
     void filesBesideTheImage_data();
     void filesBesideTheImage();
     void aHoldThatCannotBeTakenStopsTheRun();
+    void namesAreShownSafely();
 
 private:
     QString noReader() const { return tmp.filePath("no-reader"); }
@@ -914,6 +915,28 @@ void TestCli::aHoldThatCannotBeTakenStopsTheRun()
         QVERIFY2(!r.out.join('\n').contains("--Device information--"), qPrintable(r.out.join('\n')));
     }
     QVERIFY(!QFileInfo::exists(output));
+}
+
+// A name the user typed reaches the terminal and the report as device text does: an escape
+// sequence, a line break and a direction mark show as visible placeholders, on one line.
+void TestCli::namesAreShownSafely()
+{
+    if (!canMount())
+        QSKIP("No /dev/fuse or no fusermount3 here: carvex-sim cannot be mounted.");
+    const QByteArray image = gbImage(sim::Board::GbMbc5, 0x40000, "CLI SHOWN");
+    Mount m(work, "gb", image);
+    QVERIFY2(m.ready(), "carvex-sim did not mount");
+    const QString name = QString::fromUtf8("evil\x1b[31m\nname\u202E.gb");
+    const QString shown = QString::fromUtf8("evil\u241B[31m\u240Aname[U+202E].gb");
+    const Run r = runCli({"dump", "--console", "gb", "--device", m.dir(), "-o", work + "/" + name}, noReader());
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QCOMPARE(readFile(work + "/" + name), image);
+    QVERIFY2(r.out.contains("Save file success." + work + "/" + shown), qPrintable(r.out.join('\n')));
+    QVERIFY2(r.out.contains("Reading data from ROM to file: " + work + "/" + shown), qPrintable(r.out.join('\n')));
+    const QString all = r.out.join('\n') + r.err;
+    QVERIFY(!all.contains(QChar(0x1b)) && !all.contains(QChar(0x202E)));
+    const QStringList report = QString::fromUtf8(readFile(work + "/" + name + ".txt")).split('\n');
+    QVERIFY2(report.contains("Image:           " + shown), qPrintable(report.join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
