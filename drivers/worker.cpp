@@ -173,6 +173,9 @@ void InfoThread::notDetected()
 
 void InfoThread::readFailed(const DeviceFault &fault)
 {
+    // What the link said first (pulled out, permission denied, ...), then what it stopped.
+    if (fault.link.kind != LinkError::None && fault.link.kind != LinkError::ShortRead)
+        emit log(readerProblem(fault.link));
     if (fault.kind == FaultKind::CommandFailed)
         deviceFailed(t("The reader did not accept a command: the cartridge was not identified."));
     else
@@ -346,6 +349,9 @@ void DumpThread::dumpAndSave()
 void DumpThread::reportFault(const DumpJob &job)
 {
     const DeviceFault &f = job.fault();
+    if ((f.kind == FaultKind::CommandFailed || f.kind == FaultKind::ReadFailed) && f.link.kind != LinkError::None &&
+        f.link.kind != LinkError::ShortRead)
+        emit log(readerProblem(f.link));
     const QString at = hex(f.imageOffset);
     switch (f.kind) {
     case FaultKind::CommandFailed:

@@ -327,7 +327,11 @@ void TestFaults::identifyThatFailsPresetsNothing()
                                               : "The reader did not accept a command: the cartridge was not identified.";
     QVERIFY2(run.log.last().startsWith(why), qPrintable(run.log.join(" | ")));
     // No reader: "Can not open dump device." and why.
-    QCOMPARE(run.log.size(), fault == NoReader ? 2 : fault == ReaderBusy ? 1 : kDeviceLines.size() + 1);
+    // A failed command or read: the link's own reason ("The reader can not be used (Input/output
+    // error).") before what failed.
+    QCOMPARE(run.log.size(), fault == NoReader ? 2 : fault == ReaderBusy ? 1 : kDeviceLines.size() + 2);
+    if (fault != NoReader && fault != ReaderBusy)
+        QVERIFY2(run.log[run.log.size() - 2].startsWith("The reader "), qPrintable(run.log.join(" | ")));
 }
 
 QTEST_GUILESS_MAIN(TestFaults)
