@@ -201,6 +201,7 @@ private slots:
     void filesBesideTheImage();
     void aHoldThatCannotBeTakenStopsTheRun();
     void namesAreShownSafely();
+    void aReaderClosedToThisUserIsNotCalledAbsent();
 
 private:
     QString noReader() const { return tmp.filePath("no-reader"); }
@@ -937,6 +938,27 @@ void TestCli::namesAreShownSafely()
     QVERIFY(!all.contains(QChar(0x1b)) && !all.contains(QChar(0x202E)));
     const QStringList report = QString::fromUtf8(readFile(work + "/" + name + ".txt")).split('\n');
     QVERIFY2(report.contains("Image:           " + shown), qPrintable(report.join('\n')));
+}
+
+// A reader that is there but closed to this user (another user's mount) says "permission
+// denied", not "no reader found".
+void TestCli::aReaderClosedToThisUserIsNotCalledAbsent()
+{
+    if (!canMount())
+        QSKIP("No /dev/fuse or no fusermount3 here: carvex-sim cannot be mounted.");
+    if (::geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty())
+        QSKIP("Another user's process needs root and setpriv here.");
+    for (const QString &d : {tmp.path(), work})
+        QVERIFY(QFile::setPermissions(d, QFile::permissions(d) | QFile::ExeOther | QFile::ReadOther));
+    Mount m(work, "gb", gbImage(sim::Board::GbMbc5, 0x40000, "CLI CLOSED"));
+    QVERIFY2(m.ready(), "carvex-sim did not mount");
+    QProcess p;
+    p.setProcessEnvironment(cliEnvironment(noReader()));
+    p.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", kCli, "info", "--console", "gb", "--device",
+                        m.dir()});
+    const Run r = finish(p);
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.err, QString("carvex-cli: the reader can not be opened: permission denied (Permission denied)\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
