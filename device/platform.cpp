@@ -46,10 +46,12 @@ bool Platform::describeFolder(const std::string &dir, Volume &out)
     return true;
 }
 
-long long Platform::replaceFile(const std::string &path, const void *buffer, std::size_t length)
+long long Platform::replaceFile(const std::string &path, const void *buffer, std::size_t length, bool)
 {
     return writeFile(path, buffer, length);
 }
+
+long long Platform::probeFolder(const std::string &, const std::vector<std::string> &) { return 0; }
 
 std::unique_ptr<Reservation> Platform::reserve(const std::string &root, int &error)
 {

@@ -129,7 +129,7 @@ class TestFaults : public QObject {
     QTemporaryDir tmp;
 
 private slots:
-    void init() { reset_device(); }
+    void init() { default_device_link().reset(); }
     void dumpThatFailsWritesNothing_data();
     void dumpThatFailsWritesNothing();
     void identifyThatFailsPresetsNothing_data();
@@ -192,8 +192,8 @@ void TestFaults::dumpThatFailsWritesNothing()
     // Another operation holds the reader.
     ReaderHold other;
     if (fault == ReaderBusy) {
-        QVERIFY(find_device());
-        other = reserve_device();
+        QVERIFY(default_device_link().find());
+        other = default_device_link().reserve();
         QVERIFY(other.held());
     }
 
@@ -275,8 +275,8 @@ void TestFaults::identifyThatFailsPresetsNothing()
     s.reader().setFaults(f);
     ReaderHold other;
     if (fault == ReaderBusy) {
-        QVERIFY(find_device());
-        other = reserve_device();
+        QVERIFY(default_device_link().find());
+        other = default_device_link().reserve();
         QVERIFY(other.held());
     }
 

@@ -12,10 +12,10 @@ namespace {
 int pipeEnds[2] = {-1, -1};
 struct sigaction previousInt, previousTerm;
 
-extern "C" void onSignal(int)
+extern "C" void onSignal(int signal)
 {
     const int saved = errno;
-    const char byte = 1;
+    const char byte = char(signal);
     // A full pipe already holds enough interrupts to be noticed.
     (void)!::write(pipeEnds[1], &byte, 1);
     errno = saved;
@@ -57,5 +57,5 @@ void InterruptNotifier::drain()
     ssize_t n;
     while ((n = ::read(pipeEnds[0], bytes, sizeof bytes)) > 0)
         for (ssize_t i = 0; i < n; ++i)
-            emit interrupted();
+            emit interrupted(int(bytes[i]));
 }

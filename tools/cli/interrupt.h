@@ -16,7 +16,7 @@ public:
     bool installed() const { return notifier_ != nullptr; }
 
 signals:
-    void interrupted(); // once per signal received
+    void interrupted(int signal); // once per signal received: SIGINT or SIGTERM
 
 private:
     void drain();
