@@ -485,6 +485,9 @@ long long Win32Platform::readDirect(const std::string &path, void *buffer, std::
 
 namespace {
 
+const wchar_t kTemporaryPrefix[] = L".carvex-";
+const wchar_t kTemporarySuffix[] = L".part";
+
 std::wstring folderOf(const std::wstring &path)
 {
     const std::size_t slash = path.find_last_of(L"\\/");
@@ -510,7 +513,33 @@ std::wstring temporaryName(const std::wstring &folder)
     for (int i = 0; i < 16; ++i)
         suffix[i] = L"0123456789abcdef"[(n >> (60 - 4 * i)) & 0xF];
     suffix[16] = 0;
-    return withSeparator(folder) + L".carvex-" + suffix + L".part";
+    return withSeparator(folder) + kTemporaryPrefix + suffix + kTemporarySuffix;
+}
+
+bool isTemporaryName(const std::wstring &name)
+{
+    const std::size_t prefix = std::wcslen(kTemporaryPrefix), suffix = std::wcslen(kTemporarySuffix);
+    if (name.size() != prefix + 16 + suffix || name.compare(0, prefix, kTemporaryPrefix) != 0 ||
+        name.compare(prefix + 16, suffix, kTemporarySuffix) != 0)
+        return false;
+    return std::all_of(name.begin() + long(prefix), name.begin() + long(prefix + 16),
+                       [](wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'); });
+}
+
+// Removes the temporaries of saves that were killed. A save in progress keeps its own open
+// without sharing it, so the system refuses to remove that one.
+void removeStaleTemporaries(const std::wstring &folder)
+{
+    WIN32_FIND_DATAW entry;
+    HANDLE find = ::FindFirstFileW((withSeparator(folder) + kTemporaryPrefix + L"*" + kTemporarySuffix).c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (!(entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+            isTemporaryName(entry.cFileName))
+            ::DeleteFileW((withSeparator(folder) + entry.cFileName).c_str());
+    } while (::FindNextFileW(find, &entry));
+    ::FindClose(find);
 }
 
 } // namespace
@@ -523,20 +552,31 @@ long long Win32Platform::writeFile(const std::string &path, const void *buffer, 
     std::wstring wide;
     if (!widen(path, wide))
         return -ENOENT;
-    // Never a folder, and never through a link: the reader's command file is a plain file of its
-    // own drive, and a link there could send the bytes anywhere.
-    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-        return kNotAFile;
-    HANDLE h = config_.calls.createFile(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    // Opened as it stands (a link is not followed), and emptied only once it is known to be a
+    // plain file: the reader's command file lies on its own drive, and a link there could send
+    // the bytes anywhere.
+    HANDLE h = config_.calls.createFile(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH | FILE_FLAG_OPEN_REPARSE_POINT,
                                         nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return fail(::GetLastError());
-    if (::GetFileType(h) != FILE_TYPE_DISK) {
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return kNotAFile;
+        return fail(error);
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
         closeQuietly(h);
         return kNotAFile;
+    }
+    LARGE_INTEGER zero;
+    zero.QuadPart = 0;
+    if (!::SetFilePointerEx(h, zero, nullptr, FILE_BEGIN) || !::SetEndOfFile(h)) {
+        const long long code = fail(::GetLastError());
+        closeQuietly(h);
+        return code;
     }
     const auto *src = static_cast<const std::uint8_t *>(buffer);
     std::size_t done = 0;
@@ -565,7 +605,8 @@ long long Win32Platform::writeFile(const std::string &path, const void *buffer, 
     return (long long)length;
 }
 
-long long Win32Platform::replaceFile(const std::string &path, const void *buffer, std::size_t length)
+long long Win32Platform::replaceFile(const std::string &path, const void *buffer, std::size_t length,
+                                     bool followLink)
 {
     note_system_message(0, {});
     if (!buffer && length)
@@ -578,26 +619,34 @@ long long Win32Platform::replaceFile(const std::string &path, const void *buffer
         // Never swap a folder for a file.
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
             return kNotAFile;
+        const bool link = attributes & FILE_ATTRIBUTE_REPARSE_POINT;
+        if (link && !followLink)
+            return kNotAFile;
         // Through a link the file it names is replaced; the link stays.
         HANDLE existing = config_.calls.createFile(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (existing == INVALID_HANDLE_VALUE)
-            return fail(::GetLastError());
-        const DWORD type = ::GetFileType(existing);
+        if (existing == INVALID_HANDLE_VALUE) {
+            const DWORD error = ::GetLastError();
+            // A link to nothing: where it points is not ours to create.
+            return link ? -ENOENT : fail(error);
+        }
+        BY_HANDLE_FILE_INFORMATION info;
+        const bool plain = ::GetFileType(existing) == FILE_TYPE_DISK && ::GetFileInformationByHandle(existing, &info) &&
+                           !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
         std::wstring resolved;
-        if (type == FILE_TYPE_DISK && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-            wchar_t name[32768];
-            const DWORD n = ::GetFinalPathNameByHandleW(existing, name, 32768, FILE_NAME_NORMALIZED);
-            if (n == 0 || n >= 32768) {
+        if (plain && link) {
+            std::vector<wchar_t> name(32768);
+            const DWORD n = ::GetFinalPathNameByHandleW(existing, name.data(), DWORD(name.size()), FILE_NAME_NORMALIZED);
+            if (n == 0 || n >= name.size()) {
                 const long long code = fail(::GetLastError());
                 closeQuietly(existing);
                 return code;
             }
-            resolved.assign(name, n);
+            resolved.assign(name.data(), n);
         }
         closeQuietly(existing);
-        if (type != FILE_TYPE_DISK)
-            return kNotAFile; // a device name such as NUL or COM1
+        if (!plain)
+            return kNotAFile; // a device name such as NUL or COM1, or a link to a folder
         if (!resolved.empty())
             target = resolved;
     } else {
@@ -606,6 +655,7 @@ long long Win32Platform::replaceFile(const std::string &path, const void *buffer
             return fail(error);
     }
     const std::wstring folder = folderOf(target);
+    removeStaleTemporaries(folder);
 
     std::wstring temporary;
     HANDLE h = INVALID_HANDLE_VALUE;
@@ -646,6 +696,44 @@ long long Win32Platform::replaceFile(const std::string &path, const void *buffer
         return code;
     }
     return (long long)length;
+}
+
+long long Win32Platform::probeFolder(const std::string &dir, const std::vector<std::string> &names)
+{
+    note_system_message(0, {});
+    std::wstring folder;
+    if (!widen(dir, folder) || folder.empty())
+        return -ENOENT;
+    const wchar_t letter = driveLetterOf(folder);
+    if (letter)
+        folder = driveRoot(letter);
+    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return fail(::GetLastError());
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return -ENOTDIR;
+    wchar_t volumePath[MAX_PATH + 1] = {};
+    DWORD longest = 255;
+    if (::GetVolumePathNameW(folder.c_str(), volumePath, MAX_PATH + 1))
+        config_.calls.getVolumeInformation(volumePath, nullptr, 0, nullptr, &longest, nullptr, nullptr, 0);
+    for (const std::string &name : names) {
+        std::wstring wide;
+        if (!widen(name, wide) || wide.empty())
+            return -EINVAL;
+        if (wide.size() > longest)
+            return -ENAMETOOLONG;
+        // Characters no Windows file name may hold.
+        if (wide.find_first_of(L"<>:\"/\\|?*") != std::wstring::npos ||
+            std::any_of(wide.begin(), wide.end(), [](wchar_t c) { return c < 32; }))
+            return -EINVAL;
+    }
+    const std::wstring probe = temporaryName(folder);
+    HANDLE h = config_.calls.createFile(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return fail(::GetLastError());
+    config_.calls.closeHandle(h);
+    return 0;
 }
 
 // --- holding a reader ---

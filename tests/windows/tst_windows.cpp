@@ -441,7 +441,46 @@ TEST_CASE(saves_replace_the_file_whole_or_leave_the_earlier_one)
         CHECK_ROW(readAll(path) == earlier, row.call);
         CHECK_ROW(filesIn(folder) == std::vector<std::string>{"dump.sfc"}, row.call);
     }
+
+    // The temporary of a killed save goes with the next save into that folder; a live save's
+    // own (open, not shared) stays.
+    const std::string stale = folder + "\\.carvex-0123456789abcdef.part";
+    const std::string live = folder + "\\.carvex-fedcba9876543210.part";
+    REQUIRE(writeAll(stale, "x") && writeAll(live, "y"));
+    HANDLE held = ::CreateFileA(live.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    CHECK(held != INVALID_HANDLE_VALUE);
+    CHECK(save_file(path, later.data(), later.size()).ok());
+    std::vector<std::string> left = filesIn(folder);
+    std::sort(left.begin(), left.end());
+    CHECK((left == std::vector<std::string>{".carvex-fedcba9876543210.part", "dump.sfc"}));
+    ::CloseHandle(held);
+    ::DeleteFileA(live.c_str());
     ::DeleteFileA(path.c_str());
+}
+
+TEST_CASE(a_folder_is_tried_before_the_first_read)
+{
+    const std::string folder = env("CARVEX_TEST_SCRATCH");
+    REQUIRE(writeAll(folder + "\\file", "f"));
+    struct Row {
+        std::string dir, name;
+        LinkError kind;
+        int error;
+    };
+    const Row rows[] = {
+        {folder, "dump.sfc", LinkError::None, 0},
+        {folder.substr(0, 2), "dump.sfc", LinkError::None, 0}, // a drive letter alone
+        {folder, std::string(300, 'n'), LinkError::WriteError, ENAMETOOLONG},
+        {folder, "what?.sfc", LinkError::WriteError, EINVAL},
+        {folder + "\\missing", "dump.sfc", LinkError::Absent, ENOENT},
+        {folder + "\\file", "dump.sfc", LinkError::Absent, ENOTDIR},
+    };
+    for (const Row &row : rows) {
+        const LinkResult r = try_save_in(row.dir, {row.name});
+        CHECK_ROW(r.kind == row.kind && r.error == row.error, row.dir + " " + row.name.substr(0, 12) + ": " + r.text());
+    }
+    CHECK(filesIn(folder) == std::vector<std::string>{"file"}); // nothing left behind
+    ::DeleteFileA((folder + "\\file").c_str());
 }
 
 // --- the system calls' arguments ---
@@ -498,6 +537,9 @@ TEST_CASE(writes_go_through_and_are_flushed_before_they_count)
     REQUIRE(!seen.openFlags.empty());
     CHECK(seen.openFlags.back() & FILE_FLAG_WRITE_THROUGH);
     CHECK((seen.order == std::vector<std::string>{"write", "flush", "close"}));
+
+    // Never into a folder.
+    CHECK(backend.writeFile(env("CARVEX_TEST_SCRATCH"), start.data(), kSectorSize) == platform::kNotAFile);
 
     // A command the reader's drive did not take is not sent.
     seen.fails["flush"] = ERROR_WRITE_FAULT;
