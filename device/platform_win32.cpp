@@ -34,7 +34,7 @@ namespace platform {
 
 namespace {
 
-constexpr const char *kDeviceDirsVariable = "CARVEX_DEVICE";
+constexpr const wchar_t *kDeviceDirsVariable = L"CARVEX_DEVICE";
 constexpr DWORD kFallbackSector = 512;
 constexpr std::size_t kBouncePiece = 1u << 20;  // largest bounce buffer per read
 constexpr DWORD kLargestCall = 1u << 30;         // largest single ReadFile or WriteFile
@@ -184,7 +184,7 @@ OVERLAPPED at(std::uint64_t position)
 std::vector<std::string> deviceDirsFromEnvironment(bool &set)
 {
     std::vector<std::string> dirs;
-    const wchar_t *value = ::_wgetenv(L"CARVEX_DEVICE");
+    const wchar_t *value = ::_wgetenv(kDeviceDirsVariable);
     set = value != nullptr;
     if (!value)
         return dirs;
@@ -199,7 +199,6 @@ std::vector<std::string> deviceDirsFromEnvironment(bool &set)
             dirs.push_back(narrow(all.data() + start, end - start));
         start = end + 1;
     }
-    (void)kDeviceDirsVariable;
     return dirs;
 }
 

@@ -271,6 +271,17 @@ TEST_CASE(discovery_finds_the_reader_on_its_removable_letter_and_skips_the_other
         const LinkResult r = byName.find();
         CHECK_ROW(r.ok() && byName.info().identityText() == kIdentity, named + ": " + r.text());
     }
+    // Folders named in CARVEX_DEVICE, separated by ';', are the only candidates, in their order.
+    ::_putenv_s("CARVEX_DEVICE", (env("CARVEX_TEST_EMPTY") + ";;" + env("CARVEX_TEST_MOUNT")).c_str());
+    std::vector<std::string> named;
+    for (const platform::Volume &v : backend.volumes())
+        named.push_back(v.root);
+    CHECK((named == std::vector<std::string>{env("CARVEX_TEST_EMPTY"), env("CARVEX_TEST_MOUNT")}));
+    DeviceLink fromEnvironment(&backend);
+    CHECK(fromEnvironment.find().ok() && fromEnvironment.info().root == env("CARVEX_TEST_MOUNT"));
+    ::_putenv_s("CARVEX_DEVICE", "");
+    CHECK(std::getenv("CARVEX_DEVICE") == nullptr);
+
     DeviceLink nowhere(&backend);
     nowhere.useFolders({env("CARVEX_TEST_EMPTY")});
     CHECK(nowhere.find().kind == LinkError::Absent);
