@@ -93,7 +93,7 @@ Case caseOf(ConsoleCode code)
 QStringList linesFor(Fault fault)
 {
     switch (fault) {
-    case NoReader: return {"Can not open dump device."};
+    case NoReader: return {"No reader found: connect the Carvex reader and check that its drive is mounted."};
     case PulledOut:
         return {"Reading the cartridge failed at image offset 0x",
                 "The reader did not accept a command at image offset 0x"};
@@ -286,12 +286,13 @@ void TestFaults::identifyThatFailsPresetsNothing()
 
     QVERIFY2(run.presets.isEmpty(), qPrintable(run.presets.join(", ")));
     QVERIFY(run.errors.isEmpty());
-    const QString why = fault == NoReader     ? "Can not open dump device."
+    const QString why = fault == NoReader     ? "No reader found: connect the Carvex reader"
                         : fault == ReaderBusy ? "The reader is busy with another operation"
                         : fault == ReadError  ? "Reading the cartridge failed at window offset 0x"
                                               : "The reader did not accept a command: the cartridge was not identified.";
     QVERIFY2(run.log.last().startsWith(why), qPrintable(run.log.join(" | ")));
-    QCOMPARE(run.log.size(), fault == NoReader || fault == ReaderBusy ? 1 : kDeviceLines.size() + 1);
+    // No reader: "Can not open dump device." and why.
+    QCOMPARE(run.log.size(), fault == NoReader ? 2 : fault == ReaderBusy ? 1 : kDeviceLines.size() + 1);
 }
 
 QTEST_GUILESS_MAIN(TestFaults)
