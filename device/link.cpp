@@ -28,19 +28,32 @@ constexpr std::array<std::uint16_t, 256> makeCrcTable()
 }
 constexpr std::array<std::uint16_t, 256> kCrcTable = makeCrcTable();
 
+LinkResult classifyErrno(int error, LinkError fallback);
+
 // What an errno value says about the file, whichever way it was used; `fallback` otherwise.
 LinkResult classify(long long code, LinkError fallback)
 {
     if (code == platform::kNotAFile)
         return LinkResult::failed(LinkError::NotAFile);
     const int error = code < 0 ? int(-code) : EIO;
+    LinkResult result = classifyErrno(error, fallback);
+    result.message = platform::take_system_message(error);
+    return result;
+}
+
+LinkResult classifyErrno(int error, LinkError fallback)
+{
     switch (error) {
     case ENOENT:
     case ENOTDIR:
     case ENODEV:
     case ENXIO:
+#ifdef ENOMEDIUM
     case ENOMEDIUM:
+#endif
+#ifdef ESTALE
     case ESTALE:
+#endif
     case ENOTCONN: // a FUSE mount whose file system has gone
         return LinkResult::failed(LinkError::Absent, error);
     case EACCES:
@@ -50,7 +63,9 @@ LinkResult classify(long long code, LinkError fallback)
     case EISDIR:
         return LinkResult::failed(LinkError::NotAFile, error);
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
     case EFBIG:
         return LinkResult::failed(LinkError::NoSpace, error);
     default:
@@ -80,7 +95,7 @@ std::string LinkResult::text() const
     }
     std::string out = what;
     if (error != 0)
-        out += std::string(" (") + std::strerror(error) + ")";
+        out += " (" + (message.empty() ? std::string(std::strerror(error)) : message) + ")";
     return out;
 }
 
@@ -397,5 +412,9 @@ std::string device_path(const std::string &root, const char *name)
 {
     if (root.empty())
         return {};
+#ifdef _WIN32
+    if (root.back() == '\\')
+        return root + name;
+#endif
     return root.back() == '/' ? root + name : root + "/" + name;
 }

@@ -39,9 +39,13 @@ enum class LinkError {
 };
 
 struct LinkResult {
+    LinkResult() = default;
+    LinkResult(LinkError kind_, int error_ = 0, std::size_t bytes_ = 0) : kind(kind_), error(error_), bytes(bytes_) {}
+
     LinkError kind = LinkError::None;
     int error = 0;         // errno value; 0 when the operating system reported none
     std::size_t bytes = 0; // bytes moved: all of them on success, what arrived on a ShortRead
+    std::string message;   // the system's own words for `error` where it has them; else ""
 
     bool ok() const { return kind == LinkError::None; }
     explicit operator bool() const { return ok(); }

@@ -65,6 +65,27 @@ std::unique_ptr<Reservation> Platform::reserve(const std::string &root, int &err
     return std::make_unique<ProcessReservation>(root);
 }
 
+namespace {
+struct SystemMessage {
+    int error = 0;
+    std::string text;
+};
+thread_local SystemMessage lastMessage;
+} // namespace
+
+void note_system_message(int error, std::string message)
+{
+    lastMessage.error = error;
+    lastMessage.text = std::move(message);
+}
+
+std::string take_system_message(int error)
+{
+    SystemMessage taken = std::move(lastMessage);
+    lastMessage = SystemMessage();
+    return taken.error == error && error != 0 ? taken.text : std::string();
+}
+
 Platform &current()
 {
     Platform *backend = installed.load(std::memory_order_acquire);

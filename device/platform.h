@@ -1,6 +1,6 @@
 #pragma once
 // The few operating-system services the device link needs, behind a small interface so that
-// the link can run on Linux, on Windows later, and against the simulated reader in tests.
+// the link can run on Linux, on Windows, and against the simulated reader in tests.
 //
 // A backend answers these questions:
 //   - which volumes could be the reader, in a stable order, removable or not, with label and root;
@@ -84,6 +84,13 @@ public:
     // default holds it within this process only.
     virtual std::unique_ptr<Reservation> reserve(const std::string &root, int &error);
 };
+
+// The system's own words for a failure. A backend whose system has error codes of its own
+// (Win32) notes the message of the call that failed, on the calling thread, before it returns
+// the errno value it maps to; take_system_message() hands it out once, and only for that errno
+// value. "" when none was noted: the errno value's own text stands then.
+void note_system_message(int error, std::string message);
+std::string take_system_message(int error);
 
 // The backend in use: the operating system's by default.
 Platform &current();

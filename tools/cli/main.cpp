@@ -91,6 +91,12 @@ std::string absolutePath(const QByteArray &path)
     const std::string p(path.constData(), std::size_t(path.size()));
     if (p.empty() || p[0] == '/')
         return p;
+#ifdef _WIN32
+    // A drive ("E:", which the device layer takes for the drive's root), a path on a drive, a
+    // share ("\\server\share") or a path from the current drive's root stands as typed.
+    if ((p.size() >= 2 && p[1] == ':') || p[0] == '\\')
+        return p;
+#endif
     char cwd[PATH_MAX];
     if (!::getcwd(cwd, sizeof cwd))
         return p;
