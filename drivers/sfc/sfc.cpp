@@ -177,7 +177,7 @@ ConsoleDescriptor sfc_console()
     c.title = "SFC/SNES";
     c.icon = ":/images/sfc.png";
     c.extension = "sfc";
-    c.filter = QT_TRANSLATE_NOOP("TabGui", "SFC Rom (*.sfc)");
+    c.filter = QT_TRANSLATE_NOOP("TabGui", "SFC Rom (*.sfc *.smc)");
     c.fields[MmcField] = {caption::kMmc, sfc_mapper_options()};
     c.fields[RomSizeField] = {caption::kRomSize, kRomSizes};
     c.fields[RamTypeField] = unusedField();

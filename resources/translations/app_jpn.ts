@@ -117,8 +117,8 @@
         <translation>SMS ROM ファイル (*.sms)</translation>
     </message>
     <message>
-        <source>SFC Rom (*.sfc)</source>
-        <translation>SFC ROM ファイル (*.sfc)</translation>
+        <source>SFC Rom (*.sfc *.smc)</source>
+        <translation>SFC ROM ファイル (*.sfc *.smc)</translation>
     </message>
     <message>
         <source>GB Rom (*.gb);;GBC Rom (*.gbc)</source>
@@ -129,12 +129,12 @@
         <translation>GBA ROM ファイル (*.gba)</translation>
     </message>
     <message>
-        <source>MSX Rom (*.rom)</source>
-        <translation>MSX ROM ファイル (*.rom)</translation>
+        <source>MSX Rom (*.rom *.mx1 *.mx2)</source>
+        <translation>MSX ROM ファイル (*.rom *.mx1 *.mx2)</translation>
     </message>
     <message>
-        <source>MD Rom (*.md)</source>
-        <translation>MD ROM ファイル (*.md)</translation>
+        <source>MD Rom (*.md *.bin *.gen)</source>
+        <translation>MD ROM ファイル (*.md *.bin *.gen)</translation>
     </message>
     <message>
         <source>&amp;Info</source>
