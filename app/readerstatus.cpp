@@ -66,7 +66,7 @@ ReaderStatus::ReaderStatus(UDisks *disks, QWidget *parent)
     line->setObjectName(QStringLiteral("readerStatusLine"));
     line->setTextFormat(Qt::PlainText);
     line->setTextInteractionFlags(Qt::TextSelectableByMouse); // the commands in it can be copied
-    mountButton = new QPushButton(tr("&Mount the Reader"), this);
+    mountButton = new QPushButton(tr("M&ount the Reader"), this);
     mountButton->setObjectName(QStringLiteral("mountButton"));
     mountButton->setToolTip(tr("Mounts the USB drive that could be the reader, as the desktop does."));
     ejectButton = new QPushButton(tr("E&ject"), this);
