@@ -66,6 +66,7 @@ ReaderStatus::ReaderStatus(UDisks *disks, QWidget *parent)
     line->setObjectName(QStringLiteral("readerStatusLine"));
     line->setTextFormat(Qt::PlainText);
     line->setTextInteractionFlags(Qt::TextSelectableByMouse); // the commands in it can be copied
+    line->setWordWrap(true); // a long line takes two, never widens the window
     mountButton = new QPushButton(tr("M&ount the Reader"), this);
     mountButton->setObjectName(QStringLiteral("mountButton"));
     mountButton->setToolTip(tr("Mounts the USB drive that could be the reader, as the desktop does."));

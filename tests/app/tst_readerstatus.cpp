@@ -8,10 +8,12 @@
 #include "app/tabgui.h"
 #include "tests/simmount.h"
 
+#include "sim/reader.h"
 #include "sim/testroms.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <atomic>
@@ -31,6 +33,7 @@ private slots:
     void looksWaitWhileAnOperationRuns();
     void lineForEachState_data();
     void lineForEachState();
+    void screenshots();
 };
 
 void TestReaderStatus::followsTheReaderMountedAndUnmounted()
@@ -132,6 +135,45 @@ void TestReaderStatus::lineForEachState()
     state.label = label;
     state.firmware = firmware;
     QCOMPARE(ReaderStatus::describe(state, disks, offer), expected);
+}
+
+// Pictures of the window with and without a reader, in English and in Japanese.
+void TestReaderStatus::screenshots()
+{
+    const QString dir = qEnvironmentVariable("CARVEX_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("Set CARVEX_SCREENSHOT_DIR to a folder to save pictures of the status line");
+    QTemporaryDir empty;
+    qputenv("CARVEX_DEVICE", empty.path().toLocal8Bit());
+    auto shoot = [&](const QString &prefix) {
+        {
+            TabDialog window;
+            window.resize(900, 600);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            auto *status = window.findChild<ReaderStatus *>();
+            QTRY_VERIFY(status->looks() >= 1);
+            QTest::qWait(100);
+            QVERIFY(window.grab().save(dir + QStringLiteral("/") + prefix + QStringLiteral("status-no-reader.png")));
+        }
+        const auto image = sim::testrom::gb_image(sim::Board::GbMbc5, 0x40000, "STATUS");
+        sim::ScopedSimReader reader({sim::Console::GameBoy, sim::Board::GbMbc5, image}, "/media/user/CARVEX");
+        TabDialog window;
+        window.resize(900, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *status = window.findChild<ReaderStatus *>();
+        QTRY_VERIFY(status->state().found);
+        QTest::qWait(100);
+        QVERIFY(window.grab().save(dir + QStringLiteral("/") + prefix + QStringLiteral("status-reader.png")));
+    };
+    shoot(QString());
+    QTranslator japanese;
+    QVERIFY(japanese.load(QStringLiteral(CARVEX_QM_FILE)));
+    QCoreApplication::installTranslator(&japanese);
+    shoot(QStringLiteral("jpn-"));
+    QCoreApplication::removeTranslator(&japanese);
+    qunsetenv("CARVEX_DEVICE");
 }
 
 QTEST_MAIN(TestReaderStatus)
