@@ -53,7 +53,7 @@ struct ReaderStatus::Relay {
         const ReaderState state = look ? look() : lookWithTheDeviceLink();
         std::lock_guard<std::mutex> lock(mutex);
         if (target)
-            QMetaObject::invokeMethod(target.data(), [t = target, state] { if (t) t->show(state); },
+            QMetaObject::invokeMethod(target.data(), [t = target, state] { if (t) t->showState(state); },
                                       Qt::QueuedConnection);
     }
 };
@@ -125,7 +125,7 @@ QString ReaderStatus::describe(const ReaderState &state, bool disks, const QStri
               "mount /dev/sdX1 /mnt), or name its folder with CARVEX_DEVICE=/path/to/mount.");
 }
 
-void ReaderStatus::show(const ReaderState &state)
+void ReaderStatus::showState(const ReaderState &state)
 {
     ++lookCount;
     looked = true;

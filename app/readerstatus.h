@@ -69,7 +69,7 @@ signals:
 
 private:
     struct Relay;
-    void show(const ReaderState &state);
+    void showState(const ReaderState &state);
     void updateOffers();
     void mountPressed();
     void ejectPressed();

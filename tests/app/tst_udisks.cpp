@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTranslator>
 #include <QtTest>
 
 #include <atomic>
@@ -53,6 +54,7 @@ private slots:
     void withoutTheServiceNothingHappens();
     void statusLineOffersMountThenEject();
     void statusLineWithoutTheServiceSaysHowToMountByHand();
+    void screenshots();
 };
 
 void TestUDisks::init()
@@ -207,6 +209,52 @@ void TestUDisks::statusLineWithoutTheServiceSaysHowToMountByHand()
     QVERIFY2(status.text().contains("mount /dev/sdX1"), qPrintable(status.text()));
     QVERIFY(status.findChild<QPushButton *>("mountButton")->isHidden());
     QVERIFY(status.findChild<QPushButton *>("ejectButton")->isHidden());
+}
+
+// Pictures of the status line offering to mount the reader, then to eject it, in English and in
+// Japanese.
+void TestUDisks::screenshots()
+{
+    const QString dir = qEnvironmentVariable("CARVEX_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("Set CARVEX_SCREENSHOT_DIR to a folder to save pictures of the status line");
+    PrivateBus bus;
+    QVERIFY(bus.ready());
+    QVERIFY(bus.start(kService, kTemplate));
+    UDisks disks(bus.connection());
+    std::atomic<bool> mountedNow{false};
+    const LookHook hook([&] {
+        ReaderState s;
+        s.found = mountedNow;
+        s.root = QStringLiteral("/media/user/CARVEX");
+        s.label = QStringLiteral("CARVEX");
+        s.firmware = QStringLiteral("GEN_PCB02_FW310");
+        return s;
+    });
+    QTranslator japanese;
+    QVERIFY(japanese.load(QStringLiteral(CARVEX_QM_FILE)));
+    for (const QString prefix : {QString(), QStringLiteral("jpn-")}) {
+        if (!prefix.isEmpty())
+            QCoreApplication::installTranslator(&japanese);
+        mountedNow = false;
+        ReaderStatus status(&disks);
+        status.resize(900, 40);
+        status.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&status));
+        QTRY_VERIFY(!status.findChild<QPushButton *>("mountButton")->isHidden());
+        QVERIFY(status.grab().save(dir + "/" + prefix + "status-mount-offer.png"));
+        QSignalSpy finished(&disks, &UDisks::finished);
+        mountedNow = true;
+        status.findChild<QPushButton *>("mountButton")->click();
+        QVERIFY(finished.wait(30000));
+        QTRY_VERIFY(!status.findChild<QPushButton *>("ejectButton")->isHidden());
+        QVERIFY(status.grab().save(dir + "/" + prefix + "status-eject.png"));
+        mountedNow = false;
+        status.findChild<QPushButton *>("ejectButton")->click();
+        QVERIFY(finished.wait(30000));
+        QTRY_VERIFY(!status.state().found);
+    }
+    QCoreApplication::removeTranslator(&japanese);
 }
 
 QTEST_MAIN(TestUDisks)
