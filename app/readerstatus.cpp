@@ -58,7 +58,7 @@ struct ReaderStatus::Relay {
     }
 };
 
-ReaderStatus::ReaderStatus(UDisks *disks, QWidget *parent)
+ReaderStatus::ReaderStatus(UDisks *disks, QWidget *parent, const QString &mountTable)
     : QWidget(parent), disks(disks), relay(std::make_shared<Relay>())
 {
     setObjectName(QStringLiteral("readerStatus"));
@@ -94,7 +94,7 @@ ReaderStatus::ReaderStatus(UDisks *disks, QWidget *parent)
 
     relay->target = this;
     std::shared_ptr<Relay> r = relay;
-    watch = std::make_unique<MountWatch>([r] { r->changed(); });
+    watch = std::make_unique<MountWatch>([r] { r->changed(); }, mountTable.toStdString());
 }
 
 ReaderStatus::~ReaderStatus()

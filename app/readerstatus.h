@@ -35,8 +35,10 @@ struct ReaderState {
 class ReaderStatus : public QWidget {
     Q_OBJECT
 public:
-    // `disks`: the disk service, or nullptr for none (not owned).
-    explicit ReaderStatus(UDisks *disks, QWidget *parent = nullptr);
+    // `disks`: the disk service, or nullptr for none (not owned). `mountTable`: the file whose
+    // changes are followed.
+    explicit ReaderStatus(UDisks *disks, QWidget *parent = nullptr,
+                          const QString &mountTable = QStringLiteral("/proc/self/mountinfo"));
     ~ReaderStatus() override;
 
     ReaderState state() const { return current; }

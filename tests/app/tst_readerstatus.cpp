@@ -12,13 +12,37 @@
 #include "sim/testroms.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
 
 #include <atomic>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 namespace {
+// Whether the mount table changed since this was made (the kernel's own signal, read here too).
+class MountTableChanges {
+public:
+    MountTableChanges() : fd(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC))
+    {
+        pollfd p = {fd, POLLPRI, 0};
+        ::poll(&p, 1, 0); // the table as it is now counts as seen
+    }
+    ~MountTableChanges() { ::close(fd); }
+    bool seen() const
+    {
+        pollfd p = {fd, POLLPRI, 0};
+        return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLPRI | POLLERR));
+    }
+
+private:
+    int fd;
+};
+
 // Puts the status line's look back to the device link's when a test ends.
 struct LookHook {
     explicit LookHook(std::function<ReaderState()> look) { ReaderStatus::look = std::move(look); }
@@ -63,10 +87,13 @@ void TestReaderStatus::followsTheReaderMountedAndUnmounted()
         qInfo("the line followed the mount in %lld ms", clock.elapsed());
         QCOMPARE(status->text(), QStringLiteral("Reader CARVEX, firmware GEN_PCB02_FW310, mounted at ") + dir);
 
-        // Nothing changes: nothing is looked at again.
+        // Nothing changes: nothing is looked at again. (Other programs may mount something
+        // meanwhile on this machine: then a look is due, and the check says nothing.)
         const int looks = status->looks();
+        MountTableChanges changes;
         QTest::qWait(1500);
-        QCOMPARE(status->looks(), looks);
+        if (!changes.seen())
+            QCOMPARE(status->looks(), looks);
     } // unmounted here
     clock.start();
     QTRY_VERIFY_WITH_TIMEOUT(!status->state().found, 1000);
@@ -82,7 +109,11 @@ void TestReaderStatus::looksWaitWhileAnOperationRuns()
         ++looks;
         return ReaderState();
     });
-    ReaderStatus status(nullptr);
+    // A quiet mount table of its own: only the test's wakes count as changes.
+    QTemporaryDir tmp;
+    QFile table(tmp.filePath(QStringLiteral("mountinfo")));
+    QVERIFY(table.open(QIODevice::WriteOnly));
+    ReaderStatus status(nullptr, nullptr, table.fileName());
     QTRY_COMPARE(status.looks(), 1);
     status.setBusy(true);
     status.refresh(); // as a change of the mount table does
