@@ -55,7 +55,7 @@ void Desktop::notify(const QString &summary, const QString &body)
     const QString entry = QGuiApplication::desktopFileName(); // also the icon's name
     if (!entry.isEmpty())
         hints.insert(QStringLiteral("desktop-entry"), entry);
-    message << QStringLiteral("Carvex") << uint(0) << entry << summary << body << QStringList() << hints
+    message << QStringLiteral("Carvex") << uint(0) << entry << summary << body.toHtmlEscaped() << QStringList() << hints
             << int(kNotificationMs);
     bus.asyncCall(message, kCallTimeoutMs); // nobody waits for the answer
 }

@@ -19,6 +19,8 @@ public:
     // org.freedesktop.FileManager1), else the folder with the system's handler.
     void showInFolder(const QString &path);
     // A desktop notification (org.freedesktop.Notifications); nothing without the service.
+    // `body` is plain text: markup characters in it (a file name's "<" or "&") are shown as
+    // they are, whether or not the service reads markup.
     void notify(const QString &summary, const QString &body);
 
     // Opens a folder when no file manager answers; replaceable by tests.

@@ -110,13 +110,15 @@ QString ReaderStatus::text() const { return line->text(); }
 
 bool ReaderStatus::following() const { return watch->watching(); }
 
-QString ReaderStatus::describe(const ReaderState &state, bool disks, const QString &offerMount)
+QString ReaderStatus::describe(const ReaderState &state, bool disks, const QString &offerMount, int drives)
 {
     if (state.found) {
         const QString label = state.label.isEmpty() ? tr("(no label)") : state.label;
         const QString firmware = state.firmware.isEmpty() ? tr("unknown") : state.firmware;
         return tr("Reader %1, firmware %2, mounted at %3").arg(label, firmware, state.root);
     }
+    if (!offerMount.isEmpty() && drives > 1)
+        return tr("No reader mounted. %1 USB drives could be the reader: mount the one that is.").arg(drives);
     if (!offerMount.isEmpty())
         return tr("No reader mounted. The USB drive %1 could be the reader: mount it.").arg(offerMount);
     if (disks)
@@ -151,7 +153,9 @@ void ReaderStatus::updateOffers()
     }
     mountMenu->clear();
     for (const DiskVolume &v : candidates) {
-        QAction *a = mountMenu->addAction(v.description() + QStringLiteral(" (") + v.device + QLatin1Char(')'));
+        // A drive's label is the drive's own text: an "&" in it is shown, never a mnemonic.
+        QString text = v.description() + QStringLiteral(" (") + v.device + QLatin1Char(')');
+        QAction *a = mountMenu->addAction(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
         const QString block = v.block;
         connect(a, &QAction::triggered, this, [this, block] {
             acting = true;
@@ -166,12 +170,8 @@ void ReaderStatus::updateOffers()
     ejectButton->setVisible(!ejectBlock.isEmpty());
     ejectButton->setEnabled(!busy && !acting);
 
-    QString offer;
-    if (candidates.size() == 1)
-        offer = candidates.first().description();
-    else if (candidates.size() > 1)
-        offer = tr("%1 (or one of %2 others)").arg(candidates.first().description()).arg(candidates.size() - 1);
-    const QString text = describe(current, service, offer);
+    const QString offer = candidates.isEmpty() ? QString() : candidates.first().description();
+    const QString text = describe(current, service, offer, candidates.size());
     if (text != line->text()) {
         line->setText(text);
         emit changed(text);

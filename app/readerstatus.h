@@ -49,9 +49,9 @@ public:
     // Whether the mount table is followed; false: only start-up and each operation's end look.
     bool following() const;
 
-    // The line for a state. `offerMount`: an unmounted drive that could be the reader, described;
-    // `disks`: whether the disk service is there.
-    static QString describe(const ReaderState &state, bool disks, const QString &offerMount);
+    // The line for a state. `offerMount`: an unmounted drive that could be the reader, described,
+    // and `drives` how many such there are; `disks`: whether the disk service is there.
+    static QString describe(const ReaderState &state, bool disks, const QString &offerMount, int drives = 1);
 
     // How the reader is looked for, on the status line's own thread. Replaceable by tests; by
     // default the device link's discovery, on a link of its own (the workers' stays as it is).

@@ -526,8 +526,8 @@ Carvex リーダー用に無償で提供しています。</translation>
         <translation>リーダーがありません。Carvex リーダーを接続し、ドライブを手動でマウントしてください (root で: mount /dev/sdX1 /mnt)。または CARVEX_DEVICE=/path/to/mount でフォルダーを指定してください。</translation>
     </message>
     <message>
-        <source>%1 (or one of %2 others)</source>
-        <translation>%1 (またはほかの %2 台のいずれか)</translation>
+        <source>No reader mounted. %1 USB drives could be the reader: mount the one that is.</source>
+        <translation>リーダーはマウントされていません。%1 台の USB ドライブのどれかがリーダーかもしれません。リーダーのものをマウントしてください。</translation>
     </message>
     <message>
         <source>The drive is mounted at %1.</source>

@@ -106,10 +106,12 @@ void TestDesktop::notifies()
     QVERIFY(bus.ready());
     QVERIFY(bus.start(kNotifications, QStringLiteral("notification_daemon")));
     Desktop desktop(bus.connection());
-    desktop.notify(QStringLiteral("Dump finished"), QStringLiteral("TETRIS.gb is saved."));
+    // A file name is the user's text: its markup characters are shown, never read as markup.
+    desktop.notify(QStringLiteral("Dump finished"), QStringLiteral("<b>TETRIS</b> & co.gb is saved."));
     QTRY_COMPARE(callsOf(bus, kNotifications, "Notify").size(), 1);
     const QString call = callsOf(bus, kNotifications, "Notify").first();
-    QVERIFY2(call.contains("Dump finished") && call.contains("TETRIS.gb is saved."), qPrintable(call));
+    QVERIFY2(call.contains("Dump finished") && call.contains("&lt;b&gt;TETRIS&lt;/b&gt; &amp; co.gb is saved."),
+             qPrintable(call));
 
     // Without the service the call goes nowhere, quietly.
     Desktop none(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), "none"));

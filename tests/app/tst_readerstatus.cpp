@@ -136,17 +136,21 @@ void TestReaderStatus::lineForEachState_data()
     QTest::addColumn<QString>("firmware");
     QTest::addColumn<bool>("disks");
     QTest::addColumn<QString>("offer");
+    QTest::addColumn<int>("drives");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("reader") << true << "CARVEX" << "GEN_PCB02_FW310" << true << ""
+    QTest::newRow("reader") << true << "CARVEX" << "GEN_PCB02_FW310" << true << "" << 0
                             << "Reader CARVEX, firmware GEN_PCB02_FW310, mounted at /media/u/CARVEX";
-    QTest::newRow("reader without label or firmware text") << true << "" << "" << false << ""
+    QTest::newRow("reader without label or firmware text") << true << "" << "" << false << "" << 0
                                                            << "Reader (no label), firmware unknown, mounted at /media/u/CARVEX";
-    QTest::newRow("a drive to mount") << false << "" << "" << true << "CARVEX, 32 MB"
+    QTest::newRow("a drive to mount") << false << "" << "" << true << "CARVEX, 32 MB" << 1
                                       << "No reader mounted. The USB drive CARVEX, 32 MB could be the reader: mount it.";
-    QTest::newRow("none, the desktop mounts") << false << "" << "" << true << ""
+    QTest::newRow("several drives to mount") << false << "" << "" << true << "CARVEX, 32 MB" << 2
+                                             << "No reader mounted. 2 USB drives could be the reader: mount the one "
+                                                "that is.";
+    QTest::newRow("none, the desktop mounts") << false << "" << "" << true << "" << 0
                                               << "No reader: connect the Carvex reader by USB; its drive is offered "
                                                  "for mounting when it appears.";
-    QTest::newRow("none, mounted by hand") << false << "" << "" << false << ""
+    QTest::newRow("none, mounted by hand") << false << "" << "" << false << "" << 0
                                            << "No reader: connect the Carvex reader and mount its drive by hand (as "
                                               "root: mount /dev/sdX1 /mnt), or name its folder with "
                                               "CARVEX_DEVICE=/path/to/mount.";
@@ -159,13 +163,14 @@ void TestReaderStatus::lineForEachState()
     QFETCH(QString, firmware);
     QFETCH(bool, disks);
     QFETCH(QString, offer);
+    QFETCH(int, drives);
     QFETCH(QString, expected);
     ReaderState state;
     state.found = found;
     state.root = QStringLiteral("/media/u/CARVEX");
     state.label = label;
     state.firmware = firmware;
-    QCOMPARE(ReaderStatus::describe(state, disks, offer), expected);
+    QCOMPARE(ReaderStatus::describe(state, disks, offer, drives), expected);
 }
 
 // Pictures of the window with and without a reader, in English and in Japanese.

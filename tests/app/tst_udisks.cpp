@@ -7,6 +7,7 @@
 #include "privatebus.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTranslator>
@@ -53,6 +54,7 @@ private slots:
     void aRefusedMountSaysWhy();
     void withoutTheServiceNothingHappens();
     void statusLineOffersMountThenEject();
+    void statusLineOffersEveryDriveThatCouldBeTheReader();
     void statusLineWithoutTheServiceSaysHowToMountByHand();
     void screenshots();
 };
@@ -196,6 +198,32 @@ void TestUDisks::statusLineOffersMountThenEject()
     QTRY_VERIFY(!status.state().found);
     QVERIFY2(messages.last().value(0).toString().contains("powered off"), qPrintable(messages.last().value(0).toString()));
     QVERIFY(eject->isHidden());
+}
+
+// Two drives that could be the reader: the button's menu names both, each drive's own text as it
+// stands, and mounts the one chosen.
+void TestUDisks::statusLineOffersEveryDriveThatCouldBeTheReader()
+{
+    PrivateBus bus;
+    QVERIFY(bus.ready());
+    QVERIFY(bus.start(kService, kTemplate, QStringLiteral("{\"second_drive\": true}")));
+    UDisks disks(bus.connection());
+    const LookHook hook([] { return ReaderState(); });
+    ReaderStatus status(&disks);
+    QTRY_VERIFY(status.looks() >= 1);
+    QCOMPARE(status.text(), QStringLiteral("No reader mounted. 2 USB drives could be the reader: mount the one that is."));
+    auto *mount = status.findChild<QPushButton *>("mountButton");
+    QVERIFY(!mount->isHidden() && mount->menu());
+    const QList<QAction *> actions = mount->menu()->actions();
+    QCOMPARE(actions.size(), 2);
+    QCOMPARE(actions[0]->text(), QStringLiteral("CARVEX, 32 MB, Generic Flash Disk (/dev/sdb1)"));
+    QCOMPARE(actions[1]->text(), QStringLiteral("R&&D, 64 MB, Generic Card Reader (/dev/sdd1)"));
+    QSignalSpy finished(&disks, &UDisks::finished);
+    actions[1]->trigger();
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(finished.first().value(2).toString(), QStringLiteral("/media/user/R&D"));
+    QCOMPARE(find(disks.volumes(), "/dev/sdd1")->mountPoints, QStringList{"/media/user/R&D"});
+    QVERIFY(find(disks.volumes(), "/dev/sdb1")->mountPoints.isEmpty());
 }
 
 void TestUDisks::statusLineWithoutTheServiceSaysHowToMountByHand()

@@ -3,7 +3,8 @@
 Three disks: the computer's own (fixed, SATA, mounted), a USB drive that could be the reader
 (removable, FAT, not mounted) and a USB stick that is already mounted. Mount, Unmount and
 PowerOff change the properties as the service does; every call is in the log file.
-Parameters: {"mount_fails": true} makes every Mount fail as an unauthorised one does.
+Parameters: {"mount_fails": true} makes every Mount fail as an unauthorised one does;
+{"second_drive": true} adds a second unmounted USB drive, labelled "R&D".
 '''
 
 import dbus
@@ -62,3 +63,5 @@ def load(mock, parameters):
     add_disk(mock, 'Reader_0001', 'sdb1', 'CARVEX', 32 << 20, 'Generic', 'Flash Disk', 'usb', True, [], mount)
     add_disk(mock, 'Stick_0002', 'sdc1', 'PHOTOS', 16 << 30, 'Stick', 'USB Stick', 'usb', True,
              ['/media/user/PHOTOS'], mount)
+    if parameters.get('second_drive', False):
+        add_disk(mock, 'Card_0003', 'sdd1', 'R&D', 64 << 20, 'Generic', 'Card Reader', 'usb', True, [], mount)
