@@ -1,11 +1,12 @@
 #include "console.h"
 
+#include "dialogs.h"
 #include "preferences.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
-#include <QFileDialog>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QSaveFile>
 #include <QTextBlock>
@@ -25,6 +26,7 @@ Console::Console(QWidget *parent) : QTextEdit(parent)
     palette.setColor(QPalette::Base, QColor(112, 146, 190, 255));
     setPalette(palette);
     setFont(QFont(QStringLiteral("Courier"), 9));
+    viewport()->setMouseTracking(true); // the pointer becomes a hand over a link
 }
 
 void Console::appendLog(const QString &text)
@@ -46,6 +48,37 @@ void Console::appendLog(const QString &text)
     QTextCursor cursor = textCursor();
     cursor.movePosition(QTextCursor::End);
     setTextCursor(cursor);
+}
+
+void Console::appendLink(const QString &text, const QString &shown, const QString &target)
+{
+    appendLog(text);
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    QTextCharFormat link;
+    link.setAnchor(true);
+    link.setAnchorHref(target);
+    link.setFontUnderline(true);
+    link.setForeground(palette().color(QPalette::Link));
+    end.insertText(shown, link);
+    QTextCursor cursor = textCursor();
+    cursor.movePosition(QTextCursor::End);
+    setTextCursor(cursor);
+}
+
+void Console::mouseMoveEvent(QMouseEvent *event)
+{
+    viewport()->setCursor(anchorAt(event->pos()).isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
+    QTextEdit::mouseMoveEvent(event);
+}
+
+void Console::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseReleaseEvent(event);
+    const QString target = anchorAt(event->pos());
+    // A click, not the end of a selection.
+    if (event->button() == Qt::LeftButton && !target.isEmpty() && !textCursor().hasSelection())
+        emit linkActivated(target);
 }
 
 QString Console::plainLog() const
@@ -102,7 +135,7 @@ void Console::saveLog()
     const QString start = QDir(folder).filePath(QStringLiteral("carvex-log.txt"));
     const QString filter = tr("Text files (*.txt)");
     const QString path = saveDialog ? saveDialog(this, caption, start, filter)
-                                    : QFileDialog::getSaveFileName(this, caption, start, filter);
+                                    : dialogs().saveFile(this, caption, start, filter, QStringLiteral("txt"));
     if (path.isEmpty())
         return;
     QString error;

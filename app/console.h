@@ -2,7 +2,8 @@
 // The log view of the operations tab: read-only, and follows the last line. Lines come from the
 // tab itself, from the reader and from cartridge headers and databases; they are shown exactly
 // as they stand. Only the tab's separator draws a rule. Its context menu copies, saves the log
-// to a text file, and clears it.
+// to a text file, and clears it. A saved image's name in it is a link that shows the file in its
+// folder.
 
 #include <QTextEdit>
 
@@ -18,6 +19,9 @@ public:
     // Appends one entry as a new paragraph and scrolls to it. The separator "<hr><br>" becomes
     // a horizontal rule; any other text is plain text, its line breaks paragraph breaks.
     void appendLog(const QString &text);
+
+    // Appends `text` followed by `shown` as a link to `target`: a click on it emits linkActivated.
+    void appendLink(const QString &text, const QString &shown, const QString &target);
 
     // The log as plain text, one line per paragraph, a rule as a line of dashes.
     QString plainLog() const;
@@ -35,6 +39,10 @@ public:
 
     static const QString separator; // "<hr><br>"
 
+signals:
+    // A link of the log was clicked.
+    void linkActivated(const QString &target);
+
 public slots:
     // Asks for a file and saves the log to it; a failure is told in the log.
     void saveLog();
@@ -42,4 +50,6 @@ public slots:
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 };

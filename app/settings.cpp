@@ -10,6 +10,30 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+namespace {
+// The Alt+letter of each field's caption, and where a translated caption lacks the letter, the
+// letter in brackets after it, as Japanese menus write it ("ROMサイズ(&S):").
+const char kFieldKeys[FieldCount] = {'M', 'S', 'A', 'E'};
+
+QString withMnemonic(const QString &caption, char key)
+{
+    const int at = caption.indexOf(QLatin1Char(key), 0, Qt::CaseInsensitive);
+    if (at >= 0)
+        return caption.left(at) + QLatin1Char('&') + caption.mid(at);
+    QString text = caption;
+    const int end = text.endsWith(QLatin1Char(':')) ? text.size() - 1 : text.size();
+    return text.insert(end, QStringLiteral("(&") + QLatin1Char(key) + QLatin1Char(')'));
+}
+
+const char *const kFieldTips[FieldCount] = {
+    QT_TRANSLATE_NOOP("Settings", "The cartridge's mapper: how it switches its ROM banks. Info fills it in "
+                                  "when it can tell."),
+    QT_TRANSLATE_NOOP("Settings", "How much ROM the cartridge holds: the dump reads this much."),
+    QT_TRANSLATE_NOOP("Settings", "The kind of save memory the cartridge carries."),
+    QT_TRANSLATE_NOOP("Settings", "How much save memory the cartridge carries."),
+};
+} // namespace
+
 Settings::Settings(QWidget *parent) : QGroupBox(tr("Settings"), parent)
 {
     labelColumn = new QVBoxLayout;
@@ -29,6 +53,7 @@ Settings::Settings(QWidget *parent) : QGroupBox(tr("Settings"), parent)
         combos[f] = new QComboBox;
         combos[f]->setObjectName(QLatin1String(names[f]) + QLatin1String("Combo"));
         comboColumn->addWidget(combos[f]);
+        labels[f]->setBuddy(combos[f]); // the caption's Alt+letter goes to its box
     }
     // Each box is as wide as the longest entry any console lists in it (the MSX mapper names),
     // so that it neither cuts an entry short nor changes width from console to console.
@@ -49,13 +74,15 @@ Settings::Settings(QWidget *parent) : QGroupBox(tr("Settings"), parent)
     groupLayout->addLayout(fieldsRow);
     // Dirty contacts flip a bit now and then: every chunk read twice finds it. The report is a
     // text file beside the image with everything the log says of the dump.
-    readTwice = new QCheckBox(tr("Read every chunk twice"));
+    readTwice = new QCheckBox(withMnemonic(tr("Read every chunk twice"), 'T'));
     readTwice->setObjectName(QStringLiteral("readTwice"));
     readTwice->setToolTip(tr("For dirty or worn contacts: every chunk is read twice and read again until two "
                              "reads agree. Slower."));
     readTwice->setChecked(preferences::readTwice());
-    saveReport = new QCheckBox(tr("Save a report beside the image"));
+    saveReport = new QCheckBox(withMnemonic(tr("Save a report beside the image"), 'P'));
     saveReport->setObjectName(QStringLiteral("saveReport"));
+    saveReport->setToolTip(tr("A text file beside the image with everything the log says of the dump: hashes, "
+                              "verdict and settings."));
     saveReport->setChecked(preferences::saveReport());
     groupLayout->addWidget(readTwice);
     groupLayout->addWidget(saveReport);
@@ -80,8 +107,13 @@ void Settings::setConsole(int code)
         return; // not one of the six consoles: keep what is shown
     for (int f = 0; f < FieldCount; ++f) {
         const FieldLayout &field = console->fields[f];
-        labels[f]->setText(tr(field.caption));
-        combos[f]->setEnabled(!field.options.empty());
+        const bool used = !field.options.empty();
+        // An unused field takes no key: its box is disabled.
+        labels[f]->setText(used ? withMnemonic(tr(field.caption), kFieldKeys[f]) : tr(field.caption));
+        combos[f]->setEnabled(used);
+        const QString tip = used ? tr(kFieldTips[f]) : tr("The cartridges of this console have no such setting.");
+        labels[f]->setToolTip(tip);
+        combos[f]->setToolTip(tip);
         options[f] = field.options.empty() ? kNotUsedOptions : field.options;
     }
     for (int f = 0; f < FieldCount; ++f) {

@@ -59,8 +59,9 @@ TabAbout::TabAbout(QWidget *parent) : QWidget(parent)
     productName = new QLabel(tr("Velko Cartridge Dumper"), group);
     groupLayout->addWidget(productName);
 
-    notice = new QLabel(QStringLiteral("Copyright (C) Velko. All rights reserved.\n"
-                                       "Provided free of charge for use with the Carvex reader."),
+    // The maker's notice: English as the maker wrote it, Japanese where the window is.
+    notice = new QLabel(tr("Copyright (C) Velko. All rights reserved.\n"
+                           "Provided free of charge for use with the Carvex reader."),
                         group);
     notice->setTextFormat(Qt::PlainText);
     groupLayout->addWidget(notice);

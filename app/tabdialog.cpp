@@ -1,18 +1,22 @@
 #include "tabdialog.h"
 
+#include "desktop.h"
+#include "dialogs.h"
 #include "preferences.h"
+#include "readerstatus.h"
 #include "startup.h"
 #include "tababout.h"
 #include "tabgui.h"
+#include "udisks.h"
 
 #include "carvex_version.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QMessageBox>
-#include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -53,19 +57,6 @@ const char *const buttonStyle =
     " border-radius: 5px;"
     " padding: 2px 4px;"
     "}";
-bool askToStopTheDump(QWidget *parent)
-{
-    QMessageBox box(QMessageBox::Warning, TabDialog::tr("Dump running"),
-                    TabDialog::tr("A dump is running. Stop it and close the window? "
-                                  "What was read so far is not saved."),
-                    QMessageBox::NoButton, parent);
-    QPushButton *stop = box.addButton(TabDialog::tr("&Stop and Close"), QMessageBox::DestructiveRole);
-    QPushButton *keep = box.addButton(TabDialog::tr("&Keep Dumping"), QMessageBox::RejectRole);
-    box.setDefaultButton(keep);
-    box.setEscapeButton(keep);
-    box.exec();
-    return box.clickedButton() == stop;
-}
 } // namespace
 
 std::function<bool(QWidget *)> TabDialog::confirmClose;
@@ -105,6 +96,16 @@ TabDialog::TabDialog(QWidget *parent) : QDialog(parent)
     buttonRow->addStretch(0);
     outer->addLayout(buttonRow);
     outer->addWidget(tabs, 0);
+
+    // The reader's state, and the desktop's services: the disk service on the system bus, the
+    // file manager and the notifications on the session bus.
+    disks = new UDisks(QDBusConnection::systemBus(), this);
+    desktop = new Desktop(QDBusConnection::sessionBus(), this);
+    auto *statusBar = new QStatusBar;
+    statusBar->setSizeGripEnabled(false);
+    readerStatus = new ReaderStatus(disks);
+    statusBar->addWidget(readerStatus, 1);
+    outer->addWidget(statusBar);
     setLayout(outer);
     // Never smaller than what the pages need to show every control whole (always more than
     // the 400 x 300 above: the log alone is 400 wide).
@@ -122,6 +123,17 @@ TabDialog::TabDialog(QWidget *parent) : QDialog(parent)
         for (QToolButton *button : consoleButtons)
             button->setEnabled(!busy);
     });
+    connect(gui, &TabGui::busyChanged, readerStatus, &ReaderStatus::setBusy);
+    connect(readerStatus, &ReaderStatus::message, gui, &TabGui::info);
+    connect(gui, &TabGui::showFile, desktop, &Desktop::showInFolder);
+    connect(gui, &TabGui::dumpEnded, this, [this](bool ok, const QString &path, qint64 ms) {
+        if (ms < kNotifyAfterMs || isActiveWindow())
+            return;
+        if (ok)
+            desktop->notify(tr("Dump finished"), tr("%1 is saved.").arg(QFileInfo(path).fileName()));
+        else
+            desktop->notify(tr("Dump failed"), tr("The dump ended without a good image: the log says why."));
+    });
 }
 
 void TabDialog::markSelected()
@@ -135,7 +147,7 @@ void TabDialog::reject() {}
 
 void TabDialog::closeEvent(QCloseEvent *event)
 {
-    if (gui->dumping() && !(confirmClose ? confirmClose(this) : askToStopTheDump(this))) {
+    if (gui->dumping() && !(confirmClose ? confirmClose(this) : dialogs().confirmStopAndClose(this))) {
         event->ignore();
         return;
     }

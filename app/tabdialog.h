@@ -2,7 +2,9 @@
 // The main window: a row of console buttons above the "Dump" and "About" tabs. A console
 // button selects the console that the next Info or Dump works on; the selected one shows as
 // pressed, and all of them are disabled while an operation runs. Esc never closes the window;
-// closing it while a dump runs asks first. Its size and position are kept between runs.
+// closing it while a dump runs asks first. Its size and position are kept between runs. The
+// status line at the bottom says which reader is connected; a long dump that ends while the
+// window is in the background is told by a desktop notification.
 
 #include "drivers/consoles.h"
 
@@ -11,10 +13,13 @@
 
 #include <functional>
 
+class Desktop;
 class QButtonGroup;
+class ReaderStatus;
 class QTabWidget;
 class QToolButton;
 class TabGui;
+class UDisks;
 
 class TabDialog : public QDialog {
     Q_OBJECT
@@ -24,8 +29,13 @@ public:
     // Compile date of the window, as the compiler writes it ("Sep  9 2020").
     static QString buildDate();
 
-    // Asks whether to stop the running dump and close; true to close. Replaceable by tests.
+    // Asks whether to stop the running dump and close; true to close. Replaceable by tests; by
+    // default dialogs().confirmStopAndClose.
     static std::function<bool(QWidget *parent)> confirmClose;
+
+    // A dump at least this long that ends while the window is not active is told by a
+    // notification.
+    static constexpr qint64 kNotifyAfterMs = 5000;
 
 public slots:
     // A console button was clicked; ignored while the About page shows.
@@ -45,5 +55,8 @@ private:
     QButtonGroup *consoleGroup;
     QTabWidget *tabs;
     TabGui *gui;
+    UDisks *disks;
+    Desktop *desktop;
+    ReaderStatus *readerStatus;
     bool geometryRestored = false;
 };

@@ -1,6 +1,8 @@
 #include "tabgui.h"
 
 #include "console.h"
+#include "dialogs.h"
+#include "dumpname.h"
 #include "device/link.h"
 #include "drivers/consoles.h"
 #include "drivers/rate.h"
@@ -12,12 +14,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
+#include <QDate>
 #include <QDeadlineTimer>
-#include <QFileDialog>
+#include <QUrl>
 #include <QFileInfo>
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -81,6 +83,10 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     progressBar = new QProgressBar(this);
     cancelButton = button(tr("&Cancel"), "cancelButton");
 
+    infoButton->setToolTip(tr("Reads the reader's details, identifies the cartridge and fills in the settings it "
+                              "can detect."));
+    dumpButton->setToolTip(tr("Reads the whole ROM with the settings as they stand, checks it and saves it to a "
+                              "file you choose."));
     // The reader has no command for flash writing or save memory: the buttons stay where they
     // belong, disabled, and say why.
     flashButton->setToolTip(tr("The reader cannot write flash cartridges."));
@@ -121,6 +127,11 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
         });
     }
     connect(cancelButton, &QPushButton::clicked, this, &TabGui::cancelPressed);
+    connect(console, &Console::linkActivated, this, [this](const QString &target) {
+        const QUrl url(target);
+        if (url.isLocalFile())
+            emit showFile(url.toLocalFile());
+    });
 
     connect(infoButton, &QPushButton::clicked, this, &TabGui::push_info);
     connect(dumpButton, &QPushButton::clicked, this, &TabGui::push_read_rom);
@@ -312,6 +323,11 @@ void TabGui::print_error(int err)
         info(tr(">Operation failure."));
     else if (err == 1)
         info(tr(">Success!"));
+    const bool dump = operation == Operation::Dump;
+    const QString saved = dump && dumpWorker(consoleCode) ? dumpWorker(consoleCode)->fileName : QString();
+    // The image's name opens its folder.
+    if (dump && err == 1 && !saved.isEmpty())
+        console->appendLink(tr("Saved as "), QDir::toNativeSeparators(saved), QUrl::fromLocalFile(saved).toString(QUrl::FullyEncoded));
     info(Console::separator);
     // Offered once the dump's thread has ended and the window is idle (enterIdle).
     readTwicePending = operation == Operation::Dump && readTwiceAdvised && !canceled;
@@ -320,10 +336,13 @@ void TabGui::print_error(int err)
     else
         setBar(0, 1, plainFormat);
     resultShown = true;
+    const qint64 took = clock() - dumpStarted;
     // The run ends right after its result; a thread that is still ending ends the busy state
     // when it has (workerFinished), so that the next operation never finds it running.
     if (!busy())
         enterIdle();
+    if (dump)
+        emit dumpEnded(err == 1, saved, took);
 }
 
 // A single-read dump that does not verify: the same dump again, every chunk read twice, if the
@@ -339,10 +358,7 @@ void TabGui::offerReadTwice()
         return;
     const QString question = tr("This dump does not verify, and one bit read wrong on dirty contacts is the "
                                 "likeliest cause. Dump it again, reading every chunk twice?");
-    const bool again = askReadTwice ? askReadTwice(this, question)
-                                    : QMessageBox::question(this, tr("Read twice?"), question,
-                                                            QMessageBox::Yes | QMessageBox::No,
-                                                            QMessageBox::Yes) == QMessageBox::Yes;
+    const bool again = askReadTwice ? askReadTwice(this, question) : dialogs().ask(this, tr("Read twice?"), question);
     if (!again || busy() || operation != Operation::None)
         return;
     settings->readTwice->setChecked(true);
@@ -560,8 +576,8 @@ QString TabGui::saveDialogStart(int code) const
     QString folder = preferences::lastFolder();
     if (folder.isEmpty())
         folder = QDir::currentPath();
-    const QString name = proposedFileName(cartridgeNames.value(code).name, dumpExtension(code));
-    return name.isEmpty() ? folder : QDir(folder).filePath(name);
+    return QDir(folder).filePath(
+        dumpFileName(code, cartridgeNames.value(code).name, dumpExtension(code), QDate::currentDate()));
 }
 
 QString TabGui::askForFile(const QString &caption, const QString &start, const QString &filter,
@@ -569,15 +585,7 @@ QString TabGui::askForFile(const QString &caption, const QString &start, const Q
 {
     if (saveDialog)
         return saveDialog(this, caption, start, filter);
-    QFileDialog dialog(this, caption, start, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(extension); // "game" becomes "game.gb"
-    for (const QString &type : dialog.nameFilters())
-        if (type.contains(QStringLiteral("*.") + extension + QLatin1Char(')')))
-            dialog.selectNameFilter(type);
-    if (dialog.exec() != QDialog::Accepted)
-        return QString();
-    return dialog.selectedFiles().value(0);
+    return dialogs().saveFile(this, caption, start, filter, extension);
 }
 
 void TabGui::push_read_rom()
@@ -608,7 +616,7 @@ void TabGui::startDump(int code)
     if (!worker || !console || consoleCode != code)
         return;
     const QString name =
-        askForFile(tr("Read ROM to..."), saveDialogStart(code), tr(console->filter), dumpExtension(code));
+        askForFile(tr("Read ROM to..."), saveDialogStart(code), dumpFilters(code), dumpExtension(code));
     // The dialog runs an event loop: whatever started or changed meanwhile wins over this press.
     if (name.isEmpty() || busy() || operation != Operation::None || consoleCode != code)
         return;

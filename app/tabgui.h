@@ -57,14 +57,16 @@ public:
     static QString proposedFileName(const QString &cartridgeName, const QString &extension);
 
     // Asks for the output file of a dump; returns "" when the user cancels. `dir` is the folder
-    // to open, or a path in it whose file name is proposed. Replaceable by tests.
+    // to open, or a path in it whose file name is proposed. Replaceable by tests; by default
+    // dialogs().saveFile.
     using SaveDialog = std::function<QString(QWidget *parent, const QString &caption,
                                              const QString &dir, const QString &filter)>;
     static SaveDialog saveDialog;
     // Looks for the reader before a dump asks for its file. Replaceable by tests; by default
     // the device link's discovery.
     static std::function<bool()> findReader;
-    // Asks whether a dump that does not verify should be read again, twice; replaceable by tests.
+    // Asks whether a dump that does not verify should be read again, twice; replaceable by tests,
+    // by default dialogs().ask.
     static std::function<bool(QWidget *parent, const QString &question)> askReadTwice;
     // Milliseconds of a steady clock, for the speed shown while dumping. Replaceable by tests.
     std::function<qint64()> clock;
@@ -72,6 +74,10 @@ public:
 signals:
     // An operation started (true) or ended (false).
     void busyChanged(bool busy);
+    // A dump ended after `ms` milliseconds: saved to `path` (ok), or not.
+    void dumpEnded(bool ok, const QString &path, qint64 ms);
+    // A link of the log (a saved image's name) was clicked: show `path` in its folder.
+    void showFile(const QString &path);
 
 public slots:
     void setProgress(int ile, int max);

@@ -263,7 +263,7 @@ ConsoleDescriptor md_console()
     c.title = "MD/GEN";
     c.icon = ":/images/md.png";
     c.extension = "md";
-    c.filter = QT_TRANSLATE_NOOP("TabGui", "MD Rom (*.md)");
+    c.filter = QT_TRANSLATE_NOOP("TabGui", "MD Rom (*.md *.bin *.gen)");
     c.fields[MmcField] = {caption::kMmc, kMmc};
     c.fields[RomSizeField] = {caption::kRomSize, kRomSizes};
     c.fields[RamTypeField] = {caption::kRamType, kRamTypes};

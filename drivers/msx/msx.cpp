@@ -429,7 +429,7 @@ ConsoleDescriptor msx_console()
     c.title = "MSX/MSX2";
     c.icon = ":/images/msx.png";
     c.extension = "rom";
-    c.filter = QT_TRANSLATE_NOOP("TabGui", "MSX Rom (*.rom)");
+    c.filter = QT_TRANSLATE_NOOP("TabGui", "MSX Rom (*.rom *.mx1 *.mx2)");
     c.fields[MmcField] = {caption::kMmc, msx_mapper_options()};
     c.fields[RomSizeField] = {caption::kRomSize, kRomSizes};
     c.fields[RamTypeField] = unusedField();

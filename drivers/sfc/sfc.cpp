@@ -98,7 +98,7 @@ bool reportHeader(InfoThread &w, DeviceIo &io, const std::uint8_t *block)
     const std::uint32_t romSize = small ? smallestRomSize() : h.romSize;
 
     w.say("--SFC/SNES Cartridge information--");
-    w.named(h.title);
+    w.named(!h.title.trimmed().isEmpty() ? h.title : h.gameCode); // an untitled cartridge by its code
     w.line(w.t("Title: ") + h.title);
     if (small)
         w.line(w.t("ROM SIZE: ") + QString::number(small >> 10) + w.t("Kbytes"));
@@ -177,7 +177,7 @@ ConsoleDescriptor sfc_console()
     c.title = "SFC/SNES";
     c.icon = ":/images/sfc.png";
     c.extension = "sfc";
-    c.filter = QT_TRANSLATE_NOOP("TabGui", "SFC Rom (*.sfc)");
+    c.filter = QT_TRANSLATE_NOOP("TabGui", "SFC Rom (*.sfc *.smc)");
     c.fields[MmcField] = {caption::kMmc, sfc_mapper_options()};
     c.fields[RomSizeField] = {caption::kRomSize, kRomSizes};
     c.fields[RamTypeField] = unusedField();

@@ -117,8 +117,8 @@
         <translation>SMS ROM ファイル (*.sms)</translation>
     </message>
     <message>
-        <source>SFC Rom (*.sfc)</source>
-        <translation>SFC ROM ファイル (*.sfc)</translation>
+        <source>SFC Rom (*.sfc *.smc)</source>
+        <translation>SFC ROM ファイル (*.sfc *.smc)</translation>
     </message>
     <message>
         <source>GB Rom (*.gb);;GBC Rom (*.gbc)</source>
@@ -129,12 +129,12 @@
         <translation>GBA ROM ファイル (*.gba)</translation>
     </message>
     <message>
-        <source>MSX Rom (*.rom)</source>
-        <translation>MSX ROM ファイル (*.rom)</translation>
+        <source>MSX Rom (*.rom *.mx1 *.mx2)</source>
+        <translation>MSX ROM ファイル (*.rom *.mx1 *.mx2)</translation>
     </message>
     <message>
-        <source>MD Rom (*.md)</source>
-        <translation>MD ROM ファイル (*.md)</translation>
+        <source>MD Rom (*.md *.bin *.gen)</source>
+        <translation>MD ROM ファイル (*.md *.bin *.gen)</translation>
     </message>
     <message>
         <source>&amp;Info</source>
@@ -412,6 +412,142 @@
 Provided free of charge for use with the Carvex reader.</source>
         <translation>Copyright (C) Velko. All rights reserved.
 Carvex リーダー用に無償で提供しています。</translation>
+    </message>
+</context>
+<context>
+    <name>TabGui</name>
+    <message>
+        <source>All files (*)</source>
+        <translation>すべてのファイル (*)</translation>
+    </message>
+    <message>
+        <source>Reads the reader's details, identifies the cartridge and fills in the settings it can detect.</source>
+        <translation>リーダーの情報を読み、カートリッジを識別して、検出できる設定を入力します。</translation>
+    </message>
+    <message>
+        <source>Reads the whole ROM with the settings as they stand, checks it and saves it to a file you choose.</source>
+        <translation>今の設定で ROM 全体を読み、検査して、選んだファイルに保存します。</translation>
+    </message>
+    <message>
+        <source>Saved as </source>
+        <translation>保存先: </translation>
+    </message>
+</context>
+<context>
+    <name>Settings</name>
+    <message>
+        <source>The cartridge's mapper: how it switches its ROM banks. Info fills it in when it can tell.</source>
+        <translation>カートリッジのマッパー (ROM バンクの切り替え方) です。Info で判別できれば入力されます。</translation>
+    </message>
+    <message>
+        <source>How much ROM the cartridge holds: the dump reads this much.</source>
+        <translation>カートリッジの ROM の大きさです。ダンプはこの大きさだけ読みます。</translation>
+    </message>
+    <message>
+        <source>The kind of save memory the cartridge carries.</source>
+        <translation>カートリッジのセーブメモリーの種類です。</translation>
+    </message>
+    <message>
+        <source>How much save memory the cartridge carries.</source>
+        <translation>カートリッジのセーブメモリーの大きさです。</translation>
+    </message>
+    <message>
+        <source>The cartridges of this console have no such setting.</source>
+        <translation>このゲーム機のカートリッジにはこの設定はありません。</translation>
+    </message>
+    <message>
+        <source>A text file beside the image with everything the log says of the dump: hashes, verdict and settings.</source>
+        <translation>ダンプについてログに出たすべて (ハッシュ、判定、設定) をイメージの横にテキストファイルで保存します。</translation>
+    </message>
+</context>
+<context>
+    <name>TabDialog</name>
+    <message>
+        <source>Dump finished</source>
+        <translation>ダンプが終わりました</translation>
+    </message>
+    <message>
+        <source>%1 is saved.</source>
+        <translation>%1 を保存しました。</translation>
+    </message>
+    <message>
+        <source>Dump failed</source>
+        <translation>ダンプに失敗しました</translation>
+    </message>
+    <message>
+        <source>The dump ended without a good image: the log says why.</source>
+        <translation>正しいイメージを得られずにダンプが終わりました。理由はログにあります。</translation>
+    </message>
+</context>
+<context>
+    <name>ReaderStatus</name>
+    <message>
+        <source>Looking for the reader...</source>
+        <translation>リーダーを探しています...</translation>
+    </message>
+    <message>
+        <source>M&amp;ount the Reader</source>
+        <translation>リーダーをマウント(&amp;O)</translation>
+    </message>
+    <message>
+        <source>Mounts the USB drive that could be the reader, as the desktop does.</source>
+        <translation>リーダーと思われる USB ドライブを、デスクトップと同じようにマウントします。</translation>
+    </message>
+    <message>
+        <source>E&amp;ject</source>
+        <translation>取り出し(&amp;J)</translation>
+    </message>
+    <message>
+        <source>Unmounts the reader's drive and powers it off, so that it can be pulled out.</source>
+        <translation>リーダーのドライブをアンマウントして電源を切り、抜けるようにします。</translation>
+    </message>
+    <message>
+        <source>(no label)</source>
+        <translation>(ラベルなし)</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>不明</translation>
+    </message>
+    <message>
+        <source>Reader %1, firmware %2, mounted at %3</source>
+        <translation>リーダー %1、ファームウェア %2、マウント先 %3</translation>
+    </message>
+    <message>
+        <source>No reader mounted. The USB drive %1 could be the reader: mount it.</source>
+        <translation>リーダーはマウントされていません。USB ドライブ %1 がリーダーかもしれません。マウントしてください。</translation>
+    </message>
+    <message>
+        <source>No reader: connect the Carvex reader by USB; its drive is offered for mounting when it appears.</source>
+        <translation>リーダーがありません。Carvex リーダーを USB で接続してください。ドライブが現れるとマウントを提案します。</translation>
+    </message>
+    <message>
+        <source>No reader: connect the Carvex reader and mount its drive by hand (as root: mount /dev/sdX1 /mnt), or name its folder with CARVEX_DEVICE=/path/to/mount.</source>
+        <translation>リーダーがありません。Carvex リーダーを接続し、ドライブを手動でマウントしてください (root で: mount /dev/sdX1 /mnt)。または CARVEX_DEVICE=/path/to/mount でフォルダーを指定してください。</translation>
+    </message>
+    <message>
+        <source>No reader mounted. %1 USB drives could be the reader: mount the one that is.</source>
+        <translation>リーダーはマウントされていません。%1 台の USB ドライブのどれかがリーダーかもしれません。リーダーのものをマウントしてください。</translation>
+    </message>
+    <message>
+        <source>The drive is mounted at %1.</source>
+        <translation>ドライブを %1 にマウントしました。</translation>
+    </message>
+    <message>
+        <source>The reader's drive is unmounted and powered off: it can be pulled out now.</source>
+        <translation>リーダーのドライブをアンマウントして電源を切りました。もう抜いてかまいません。</translation>
+    </message>
+    <message>
+        <source>The drive could not be mounted: %1</source>
+        <translation>ドライブをマウントできませんでした: %1</translation>
+    </message>
+    <message>
+        <source>The reader's drive could not be unmounted: %1</source>
+        <translation>リーダーのドライブをアンマウントできませんでした: %1</translation>
+    </message>
+    <message>
+        <source>The reader's drive is unmounted but could not be powered off: %1</source>
+        <translation>リーダーのドライブはアンマウントしましたが、電源を切れませんでした: %1</translation>
     </message>
 </context>
 </TS>

@@ -7,6 +7,9 @@
 #include <QComboBox>
 #include <QStyleOptionComboBox>
 #include <QLabel>
+#include <QLayout>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTranslator>
 #include <QtTest>
@@ -20,9 +23,18 @@ struct Box {
     {
         return settings.findChild<QComboBox *>(QLatin1String(fieldNames[f]) + QLatin1String("Combo"));
     }
+    QLabel *label(int f) { return settings.findChild<QLabel *>(QLatin1String(fieldNames[f]) + QLatin1String("Label")); }
+    // The caption as it reads, without its Alt+letter mark ("ROM &SIZE:", "ROMサイズ(&S):").
     QString caption(int f)
     {
-        return settings.findChild<QLabel *>(QLatin1String(fieldNames[f]) + QLatin1String("Label"))->text();
+        static const QRegularExpression mark(QStringLiteral("\\(&.\\)|&(?=.)"));
+        return label(f)->text().remove(mark);
+    }
+    // Lays the box out now: its sizes are final, whatever the event loop has done so far.
+    void settle()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        settings.layout()->activate();
     }
 };
 } // namespace
@@ -40,6 +52,8 @@ private slots:
     void everyEntryFitsItsBox();
     void wordsAreTranslated_data();
     void wordsAreTranslated();
+    void everyFieldHasAKeyAndATip_data();
+    void everyFieldHasAKeyAndATip();
 };
 
 void TestSettings::startsWithTheMegaDriveLists()
@@ -221,12 +235,13 @@ void TestSettings::everyEntryFitsItsBox()
     Box box;
     box.settings.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box.settings));
+    box.settle();
     int widths[FieldCount];
     for (int f = 0; f < FieldCount; ++f)
         widths[f] = box.combo(f)->width();
     for (const ConsoleDescriptor &console : consoles()) {
         box.settings.setConsole(console.code);
-        QCoreApplication::processEvents();
+        box.settle();
         for (int f = 0; f < FieldCount; ++f) {
             QComboBox *combo = box.combo(f);
             QCOMPARE(combo->width(), widths[f]);
@@ -272,6 +287,49 @@ void TestSettings::wordsAreTranslated()
     box.settings.setConsole(code);
     QCOMPARE(box.combo(field)->itemText(row), shown);
     QCoreApplication::removeTranslator(&japanese);
+}
+
+void TestSettings::everyFieldHasAKeyAndATip_data()
+{
+    QTest::addColumn<bool>("japanese");
+    QTest::newRow("English") << false;
+    QTest::newRow("Japanese") << true;
+}
+
+// Each field in use: a caption with its own Alt+letter that goes to its box, and a tool tip on
+// both; the two options too. No two share a letter.
+void TestSettings::everyFieldHasAKeyAndATip()
+{
+    QFETCH(bool, japanese);
+    QTranslator translator;
+    if (japanese) {
+        QVERIFY(translator.load(QStringLiteral(CARVEX_QM_FILE)));
+        QCoreApplication::installTranslator(&translator);
+    }
+    Box box;
+    for (const ConsoleDescriptor &console : consoles()) {
+        box.settings.setConsole(console.code);
+        QSet<int> keys;
+        for (int f = 0; f < FieldCount; ++f) {
+            QLabel *label = box.label(f);
+            QVERIFY2(!label->toolTip().isEmpty() && label->toolTip() == box.combo(f)->toolTip(),
+                     qPrintable(console.title + QStringLiteral(": ") + label->text()));
+            if (!box.combo(f)->isEnabled())
+                continue;
+            QCOMPARE(label->buddy(), box.combo(f));
+            const QKeySequence key = QKeySequence::mnemonic(label->text());
+            QVERIFY2(!key.isEmpty(), qPrintable(label->text()));
+            QVERIFY2(!keys.contains(key[0]), qPrintable(label->text()));
+            keys.insert(key[0]);
+        }
+        for (QCheckBox *option : {box.settings.readTwice, box.settings.saveReport}) {
+            const QKeySequence key = QKeySequence::mnemonic(option->text());
+            QVERIFY2(!key.isEmpty() && !keys.contains(key[0]), qPrintable(option->text()));
+            keys.insert(key[0]);
+            QVERIFY(!option->toolTip().isEmpty());
+        }
+    }
+    QCoreApplication::removeTranslator(&translator);
 }
 
 QTEST_MAIN(TestSettings)

@@ -6,6 +6,7 @@
 // preferences go to a temporary folder.
 
 #include "app/console.h"
+#include "app/dumpname.h"
 #include "app/preferences.h"
 #include "app/settings.h"
 #include "app/tabgui.h"
@@ -133,6 +134,8 @@ private slots:
     void presetsApplyOnlyToTheirConsole();
     void saveDialogProposesTheCartridgeInTheLastFolder_data();
     void saveDialogProposesTheCartridgeInTheLastFolder();
+    void dumpFileNameForEveryCartridge_data();
+    void dumpFileNameForEveryCartridge();
     void proposedFileName_data();
     void proposedFileName();
     void progressTextShowsSpeedAndTimeLeft_data();
@@ -220,8 +223,9 @@ void TestTabGui::cancelledDialogChangesNothing()
     QTest::mouseClick(page.button("dumpButton"), Qt::LeftButton);
     QCOMPARE(dialog.calls, 1);
     QCOMPARE(dialog.caption, QStringLiteral("Read ROM to..."));
-    QCOMPARE(dialog.dir, QDir::currentPath()); // no folder kept yet, no cartridge identified
-    QCOMPARE(dialog.filter, QStringLiteral("MD Rom (*.md)"));
+    // No folder kept yet, no cartridge identified: the console and the day.
+    QCOMPARE(dialog.dir, QDir::current().filePath("MD " + QDate::currentDate().toString(Qt::ISODate) + ".md"));
+    QCOMPARE(dialog.filter, QStringLiteral("MD Rom (*.md *.bin *.gen);;All files (*)"));
     QCOMPARE(page.lines(), before);
     QVERIFY(page.idle());
     QVERIFY(!page.tab.dumpWorker(0x13)->isRunning());
@@ -234,12 +238,12 @@ void TestTabGui::dumpHandsTheSettingsToTheConsolesWorker_data()
     QTest::addColumn<QString>("filter");
     QTest::addColumn<int>("romSize");
     QTest::addColumn<int>("mmcType"); // -1: the console's dump worker has no MMC type
-    QTest::newRow("MD") << 0x13 << "MD Rom (*.md)" << 0x100000 << -1;
-    QTest::newRow("SMS") << 0x12 << "SMS Rom (*.sms)" << 0x80000 << -1;
-    QTest::newRow("MSX") << 0x14 << "MSX Rom (*.rom)" << 0x20000 << 5;
-    QTest::newRow("SFC") << 0x0F << "SFC Rom (*.sfc)" << 0x300000 << 2;
-    QTest::newRow("GB") << 0x02 << "GB Rom (*.gb);;GBC Rom (*.gbc)" << 0x40000 << 3;
-    QTest::newRow("GBA") << 0x03 << "GBA Rom (*.gba)" << 0x800000 << -1; // no MMC list: stays 0
+    QTest::newRow("MD") << 0x13 << "MD Rom (*.md *.bin *.gen);;All files (*)" << 0x100000 << -1;
+    QTest::newRow("SMS") << 0x12 << "SMS Rom (*.sms);;All files (*)" << 0x80000 << -1;
+    QTest::newRow("MSX") << 0x14 << "MSX Rom (*.rom *.mx1 *.mx2);;All files (*)" << 0x20000 << 5;
+    QTest::newRow("SFC") << 0x0F << "SFC Rom (*.sfc *.smc);;All files (*)" << 0x300000 << 2;
+    QTest::newRow("GB") << 0x02 << "GB Rom (*.gb);;GBC Rom (*.gbc);;All files (*)" << 0x40000 << 3;
+    QTest::newRow("GBA") << 0x03 << "GBA Rom (*.gba);;All files (*)" << 0x800000 << -1; // no MMC list: stays 0
 }
 
 void TestTabGui::dumpHandsTheSettingsToTheConsolesWorker()
@@ -534,7 +538,7 @@ void TestTabGui::saveDialogProposesTheCartridgeInTheLastFolder_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("name");      // what the identify run named ("-": no run named it)
     QTest::addColumn<QString>("extension"); // as the run named it
-    QTest::addColumn<QString>("proposed");  // "" : the folder alone
+    QTest::addColumn<QString>("proposed");
     QTest::newRow("MD title") << 0x13 << "SONIC THE HEDGEHOG" << "" << "SONIC THE HEDGEHOG.md";
     QTest::newRow("SMS") << 0x12 << "ALEX KIDD" << "" << "ALEX KIDD.sms";
     QTest::newRow("MSX") << 0x14 << "Nemesis" << "" << "Nemesis.rom";
@@ -543,8 +547,10 @@ void TestTabGui::saveDialogProposesTheCartridgeInTheLastFolder_data()
     QTest::newRow("GB Color") << 0x02 << "POKEMON CRYSTAL" << "gbc" << "POKEMON CRYSTAL.gbc";
     QTest::newRow("GBA serial") << 0x03 << "AGB-AXVE" << "" << "AGB-AXVE.gba";
     QTest::newRow("title with a path in it") << 0x13 << "../../.bashrc" << "" << "_.._.bashrc.md";
-    QTest::newRow("nothing usable") << 0x02 << QString::fromUtf8("\xEF\xBF\xBD\xEF\xBF\xBD") << "" << "";
-    QTest::newRow("not identified") << 0x03 << "-" << "" << "";
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    QTest::newRow("nothing usable") << 0x02 << QString::fromUtf8("\xEF\xBF\xBD\xEF\xBF\xBD") << ""
+                                    << "GB " + today + ".gb";
+    QTest::newRow("not identified") << 0x03 << "-" << "" << "GBA " + today + ".gba";
 }
 
 void TestTabGui::saveDialogProposesTheCartridgeInTheLastFolder()
@@ -567,15 +573,46 @@ void TestTabGui::saveDialogProposesTheCartridgeInTheLastFolder()
     QCoreApplication::processEvents();
     answer.clear();
     page.tab.push_read_rom();
-    QCOMPARE(dialog.dir, proposed.isEmpty() ? kept.path() : QDir(kept.path()).filePath(proposed));
+    QCOMPARE(dialog.dir, QDir(kept.path()).filePath(proposed));
 
     // A new identify run of the console forgets the name until it names the cartridge again.
-    if (!proposed.isEmpty()) {
-        page.tab.push_info();
-        QVERIFY(QTest::qWaitFor([&] { return page.idle(); }));
-        page.tab.push_read_rom();
-        QCOMPARE(dialog.dir, kept.path());
-    }
+    page.tab.push_info();
+    QVERIFY(QTest::qWaitFor([&] { return page.idle(); }));
+    page.tab.push_read_rom();
+    QCOMPARE(dialog.dir, QDir(kept.path()).filePath(dumpFileName(code, QString(), QString(), QDate::currentDate())));
+}
+
+// Every cartridge gets a name: its own, else the console's and the day; never a code of zeros.
+void TestTabGui::dumpFileNameForEveryCartridge_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("name"); // what the identify run named
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("MD title") << 0x13 << "SONIC THE HEDGEHOG" << "" << "SONIC THE HEDGEHOG.md";
+    QTest::newRow("MD serial only") << 0x13 << "GM 00001009-00" << "" << "GM 00001009-00.md";
+    QTest::newRow("MD untitled") << 0x13 << "" << "" << "MD 2026-12-15.md";
+    QTest::newRow("SMS product code 0") << 0x12 << "0" << "" << "SMS 2026-12-15.sms";
+    QTest::newRow("SMS product code of zeros") << 0x12 << "00-000" << "" << "SMS 2026-12-15.sms";
+    QTest::newRow("SMS product code") << 0x12 << "7002" << "" << "7002.sms";
+    QTest::newRow("SMS code 10") << 0x12 << "10" << "" << "10.sms";
+    QTest::newRow("MSX unlisted") << 0x14 << "" << "" << "MSX 2026-12-15.rom";
+    QTest::newRow("MSX listed") << 0x14 << "Nemesis" << "" << "Nemesis.rom";
+    QTest::newRow("SFC blank title") << 0x0F << "                     " << "" << "SFC 2026-12-15.sfc";
+    QTest::newRow("GB") << 0x02 << "TETRIS" << "" << "TETRIS.gb";
+    QTest::newRow("GB Color untitled") << 0x02 << "" << "gbc" << "GB 2026-12-15.gbc";
+    QTest::newRow("GBA untitled, no code") << 0x03 << "" << "" << "GBA 2026-12-15.gba";
+    QTest::newRow("GBA code") << 0x03 << "AXVE" << "" << "AXVE.gba";
+    QTest::newRow("only punctuation") << 0x03 << "___" << "" << "GBA 2026-12-15.gba";
+}
+
+void TestTabGui::dumpFileNameForEveryCartridge()
+{
+    QFETCH(int, code);
+    QFETCH(QString, name);
+    QFETCH(QString, extension);
+    QFETCH(QString, proposed);
+    QCOMPARE(dumpFileName(code, name, extension, QDate(2026, 12, 15)), proposed);
 }
 
 void TestTabGui::proposedFileName_data()

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QPushButton>
 #include <QStyle>
@@ -25,6 +26,7 @@
 namespace {
 struct Texts {
     QString title, info, settings, firstLine, aboutTab, cancel;
+    QString notice, infoTip; // the About page's notice, the Info button's tool tip
 };
 Texts textsOfANewWindow()
 {
@@ -32,10 +34,16 @@ Texts textsOfANewWindow()
     auto *gui = dialog.findChild<TabGui *>();
     // Qt's own standard buttons, as its dialogs show them.
     const QDialogButtonBox buttons(QDialogButtonBox::Cancel);
-    return {dialog.windowTitle(), gui->findChild<QPushButton *>(QStringLiteral("infoButton"))->text(),
+    QString notice;
+    for (const QLabel *label : dialog.findChild<TabAbout *>()->findChildren<QLabel *>())
+        if (label->text().contains(QLatin1String("(C) Velko.")))
+            notice = label->text();
+    auto *info = gui->findChild<QPushButton *>(QStringLiteral("infoButton"));
+    return {dialog.windowTitle(), info->text(),
             gui->findChild<Settings *>()->title(),
             gui->findChild<Console *>()->toPlainText().section(QLatin1Char('\n'), 0, 0),
-            dialog.findChild<QTabWidget *>()->tabText(1), buttons.button(QDialogButtonBox::Cancel)->text()};
+            dialog.findChild<QTabWidget *>()->tabText(1), buttons.button(QDialogButtonBox::Cancel)->text(),
+            notice, info->toolTip()};
 }
 bool qtJapaneseInstalled()
 {
@@ -79,6 +87,9 @@ void TestTranslation::englishWithoutTheFile()
     QCOMPARE(texts.info, QStringLiteral("&Info"));
     QCOMPARE(texts.firstLine, QStringLiteral("Please select a console"));
     QCOMPARE(texts.cancel, QStringLiteral("Cancel"));
+    QCOMPARE(texts.notice, QStringLiteral("Copyright (C) Velko. All rights reserved.\n"
+                                          "Provided free of charge for use with the Carvex reader."));
+    QVERIFY(texts.infoTip.startsWith(QLatin1String("Reads the reader's details")));
 }
 
 // Whatever the user's language: a file put beside the program is meant to be used.
@@ -100,6 +111,10 @@ void TestTranslation::japaneseWhenTheFileIsBesideTheProgram()
     QCOMPARE(texts.settings, QStringLiteral("設定"));
     QCOMPARE(texts.firstLine, QStringLiteral("ゲーム機を選択してください"));
     QCOMPARE(texts.aboutTab, QStringLiteral("このソフトについて"));
+    // The About page is Japanese, the maker's notice too; its legal line stays as the maker wrote it.
+    QCOMPARE(texts.notice, QStringLiteral("Copyright (C) Velko. All rights reserved.\n"
+                                          "Carvex リーダー用に無償で提供しています。"));
+    QVERIFY2(texts.infoTip.startsWith(QStringLiteral("リーダーの情報")), qPrintable(texts.infoTip));
     // The worker frame's lines, in every worker's context.
     for (const char *worker : workers)
         QCOMPARE(QCoreApplication::translate(worker, "Can not open dump device."),

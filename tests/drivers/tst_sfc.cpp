@@ -108,6 +108,7 @@ private slots:
     void garbageIsNoCartridge();
     void partlyConsistentHeaderIsShownWithANote();
     void gameCodeNamesAProbableTitle();
+    void untitledCartridgeIsNamedByItsGameCode();
     void checksums_data();
     void checksums();
 };
@@ -667,6 +668,22 @@ void TestSfc::gameCodeNamesAProbableTitle()
     const int at = run.log.indexOf("Game code: A7MJ");
     QVERIFY2(at > 0, qPrintable(run.log.join(" | ")));
     QCOMPARE(run.log.value(at + 1), QString("Probably: Sample Game (Japan) (1996, Velko)"));
+}
+
+// A blank title: the dump's file is named after the game code, not left without a name.
+void TestSfc::untitledCartridgeIsNamedByItsGameCode()
+{
+    QByteArray rom = pattern(0x80000, 11);
+    putHeader(rom, sim::Board::SfcHiRom, {"", 0x21, 0x00, 0x09, 0x00, 0x33, 0});
+    rom.replace(0xFFB2, 4, "A7MJ");
+    sim::ScopedSimReader s(sfcCart(sim::Board::SfcHiRom, rom));
+    sfcThreadInfo worker;
+    worker.databases.sfc = {};
+    QStringList names;
+    QObject::connect(&worker, &WorkerThread::cartridge_name, [&](const QString &name, const QString &) { names << name; });
+    const WorkerRun run = runWorker(worker);
+    QVERIFY2(run.logged("Game code: A7MJ"), qPrintable(run.log.join(" | ")));
+    QCOMPARE(names, QStringList{"A7MJ"});
 }
 
 void TestSfc::checksums_data()

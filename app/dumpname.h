@@ -1,0 +1,15 @@
+#pragma once
+// What the save dialog of a dump proposes: a file name for every cartridge, and the console's
+// usual file types.
+
+#include <QDate>
+#include <QString>
+
+// The proposed file name for a dump of console `code`: the name the identify run gave the
+// cartridge (its header's title or code, else the list's probable name), made safe as
+// TabGui::proposedFileName makes it; when there is none, or only a code of zeros, the console's
+// short name and `day` ("MSX 2026-12-15.rom"). `extension`: the run's, else the console's.
+QString dumpFileName(int code, const QString &cartridgeName, const QString &extension, const QDate &day);
+
+// The save dialog's file types for console `code`: its usual extensions, then all files.
+QString dumpFilters(int code);
