@@ -1,5 +1,6 @@
 #pragma once
-// Where the About page sends the user. The project's own addresses, kept in this one table.
+// Where the About page sends the user. The project's own addresses, kept in this one table; a row
+// with an empty target is not shown.
 
 struct AboutLink {
     const char *caption; // translated in context "TabAbout"
