@@ -12,8 +12,11 @@
 //   canceled()             raises the cancel flag; a dump stops at its next chunk
 //   device_failed(line)    an identify run stopped for a reason of the reader (logged as `line`)
 //
-// A run holds the reader for itself (reserve_device): a second operation on the same reader, of
-// this program or another, says that the reader is busy and does nothing.
+// A run works through the device link it was given (useLink; the process's own by default) and
+// holds the reader for itself: a second operation on the same reader, of this program or another
+// of any user, says that the reader is busy and does nothing; a hold that cannot be taken for
+// another reason stops the run with that reason. A run catches every exception and reports its
+// text as a failure.
 //
 // The twelve classes (mdThreadInfo ... gbaThreadDump) are shells over these two: what differs
 // between consoles is their descriptor's driver (consoles.h), which the run calls.
@@ -48,6 +51,13 @@ public:
 
     bool cancelRequested() const { return cancelFlag.load() != 0; }
     const ConsoleDescriptor &console() const;
+
+    // The device link the runs use; set it while no run is running.
+    void useLink(DeviceLink &link) { link_ = &link; }
+    DeviceLink &link() const { return *link_; }
+    // Why the reader could not be found, held or used, as the log says it: "pulled out",
+    // "permission denied" and "no reader" apart, with the system's own words for the cause.
+    QString readerProblem(const LinkResult &result) const;
 
     // For the console drivers: a fixed text translated with this worker's class name as
     // context, a line for the log, a proposal for one settings field.
@@ -86,9 +96,13 @@ public slots:
 
 protected:
     std::atomic<int> cancelFlag{0};
+    // Finds the reader and holds it for this run; on failure logs why (the last line in `why`)
+    // and returns false.
+    bool findAndHold(ReaderHold &hold, QString &why);
 
 private:
     ConsoleCode console_;
+    DeviceLink *link_;
 };
 
 // Identify: find the reader, log the device lines, then the console driver's part.
@@ -105,12 +119,17 @@ signals:
     // The run stopped because the reader failed it (not found, busy, a refused command, a failed
     // read): `line` is the log line that said why. Nothing is preset after it.
     void device_failed(QString line);
+    // The reader works, but no cartridge could be identified for a reason the user can act on
+    // (no cartridge answers, a firmware that identifies none): `line` is the log line.
+    void not_identified(QString line);
 
 public:
     // "Can not auto detect cartridge information", "Please set ROM SIZE by yourself...", "\r\n".
     void notDetected();
     // An identification read failed: says so; nothing is preset.
     void readFailed(const DeviceFault &fault);
+    // Logs `text` (translated) as the reason no cartridge was identified.
+    void unidentified(const char *text);
 
 protected:
     void run() final;
@@ -140,10 +159,15 @@ public:
     // Identify found the cartridge in a list: a dump that matches no reference entry is suspect.
     bool listedCartridge = false;
 
+    // The report's file beside the image: the image's whole name with ".txt" or ".json" added.
+    QByteArray reportPath() const;
+
 signals:
     // The dump does not verify although the cartridge is known, or its own checksums disagree:
     // a single read may have caught a bit wrong. Reading every chunk twice is worth a try.
     void read_twice_advised();
+    // The image was saved, its report could not be: `reason` says why (the log has it too).
+    void report_failed(QString reason);
 
 protected:
     void run() final;
@@ -154,8 +178,10 @@ private:
     void dumpAndSave();
     // The lines after a read that did not end in an image.
     void reportFault(const DumpJob &job);
-    // Before the first read: can the image be saved where it goes? Logs why not.
+    // Before the first read: can the image and its report be saved where they go? Logs why not.
     bool targetWritable();
+    bool reportWritable(bool imageReplaces);
+    QByteArray imagePath() const;
     // Is the image known to the reference list, do its own checksums agree, does it repeat
     // itself? The lines to log; false when the evidence says the read was bad.
     bool verify(const std::uint8_t *image, const ImageHashes &hashes, DumpReport &report, QStringList &lines);

@@ -127,7 +127,7 @@ QString sizeText(InfoThread &w, std::uint32_t size)
 
 void identify(InfoThread &w)
 {
-    DeviceIo io;
+    DeviceIo io(w.link());
     std::uint8_t header[kHeaderRead];
     if (!selectHandheld(io) || !readRom(io, 0, header, sizeof header))
         return w.readFailed(io.fault());
@@ -136,7 +136,7 @@ void identify(InfoThread &w)
     // that fails every check the boot ROM makes; a header that passes some is shown.
     const GbaHeader h = gba_decode_header(header);
     if (reads_blank(header, sizeof header) || (!h.logoOk && !h.fixedOk && !h.complementOk()))
-        return w.say("No Game Boy Advance cartridge answers: check that it is seated and that GBA is the console "
+        return w.unidentified("No Game Boy Advance cartridge answers: check that it is seated and that GBA is the console "
                      "selected.");
     if (!h.logoOk) {
         w.say("Can not detect gameboy advance logo.");

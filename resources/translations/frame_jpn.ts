@@ -18,6 +18,38 @@
         <translation>--装置情報--</translation>
     </message>
     <message>
+        <source>No reader found: connect the Carvex reader and check that its drive is mounted.</source>
+        <translation>リーダーが見つかりません。Carvex リーダーを接続し、そのドライブがマウントされているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reader was pulled out (%1).</source>
+        <translation>リーダーが抜かれました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s files can not be opened: permission denied (%1).</source>
+        <translation>リーダーのファイルを開けません。アクセスが拒否されました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s identity file is not a regular file: this is no reader.</source>
+        <translation>リーダーの識別ファイルが通常のファイルではありません。これはリーダーではありません。</translation>
+    </message>
+    <message>
+        <source>Canceled.</source>
+        <translation>キャンセルしました。</translation>
+    </message>
+    <message>
+        <source>The reader can not be used (%1).</source>
+        <translation>リーダーを使用できません (%1)。</translation>
+    </message>
+    <message>
+        <source>an unknown error</source>
+        <translation>不明なエラー</translation>
+    </message>
+    <message>
+        <source>The identify run failed: %1</source>
+        <translation>識別に失敗しました: %1</translation>
+    </message>
+    <message>
         <source>Driver label: </source>
         <translation>ドライバーラベル: </translation>
     </message>
@@ -51,6 +83,50 @@
     <message>
         <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
         <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>No reader found: connect the Carvex reader and check that its drive is mounted.</source>
+        <translation>リーダーが見つかりません。Carvex リーダーを接続し、そのドライブがマウントされているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reader was pulled out (%1).</source>
+        <translation>リーダーが抜かれました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s files can not be opened: permission denied (%1).</source>
+        <translation>リーダーのファイルを開けません。アクセスが拒否されました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s identity file is not a regular file: this is no reader.</source>
+        <translation>リーダーの識別ファイルが通常のファイルではありません。これはリーダーではありません。</translation>
+    </message>
+    <message>
+        <source>Canceled.</source>
+        <translation>キャンセルしました。</translation>
+    </message>
+    <message>
+        <source>The reader can not be used (%1).</source>
+        <translation>リーダーを使用できません (%1)。</translation>
+    </message>
+    <message>
+        <source>an unknown error</source>
+        <translation>不明なエラー</translation>
+    </message>
+    <message>
+        <source>The dump failed: %1. No file was written.</source>
+        <translation>ダンプに失敗しました: %1。ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link</source>
+        <translation>シンボリックリンクです</translation>
+    </message>
+    <message>
+        <source>a file of that name is there already, and the image replaces no file</source>
+        <translation>その名前のファイルが既にあり、イメージはどのファイルも置き換えません</translation>
+    </message>
+    <message>
+        <source>The dump report %1 can not be saved (%2): nothing was read. Move that file, or dump without a report.</source>
+        <translation>ダンプレポート %1 を保存できません (%2)。何も読み出していません。そのファイルを移動するか、レポートなしでダンプしてください。</translation>
     </message>
     <message>
         <source>No ROM size is set: choose the cartridge&apos;s ROM size and dump again.</source>
@@ -228,6 +304,38 @@
         <translation>--装置情報--</translation>
     </message>
     <message>
+        <source>No reader found: connect the Carvex reader and check that its drive is mounted.</source>
+        <translation>リーダーが見つかりません。Carvex リーダーを接続し、そのドライブがマウントされているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reader was pulled out (%1).</source>
+        <translation>リーダーが抜かれました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s files can not be opened: permission denied (%1).</source>
+        <translation>リーダーのファイルを開けません。アクセスが拒否されました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s identity file is not a regular file: this is no reader.</source>
+        <translation>リーダーの識別ファイルが通常のファイルではありません。これはリーダーではありません。</translation>
+    </message>
+    <message>
+        <source>Canceled.</source>
+        <translation>キャンセルしました。</translation>
+    </message>
+    <message>
+        <source>The reader can not be used (%1).</source>
+        <translation>リーダーを使用できません (%1)。</translation>
+    </message>
+    <message>
+        <source>an unknown error</source>
+        <translation>不明なエラー</translation>
+    </message>
+    <message>
+        <source>The identify run failed: %1</source>
+        <translation>識別に失敗しました: %1</translation>
+    </message>
+    <message>
         <source>Driver label: </source>
         <translation>ドライバーラベル: </translation>
     </message>
@@ -261,6 +369,50 @@
     <message>
         <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
         <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>No reader found: connect the Carvex reader and check that its drive is mounted.</source>
+        <translation>リーダーが見つかりません。Carvex リーダーを接続し、そのドライブがマウントされているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reader was pulled out (%1).</source>
+        <translation>リーダーが抜かれました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s files can not be opened: permission denied (%1).</source>
+        <translation>リーダーのファイルを開けません。アクセスが拒否されました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s identity file is not a regular file: this is no reader.</source>
+        <translation>リーダーの識別ファイルが通常のファイルではありません。これはリーダーではありません。</translation>
+    </message>
+    <message>
+        <source>Canceled.</source>
+        <translation>キャンセルしました。</translation>
+    </message>
+    <message>
+        <source>The reader can not be used (%1).</source>
+        <translation>リーダーを使用できません (%1)。</translation>
+    </message>
+    <message>
+        <source>an unknown error</source>
+        <translation>不明なエラー</translation>
+    </message>
+    <message>
+        <source>The dump failed: %1. No file was written.</source>
+        <translation>ダンプに失敗しました: %1。ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link</source>
+        <translation>シンボリックリンクです</translation>
+    </message>
+    <message>
+        <source>a file of that name is there already, and the image replaces no file</source>
+        <translation>その名前のファイルが既にあり、イメージはどのファイルも置き換えません</translation>
+    </message>
+    <message>
+        <source>The dump report %1 can not be saved (%2): nothing was read. Move that file, or dump without a report.</source>
+        <translation>ダンプレポート %1 を保存できません (%2)。何も読み出していません。そのファイルを移動するか、レポートなしでダンプしてください。</translation>
     </message>
     <message>
         <source>No ROM size is set: choose the cartridge&apos;s ROM size and dump again.</source>
@@ -438,6 +590,38 @@
         <translation>--装置情報--</translation>
     </message>
     <message>
+        <source>No reader found: connect the Carvex reader and check that its drive is mounted.</source>
+        <translation>リーダーが見つかりません。Carvex リーダーを接続し、そのドライブがマウントされているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reader was pulled out (%1).</source>
+        <translation>リーダーが抜かれました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s files can not be opened: permission denied (%1).</source>
+        <translation>リーダーのファイルを開けません。アクセスが拒否されました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s identity file is not a regular file: this is no reader.</source>
+        <translation>リーダーの識別ファイルが通常のファイルではありません。これはリーダーではありません。</translation>
+    </message>
+    <message>
+        <source>Canceled.</source>
+        <translation>キャンセルしました。</translation>
+    </message>
+    <message>
+        <source>The reader can not be used (%1).</source>
+        <translation>リーダーを使用できません (%1)。</translation>
+    </message>
+    <message>
+        <source>an unknown error</source>
+        <translation>不明なエラー</translation>
+    </message>
+    <message>
+        <source>The identify run failed: %1</source>
+        <translation>識別に失敗しました: %1</translation>
+    </message>
+    <message>
         <source>Driver label: </source>
         <translation>ドライバーラベル: </translation>
     </message>
@@ -471,6 +655,50 @@
     <message>
         <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
         <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>No reader found: connect the Carvex reader and check that its drive is mounted.</source>
+        <translation>リーダーが見つかりません。Carvex リーダーを接続し、そのドライブがマウントされているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reader was pulled out (%1).</source>
+        <translation>リーダーが抜かれました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s files can not be opened: permission denied (%1).</source>
+        <translation>リーダーのファイルを開けません。アクセスが拒否されました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s identity file is not a regular file: this is no reader.</source>
+        <translation>リーダーの識別ファイルが通常のファイルではありません。これはリーダーではありません。</translation>
+    </message>
+    <message>
+        <source>Canceled.</source>
+        <translation>キャンセルしました。</translation>
+    </message>
+    <message>
+        <source>The reader can not be used (%1).</source>
+        <translation>リーダーを使用できません (%1)。</translation>
+    </message>
+    <message>
+        <source>an unknown error</source>
+        <translation>不明なエラー</translation>
+    </message>
+    <message>
+        <source>The dump failed: %1. No file was written.</source>
+        <translation>ダンプに失敗しました: %1。ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link</source>
+        <translation>シンボリックリンクです</translation>
+    </message>
+    <message>
+        <source>a file of that name is there already, and the image replaces no file</source>
+        <translation>その名前のファイルが既にあり、イメージはどのファイルも置き換えません</translation>
+    </message>
+    <message>
+        <source>The dump report %1 can not be saved (%2): nothing was read. Move that file, or dump without a report.</source>
+        <translation>ダンプレポート %1 を保存できません (%2)。何も読み出していません。そのファイルを移動するか、レポートなしでダンプしてください。</translation>
     </message>
     <message>
         <source>No ROM size is set: choose the cartridge&apos;s ROM size and dump again.</source>
@@ -648,6 +876,38 @@
         <translation>--装置情報--</translation>
     </message>
     <message>
+        <source>No reader found: connect the Carvex reader and check that its drive is mounted.</source>
+        <translation>リーダーが見つかりません。Carvex リーダーを接続し、そのドライブがマウントされているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reader was pulled out (%1).</source>
+        <translation>リーダーが抜かれました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s files can not be opened: permission denied (%1).</source>
+        <translation>リーダーのファイルを開けません。アクセスが拒否されました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s identity file is not a regular file: this is no reader.</source>
+        <translation>リーダーの識別ファイルが通常のファイルではありません。これはリーダーではありません。</translation>
+    </message>
+    <message>
+        <source>Canceled.</source>
+        <translation>キャンセルしました。</translation>
+    </message>
+    <message>
+        <source>The reader can not be used (%1).</source>
+        <translation>リーダーを使用できません (%1)。</translation>
+    </message>
+    <message>
+        <source>an unknown error</source>
+        <translation>不明なエラー</translation>
+    </message>
+    <message>
+        <source>The identify run failed: %1</source>
+        <translation>識別に失敗しました: %1</translation>
+    </message>
+    <message>
         <source>Driver label: </source>
         <translation>ドライバーラベル: </translation>
     </message>
@@ -681,6 +941,50 @@
     <message>
         <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
         <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>No reader found: connect the Carvex reader and check that its drive is mounted.</source>
+        <translation>リーダーが見つかりません。Carvex リーダーを接続し、そのドライブがマウントされているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reader was pulled out (%1).</source>
+        <translation>リーダーが抜かれました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s files can not be opened: permission denied (%1).</source>
+        <translation>リーダーのファイルを開けません。アクセスが拒否されました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s identity file is not a regular file: this is no reader.</source>
+        <translation>リーダーの識別ファイルが通常のファイルではありません。これはリーダーではありません。</translation>
+    </message>
+    <message>
+        <source>Canceled.</source>
+        <translation>キャンセルしました。</translation>
+    </message>
+    <message>
+        <source>The reader can not be used (%1).</source>
+        <translation>リーダーを使用できません (%1)。</translation>
+    </message>
+    <message>
+        <source>an unknown error</source>
+        <translation>不明なエラー</translation>
+    </message>
+    <message>
+        <source>The dump failed: %1. No file was written.</source>
+        <translation>ダンプに失敗しました: %1。ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link</source>
+        <translation>シンボリックリンクです</translation>
+    </message>
+    <message>
+        <source>a file of that name is there already, and the image replaces no file</source>
+        <translation>その名前のファイルが既にあり、イメージはどのファイルも置き換えません</translation>
+    </message>
+    <message>
+        <source>The dump report %1 can not be saved (%2): nothing was read. Move that file, or dump without a report.</source>
+        <translation>ダンプレポート %1 を保存できません (%2)。何も読み出していません。そのファイルを移動するか、レポートなしでダンプしてください。</translation>
     </message>
     <message>
         <source>No ROM size is set: choose the cartridge&apos;s ROM size and dump again.</source>
@@ -858,6 +1162,38 @@
         <translation>--装置情報--</translation>
     </message>
     <message>
+        <source>No reader found: connect the Carvex reader and check that its drive is mounted.</source>
+        <translation>リーダーが見つかりません。Carvex リーダーを接続し、そのドライブがマウントされているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reader was pulled out (%1).</source>
+        <translation>リーダーが抜かれました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s files can not be opened: permission denied (%1).</source>
+        <translation>リーダーのファイルを開けません。アクセスが拒否されました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s identity file is not a regular file: this is no reader.</source>
+        <translation>リーダーの識別ファイルが通常のファイルではありません。これはリーダーではありません。</translation>
+    </message>
+    <message>
+        <source>Canceled.</source>
+        <translation>キャンセルしました。</translation>
+    </message>
+    <message>
+        <source>The reader can not be used (%1).</source>
+        <translation>リーダーを使用できません (%1)。</translation>
+    </message>
+    <message>
+        <source>an unknown error</source>
+        <translation>不明なエラー</translation>
+    </message>
+    <message>
+        <source>The identify run failed: %1</source>
+        <translation>識別に失敗しました: %1</translation>
+    </message>
+    <message>
         <source>Driver label: </source>
         <translation>ドライバーラベル: </translation>
     </message>
@@ -891,6 +1227,50 @@
     <message>
         <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
         <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>No reader found: connect the Carvex reader and check that its drive is mounted.</source>
+        <translation>リーダーが見つかりません。Carvex リーダーを接続し、そのドライブがマウントされているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reader was pulled out (%1).</source>
+        <translation>リーダーが抜かれました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s files can not be opened: permission denied (%1).</source>
+        <translation>リーダーのファイルを開けません。アクセスが拒否されました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s identity file is not a regular file: this is no reader.</source>
+        <translation>リーダーの識別ファイルが通常のファイルではありません。これはリーダーではありません。</translation>
+    </message>
+    <message>
+        <source>Canceled.</source>
+        <translation>キャンセルしました。</translation>
+    </message>
+    <message>
+        <source>The reader can not be used (%1).</source>
+        <translation>リーダーを使用できません (%1)。</translation>
+    </message>
+    <message>
+        <source>an unknown error</source>
+        <translation>不明なエラー</translation>
+    </message>
+    <message>
+        <source>The dump failed: %1. No file was written.</source>
+        <translation>ダンプに失敗しました: %1。ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link</source>
+        <translation>シンボリックリンクです</translation>
+    </message>
+    <message>
+        <source>a file of that name is there already, and the image replaces no file</source>
+        <translation>その名前のファイルが既にあり、イメージはどのファイルも置き換えません</translation>
+    </message>
+    <message>
+        <source>The dump report %1 can not be saved (%2): nothing was read. Move that file, or dump without a report.</source>
+        <translation>ダンプレポート %1 を保存できません (%2)。何も読み出していません。そのファイルを移動するか、レポートなしでダンプしてください。</translation>
     </message>
     <message>
         <source>No ROM size is set: choose the cartridge&apos;s ROM size and dump again.</source>
@@ -1068,6 +1448,38 @@
         <translation>--装置情報--</translation>
     </message>
     <message>
+        <source>No reader found: connect the Carvex reader and check that its drive is mounted.</source>
+        <translation>リーダーが見つかりません。Carvex リーダーを接続し、そのドライブがマウントされているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reader was pulled out (%1).</source>
+        <translation>リーダーが抜かれました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s files can not be opened: permission denied (%1).</source>
+        <translation>リーダーのファイルを開けません。アクセスが拒否されました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s identity file is not a regular file: this is no reader.</source>
+        <translation>リーダーの識別ファイルが通常のファイルではありません。これはリーダーではありません。</translation>
+    </message>
+    <message>
+        <source>Canceled.</source>
+        <translation>キャンセルしました。</translation>
+    </message>
+    <message>
+        <source>The reader can not be used (%1).</source>
+        <translation>リーダーを使用できません (%1)。</translation>
+    </message>
+    <message>
+        <source>an unknown error</source>
+        <translation>不明なエラー</translation>
+    </message>
+    <message>
+        <source>The identify run failed: %1</source>
+        <translation>識別に失敗しました: %1</translation>
+    </message>
+    <message>
         <source>Driver label: </source>
         <translation>ドライバーラベル: </translation>
     </message>
@@ -1101,6 +1513,50 @@
     <message>
         <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
         <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>No reader found: connect the Carvex reader and check that its drive is mounted.</source>
+        <translation>リーダーが見つかりません。Carvex リーダーを接続し、そのドライブがマウントされているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reader was pulled out (%1).</source>
+        <translation>リーダーが抜かれました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s files can not be opened: permission denied (%1).</source>
+        <translation>リーダーのファイルを開けません。アクセスが拒否されました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s identity file is not a regular file: this is no reader.</source>
+        <translation>リーダーの識別ファイルが通常のファイルではありません。これはリーダーではありません。</translation>
+    </message>
+    <message>
+        <source>Canceled.</source>
+        <translation>キャンセルしました。</translation>
+    </message>
+    <message>
+        <source>The reader can not be used (%1).</source>
+        <translation>リーダーを使用できません (%1)。</translation>
+    </message>
+    <message>
+        <source>an unknown error</source>
+        <translation>不明なエラー</translation>
+    </message>
+    <message>
+        <source>The dump failed: %1. No file was written.</source>
+        <translation>ダンプに失敗しました: %1。ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link</source>
+        <translation>シンボリックリンクです</translation>
+    </message>
+    <message>
+        <source>a file of that name is there already, and the image replaces no file</source>
+        <translation>その名前のファイルが既にあり、イメージはどのファイルも置き換えません</translation>
+    </message>
+    <message>
+        <source>The dump report %1 can not be saved (%2): nothing was read. Move that file, or dump without a report.</source>
+        <translation>ダンプレポート %1 を保存できません (%2)。何も読み出していません。そのファイルを移動するか、レポートなしでダンプしてください。</translation>
     </message>
     <message>
         <source>No ROM size is set: choose the cartridge&apos;s ROM size and dump again.</source>
