@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the About page sends the user. The project's own addresses, kept in this one table; a row
 // with an empty target is not shown.

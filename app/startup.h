@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What start-up does before the window is built: style, icon, the Japanese texts when wanted.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "About" page: the product, the components it is built with, the notice, the licence and
 // the contacts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // carvex-bench-crc: how fast the client's CRC-32 (the one every saved image is reported with)
 // runs over an image, against a plain pass that only reads the same memory, and how fast the
 // four hashes of a dump (CRC-32, MD5, SHA-1, SHA-256) go when fed 32 KiB at a time as a dump

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: title, console buttons and their icons, tab 0 following the selected
 // console, clicks dropped while About shows, the minimum size, the About page; the busy state
 // of the console buttons, closing (asked during a dump, never by Esc), Enter, the size and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installation: `cmake --install` of this build into a staging folder (DESTDIR), the
 // installed programs run from there, and the menu entry, the metainfo and the manual pages as
 // Debian's validators see them. A missing validator skips its check with the package to install.
