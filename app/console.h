@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The log view of the operations tab: read-only, and follows the last line. Lines come from the
 // tab itself, from the reader and from cartridge headers and databases; they are shown exactly

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: the application, its style and the Japanese texts when wanted, then the one window.
 
 #include "startup.h"

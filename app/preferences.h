@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the window keeps between runs: the folder the last dump was saved in and the window's
 // size and position. They live in the user's configuration folder (carvex/carvex.conf).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "Settings" group box: what the user (or an identify run) says about the cartridge in the
 // reader — mapper type, ROM size, save-RAM type and size. Each field lists the entries of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "startup.h"
 
 #include "carvex_version.h"
@@ -33,9 +34,20 @@ QString translationPath()
 
 QStringList sharedTranslationPaths()
 {
-    return {QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" CARVEX_DATA_FROM_BINDIR "/")
-                            + kTranslationFile),
-            QStringLiteral(CARVEX_BUILD_QM_DIR "/") + kTranslationFile};
+    const QString dir = QCoreApplication::applicationDirPath();
+    QStringList paths{QDir::cleanPath(dir + QStringLiteral("/" CARVEX_DATA_FROM_BINDIR "/") + kTranslationFile)};
+    // A program of a build tree (the window, or a test) sits a few folders below the tree's top,
+    // which CMake marks with its CMakeCache.txt; an installed program has no such folder above.
+    QDir up(dir);
+    for (int level = 0; level < 4; ++level) {
+        if (up.exists(QStringLiteral("CMakeCache.txt"))) {
+            paths << up.filePath(QStringLiteral(CARVEX_BUILD_QM_FROM_TOP "/") + kTranslationFile);
+            break;
+        }
+        if (!up.cdUp())
+            break;
+    }
+    return paths;
 }
 
 bool prefersJapanese(const QStringList &uiLanguages)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What start-up does before the window is built: style, icon, the Japanese texts when wanted.
 
@@ -21,7 +22,8 @@ void initCarvexResources();
 QString translationPath();
 // Where the Japanese texts are looked for otherwise, in order: the installed data folder
 // (share/carvex, found from the program's own folder, so that an installation in a staging
-// folder or moved elsewhere finds its own copy), then the build tree.
+// folder or moved elsewhere finds its own copy), then, for a program of a build tree, that tree's
+// (found above the program by CMake's CMakeCache.txt: no path of the build machine is compiled in).
 QStringList sharedTranslationPaths();
 // Whether the user's languages, most wanted first (QLocale::uiLanguages()), ask for Japanese:
 // the first of them that the program has texts for, English or Japanese, decides.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tababout.h"
 
 #include "links.h"
@@ -11,13 +12,12 @@
 
 #include <zlib.h>
 
+// The project has no web site, support board or mail address of its own yet: a row without an
+// address is not shown, rather than pointing the user somewhere that does not answer.
 const AboutLink kAboutLinks[AboutLinkCount] = {
-    {QT_TRANSLATE_NOOP("TabAbout", "Web site: "), "https://carvex.example.org/",
-     "https://carvex.example.org/"},
-    {QT_TRANSLATE_NOOP("TabAbout", "Support BBS : "), "https://carvex.example.org/bbs/",
-     "https://carvex.example.org/bbs/"},
-    {QT_TRANSLATE_NOOP("TabAbout", "Email: "), "mailto:support@carvex.example.org",
-     "support@carvex.example.org"},
+    {QT_TRANSLATE_NOOP("TabAbout", "Web site: "), "", ""},
+    {QT_TRANSLATE_NOOP("TabAbout", "Support BBS : "), "", ""},
+    {QT_TRANSLATE_NOOP("TabAbout", "Email: "), "", ""},
 };
 
 namespace {
@@ -29,6 +29,7 @@ QLabel *linkLabel(const AboutLink &link, QWidget *parent)
     auto *label = new QLabel(TabAbout::tr(link.caption) + html, parent);
     label->setTextFormat(Qt::RichText);
     label->setOpenExternalLinks(true);
+    label->setVisible(*link.target != '\0');
     return label;
 }
 } // namespace
@@ -46,7 +47,7 @@ QString TabAbout::credits()
                 "  Debian's mame-data package (hash/*.xml), released under CC0 1.0.");
 }
 
-TabAbout::TabAbout(QWidget *parent) : QWidget(parent)
+TabAbout::TabAbout(QWidget *parent, const AboutLink *links) : QWidget(parent)
 {
     pageLayout = new QVBoxLayout(this);
     group = new QGroupBox(tr("Velko Cartridge Driver/Dumper"), this);
@@ -66,11 +67,15 @@ TabAbout::TabAbout(QWidget *parent) : QWidget(parent)
     notice->setTextFormat(Qt::PlainText);
     groupLayout->addWidget(notice);
 
-    webSite = linkLabel(kAboutLinks[WebSiteLink], group);
-    supportBoard = linkLabel(kAboutLinks[SupportLink], group);
+    licence = new QLabel(tr("Free software under the GNU General Public License, version 3 or later."), group);
+    licence->setTextFormat(Qt::PlainText);
+    groupLayout->addWidget(licence);
+
+    webSite = linkLabel(links[WebSiteLink], group);
+    supportBoard = linkLabel(links[SupportLink], group);
     groupLayout->addWidget(webSite);
     groupLayout->addWidget(supportBoard);
-    groupLayout->addWidget(linkLabel(kAboutLinks[EmailLink], group));
+    groupLayout->addWidget(linkLabel(links[EmailLink], group));
 
     groupLayout->addStretch(0);
     pageLayout->addWidget(group);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: a row of console buttons above the "Dump" and "About" tabs. A console
 // button selects the console that the next Info or Dump works on; the selected one shows as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "Dump" page: the cartridge settings, the operation buttons, the log and the progress bar.
 // It owns the twelve workers (an identify and a dump worker per console), starts the one that

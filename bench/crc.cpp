@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // carvex-bench-crc: how fast the client's CRC-32 (the one every saved image is reported with)
 // runs over an image, against a plain pass that only reads the same memory, and how fast the
 // hashes of a dump go when fed 32 KiB at a time as a dump feeds them: each on its own (CRC-32

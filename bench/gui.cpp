@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // carvex-bench-gui: how long the window's event loop stalls while a Game Boy Advance dump runs.
 // It builds the real main window (headless), points it at the mounted reader, presses Dump with
 // the ROM size given, and measures the gaps between the ticks of a 1 ms timer from the press

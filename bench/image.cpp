@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // carvex-bench-image: writes a cartridge image for the benchmark, made from nothing: the test
 // pattern (every bank distinct) with the header the console's identify looks at, so that the
 // simulated reader can serve it and a dump of it can be checked byte for byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // carvex-bench-replay: the floor of a dump or an identify run. It sends exactly the command
 // sectors and makes exactly the window reads that the client made (as carvex-sim recorded
 // them), through the same device link calls, and does nothing else: no image buffer, no CRC,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // carvex-bench-report: turns the samples that bench/run collected into the table of ratios.
 //
 //   carvex-bench-report SAMPLES

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // carvex-bench-time: runs one command and prints what it cost, on one line:
 //
 //   <wall seconds> <user seconds> <system seconds> <peak resident KiB> <exit status>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # CARVEX_CORE_ONLY: the part of the client that needs no Qt, on its own. It is what builds for
 # Windows here (cmake/mingw-w64-x86_64.cmake), and the Windows tests run it under Wine
 # (scripts/test-windows): the device layer with the system's backend, the simulated reader's

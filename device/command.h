@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A command sector as the host builds it: 512 bytes, zero except the command word in bytes
 // 1..2 and the parameters. DeviceLink::sendCommands() stamps 'Z' and the CRC-16 before it goes out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device link. Everything that depends on the operating system goes through platform::.
 #include "link.h"
 

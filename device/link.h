@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device link: finds the reader among the removable volumes, sends it command sectors
 // through CMD.CMD and reads cartridge data from the data window DUMP.ROM.

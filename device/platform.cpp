@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The backend switch, and what a backend does unless it knows better. Nothing here depends
 // on the operating system.
 #include "platform.h"

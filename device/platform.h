@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The few operating-system services the device link needs, behind a small interface so that
 // the link can run on Linux, on Windows, and against the simulated reader in tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Linux backend of the device link.
 //
 // Finding the reader: the reader is a USB mass-storage disk. A disk is a candidate when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Linux backend. The reader shows up as a USB mass-storage disk (or as a FUSE mount for the
 // simulated reader); candidates are the mounted volumes of removable or USB-attached disks, or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows backend of the device link.
 //
 // Finding the reader: the reader is a USB mass-storage disk with a drive letter. The removable

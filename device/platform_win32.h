@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Windows backend. The reader shows up as a drive letter of a removable disk; candidates are
 // the drive letters of removable drives, then those of fixed disks on a USB bus (some readers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The six cartridge families of the reader, one descriptor each, in the order of the buttons on
 // screen. A descriptor holds everything the window, the command line, the database generator and

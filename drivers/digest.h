@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The checksums of a dumped image that preservation projects ask for, computed part by part
 // while the image is read, so that they cost no second pass over it. CRC-32 and the three

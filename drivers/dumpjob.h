@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Checked access to the reader for one run, and the chunk loop every dump shares.
 // Plain code: no threads, no signals. A failed command or read is a value the run stops on,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers every driver shares: the CRC-32, the database lookup, number formatting.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pure helpers the identify runs share: what an empty slot reads like, header texts, and the
 // names the software lists give to a serial. The device is never touched here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "options.h"
 
 // Marks a text for the translation tools, which find it by this name; the text stays as it is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The cartridge settings vocabulary: per console, the entries each of the four settings fields
 // lists (mapper type, ROM size, save-RAM type, save-RAM size) and what a chosen entry means to

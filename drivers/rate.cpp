@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rate.h"
 
 TransferRate transfer_rate(qint64 done, qint64 total, qint64 elapsedMs)

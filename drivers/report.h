@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The dump report a collector keeps beside an image: what was dumped, with what, how the
 // settings were found, the cartridge's own header fields, the checksums and what they prove.

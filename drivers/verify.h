@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What can be said about a saved image beyond its CRC: whether a reference list knows it
 // (whole-image CRC-32 and SHA-1), and whether it repeats itself because the ROM size chosen

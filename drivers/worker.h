@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The common shape of the twelve workers: one identify worker and one dump worker per console.
 // A worker is a thread with a few fields set by whoever starts it (the window, the command

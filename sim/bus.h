@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The cartridge port of one console as the reader drives it: what a cartridge shows at each
 // window offset in that console's mode, and what a byte written into its address space does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // carvex-sim: the simulated reader as a drive. It mounts a FUSE file system that holds the
 // reader's three files and answers them as the reader would, so that the program (or anything
 // else) can be tried against a cartridge image without hardware.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Names of the consoles and boards the simulated reader knows, for the command line and logs.
 

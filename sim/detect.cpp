@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which board a ROM image came from, as far as the image tells: the Game Boy header names its
 // memory bank controller, the Super Famicom header its map mode; MSX images are placed by size,
 // and a large MSX image by the bank registers its code writes to.

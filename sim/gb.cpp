@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Game Boy: cartridge space 0x0000..0x7FFF, bank 0 at 0x0000 and the switchable bank at
 // 0x4000; above 0x7FFF nothing answers in the window. The battery-backed RAM at 0xA000..0xBFFF
 // takes writes once its enable register (0x0000..0x1FFF) holds 0x0A in its low four bits. Each memory bank

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two consoles whose cartridges have no mapper in front of the ROM.
 //
 // Mega Drive: the window shows the cartridge ROM byte for byte from offset 0. Past the ROM,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MSX: the cartridge slot, CPU addresses 0x0000..0xFFFF. Every mapper is one row of kBoards:
 // the pages it shows (8 or 16 KiB each, with the bank each holds at power-on), the addresses
 // it decodes as bank registers, and how it turns a written value into a bank. A write that

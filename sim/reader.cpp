@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader's firmware as the host sees it: three files, command sectors checked and
 // executed in the order they arrive, and the data window served by the cartridge's bus.
 #include "sim/reader.h"

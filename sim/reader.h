@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A model of the cartridge reader: it takes command sectors as the real one does, switches the
 // cartridge's banks through a model of the cartridge's own mapper chip, and serves the data

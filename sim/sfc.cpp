@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Super Famicom: the 24-bit cartridge bus. The window shows one 8 MiB half of it (window
 // offset = bus address & 0x7FFFFF), the half being chosen by the bus-half select command.
 // The reader drives the bus itself, so the cartridge answers everywhere its board decodes,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated reader inside the test process: a platform backend whose removable volume is
 // a Reader, so that the real device link runs against it without any mount.
 #include "sim/reader.h"

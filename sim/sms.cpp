@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Master System: the standard Sega mapper. The CPU sees the cartridge at 0x0000..0xBFFF in
 // three 16 KiB slots; writes to 0xFFFC..0xFFFF (the top of console RAM, which the mapper
 // watches) set the control register and the bank of each slot. As on the real chip, the first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Cartridge images made from nothing, for tests and the demo: a pattern in which every bank
 // differs from every other, and the headers that consoles and drivers look at (Game Boy,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // carvex-sim in the foreground on a mount point of its own, named CARVEX (the drive's label),
 // unmounted at the end: the simulated reader as a program meets it, for the tests that run the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Record layouts of the built-in cartridge databases. The rows are generated from the CC0
 // software lists of Debian's mame-data by tools/dbgen; see the header of each generated file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Game Boy / Game Boy Color. In Game Boy mode the data window shows the cartridge's address
 // space: 0x0000..0x3FFF is ROM bank 0, 0x4000..0x7FFF the bank the memory bank controller
 // (MBC) has switched in. Banks are switched with the GB write-byte command, which writes one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Game Boy / Game Boy Color: the two workers, the named memory bank controllers and the
 // driver's pure parts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Game Boy Advance. The reader does not map the ROM into the data window by address: the GBA
 // set-address command names a ROM byte offset, and the window read at offset 0 that follows
 // delivers the ROM from there on. The cartridge is identified by the four-character game code

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Game Boy Advance save memory, by kind. The board names of the software lists carry it as a
 // tag ("gba_flash_1m_rtc" is a 1 Mbit flash with a clock); the settings show it as a RAM type

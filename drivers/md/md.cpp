@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mega Drive / Genesis. In Mega Drive mode the data window shows the cartridge ROM linearly:
 // window offset n is ROM byte n. A cartridge the database knows (by the CRC-32 of its first
 // 8 KiB) is shown as the database has it; any other is identified from its own header at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // MSX cartridge mappers. An MSX cartridge has no header that names its mapper: the settings, the
 // database and the generator name it by the number below, and this table says what each number

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MSX / MSX2. In MSX mode the data window is the cartridge slot's 16-bit address space (window
 // offset = CPU address); cartridges show their ROM in the pages at 0x4000 and 0x8000, and a
 // mapper switches banks when the CPU writes into its registers, which the reader does with its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Super Famicom cartridge maps, by the number the settings and the database carry. The table
 // says what each means to everyone who asks: the settings' text, the board the simulated reader

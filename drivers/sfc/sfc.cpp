@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Super Famicom / SNES. The cartridge sits on a 24-bit bus (bank byte, 16-bit offset); the data
 // window shows one 8 MiB half of it at a time, chosen beforehand with the bus-half select
 // command, at window offset bus & 0x7FFFFF. Every window read here gets its own bus-half select,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Super Famicom internal header. The header sits at bus 0x00FFC0 on every board (a LoROM board
 // shows ROM 0x7FC0 there, a HiROM board ROM 0xFFC0). The map mode byte says LoROM or HiROM; the
 // ROM size code is log2 of the size in KiB, except on a few boards whose extra data ROM it does

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Super Famicom cartridge's internal header, as the identify worker reads it from the 8 KiB
 // at bus 0x00E000..0x00FFFF (the header proper sits at bus 0x00FFC0). Pure functions: bytes in,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Master System. The cartridge's mapper (registers 0xFFFC..0xFFFF) shows three 16 KiB slots at
 // 0x0000, 0x4000 and 0x8000; in Master System mode the data window is that CPU address space
 // (window offset = CPU address). 0xFFFC is the mapper control, 0xFFFD..0xFFFF pick the bank of

@@ -1,4 +1,5 @@
 <?xml version="1.0" encoding="utf-8"?>
+<!-- SPDX-License-Identifier: GPL-3.0-or-later -->
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP">
 <context>
@@ -408,10 +409,8 @@
 <context>
     <name>TabAbout</name>
     <message>
-        <source>Copyright (C) Velko. All rights reserved.
-Provided free of charge for use with the Carvex reader.</source>
-        <translation>Copyright (C) Velko. All rights reserved.
-Carvex リーダー用に無償で提供しています。</translation>
+        <source>Free software under the GNU General Public License, version 3 or later.</source>
+        <translation>GNU 一般公衆利用許諾書 第3版以降のもとで配布されるフリーソフトウェアです。</translation>
     </message>
 </context>
 <context>

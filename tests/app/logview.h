@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The log as a test sees it: one string per paragraph, a horizontal rule as kRule.
 // The separator "<hr><br>" renders as an empty paragraph, the rule, and its line break.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window whose Info waits on a reader that does not answer, then closed: the program that
 // tst_close_stuck runs and watches. It presses Info, waits until the identify run is stuck in a
 // read of the reader, then closes the window. Ends with 0 if the close returned at all (it

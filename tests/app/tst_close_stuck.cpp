@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closing the window while an Info waits on a reader that does not answer (a simulated reader
 // stopped with SIGSTOP): the program says so and ends within about a second instead of staying
 // alive and keeping the mount busy. The bound is the test's own timeout, not a timed assertion.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log view: the separator draws a rule, every other text stays as it stands, the view
 // follows the last line, and the user cannot change the log; its menu copies, saves and clears.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's operations against the simulated reader: Info presets the settings, Dump reads
 // with the values it was given, the buttons are held while it runs, and the log and the bar tell
 // the end: 100% with the time and the average speed, or where a canceled dump stopped.

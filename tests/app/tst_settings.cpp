@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cartridge settings box: the lists each console shows, user picks, and presets by value.
 
 #include "drivers/consoles.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operations tab: start-up lines, console selection, the dump dialog and what a dump worker
 // receives, results, the busy state and the one-operation-at-a-time rule, presets, progress
 // text and shutdown. The tab is told a reader is there (TabGui::findReader), but the workers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: the "Fusion" style, and the Japanese texts when carvex_jpn.qm lies beside the
 // program, or for a Japanese user from the build tree (English otherwise, and with a file that
 // is not a translation), with Qt's own texts in Japanese along with them. The installed data

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every fixed text the window and the workers show has a Japanese translation, in the context
 // it is looked up in: a new log line without one would show in English in a Japanese window.
 

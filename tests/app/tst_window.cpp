@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: title, console buttons and their icons, tab 0 following the selected
 // console, clicks dropped while About shows, the minimum size, the About page; the busy state
 // of the console buttons, closing (asked during a dump, never by Esc), Enter, the size and
@@ -79,6 +80,13 @@ private:
 };
 } // namespace
 
+// Contact rows with addresses, for the page as it shows them once the project has some.
+const AboutLink kTestLinks[AboutLinkCount] = {
+    {"Web site: ", "https://carvex.test/", "carvex.test"},
+    {"Support BBS : ", "https://carvex.test/bbs/", "carvex.test/bbs"},
+    {"Email: ", "mailto:support@carvex.test", "support@carvex.test"},
+};
+
 class UrlCatcher : public QObject {
     Q_OBJECT
 public:
@@ -99,6 +107,7 @@ private slots:
     void clickWhileAboutShowsChangesNothing();
     void cannotShrinkBelowMinimum();
     void aboutPageCreditsAndLinks();
+    void aboutPageShowsOnlyContactsThatExist();
     void aboutLinksOpenWithTheSystemHandler();
     void selectedConsoleShowsAndIsHeldWhileBusy();
     void closingAsksOnlyDuringADump();
@@ -234,12 +243,12 @@ void TestWindow::cannotShrinkBelowMinimum()
 
 void TestWindow::aboutPageCreditsAndLinks()
 {
-    TabAbout about;
+    TabAbout about(nullptr, kTestLinks);
     auto *group = about.findChild<QGroupBox *>();
     QCOMPARE(group->title(), QStringLiteral("Velko Cartridge Driver/Dumper"));
     QList<QLabel *> labels = group->findChildren<QLabel *>();
-    QCOMPARE(labels.size(), 6);
-    // Credits, product name, notice, web site, support board, e-mail: top to bottom.
+    QCOMPARE(labels.size(), 7);
+    // Credits, product name, notice, licence, web site, support board, e-mail: top to bottom.
     const QString credits = labels[0]->text();
     QCOMPARE(labels[0]->textFormat(), Qt::PlainText);
     // The program itself first, with the version of this build, then its components.
@@ -251,15 +260,36 @@ void TestWindow::aboutPageCreditsAndLinks()
     QVERIFY(credits.contains(QLatin1String("mame-data")));
     QCOMPARE(labels[1]->text(), QStringLiteral("Velko Cartridge Dumper"));
     QCOMPARE(labels[2]->text().count(QLatin1Char('\n')), 1);
+    QVERIFY(labels[2]->text().startsWith(QLatin1String("Copyright (C) Velko. All rights reserved.\n")));
+    // The licence in one line.
+    QCOMPARE(labels[3]->text(), QStringLiteral("Free software under the GNU General Public License, version 3 or later."));
     const QStringList captions = {"Web site: ", "Support BBS : ", "Email: "};
     for (int i = 0; i < AboutLinkCount; ++i) {
-        QLabel *link = labels[3 + i];
+        QLabel *link = labels[4 + i];
         QVERIFY(link->openExternalLinks());
+        QVERIFY(link->isVisibleTo(&about));
         QCOMPARE(link->text(), captions[i] + QStringLiteral("<a href=\"%1\">%2</a>")
-                                                 .arg(QLatin1String(kAboutLinks[i].target),
-                                                      QLatin1String(kAboutLinks[i].shown)));
+                                                 .arg(QLatin1String(kTestLinks[i].target),
+                                                      QLatin1String(kTestLinks[i].shown)));
     }
-    QVERIFY(QByteArray(kAboutLinks[EmailLink].target).startsWith("mailto:"));
+}
+
+// The page as built: a contact row is shown only with a real address, and no page text points
+// at a placeholder.
+void TestWindow::aboutPageShowsOnlyContactsThatExist()
+{
+    TabAbout about;
+    const QList<QLabel *> labels = about.findChild<QGroupBox *>()->findChildren<QLabel *>();
+    QCOMPARE(labels.size(), 7);
+    for (int i = 0; i < AboutLinkCount; ++i) {
+        const QByteArray target(kAboutLinks[i].target);
+        QCOMPARE(labels[4 + i]->isVisibleTo(&about), !target.isEmpty());
+        if (i == EmailLink && !target.isEmpty())
+            QVERIFY(target.startsWith("mailto:"));
+    }
+    for (QLabel *label : labels)
+        if (label->isVisibleTo(&about))
+            QVERIFY2(!label->text().contains(QLatin1String("example"), Qt::CaseInsensitive), qPrintable(label->text()));
 }
 
 void TestWindow::aboutLinksOpenWithTheSystemHandler()
@@ -267,14 +297,14 @@ void TestWindow::aboutLinksOpenWithTheSystemHandler()
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
-    TabAbout about;
+    TabAbout about(nullptr, kTestLinks);
     about.resize(600, 400);
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     const QList<QLabel *> labels = about.findChild<QGroupBox *>()->findChildren<QLabel *>();
     const QStringList captions = {"Web site: ", "Support BBS : ", "Email: "};
     for (int i = 0; i < AboutLinkCount; ++i) {
-        QLabel *link = labels[3 + i];
+        QLabel *link = labels[4 + i];
         // Into the link text, just past the caption.
         const int x = link->contentsRect().left() + link->margin()
                       + link->fontMetrics().horizontalAdvance(captions[i]) + 8;
@@ -282,9 +312,9 @@ void TestWindow::aboutLinksOpenWithTheSystemHandler()
     }
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
-    QCOMPARE(catcher.opened, QList<QUrl>({QUrl(QString::fromLatin1(kAboutLinks[0].target)),
-                                          QUrl(QString::fromLatin1(kAboutLinks[1].target)),
-                                          QUrl(QString::fromLatin1(kAboutLinks[2].target))}));
+    QCOMPARE(catcher.opened, QList<QUrl>({QUrl(QString::fromLatin1(kTestLinks[0].target)),
+                                          QUrl(QString::fromLatin1(kTestLinks[1].target)),
+                                          QUrl(QString::fromLatin1(kTestLinks[2].target))}));
 }
 
 void TestWindow::selectedConsoleShowsAndIsHeldWhileBusy()

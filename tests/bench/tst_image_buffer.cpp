@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dump's image buffer, as the benchmark found it must be: aligned so that every chunk read
 // goes straight into it (a misaligned buffer sends each read through a bounce buffer and a
 // copy), zeroed, and still both after it grows.

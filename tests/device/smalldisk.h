@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A disk that fills up: a small tmpfs of its own on a folder, for as long as the object lives.
 // Mounting needs the right to (root, or a container that grants it); without it mounted() is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device link against real files: folders in a temporary directory stand in for the
 // reader's volume and are found through CARVEX_DEVICE or given to the link, the Linux backend
 // does the I/O.

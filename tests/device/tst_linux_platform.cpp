@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding candidate volumes on Linux, on a fake system tree: sysfs with its dev/block links,
 // a mount table and udev's label links, all in a temporary directory.
 #include "device/platform_linux.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs a worker to its end on its own thread and keeps everything it said, in order.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every console's workers do when the reader or the disk fails: a dump that fails or stops
 // writes no file and leaves an earlier one as it was; an identify run whose command or read
 // fails says so and presets nothing. One table over console and fault.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Game Boy Advance driver: identify by game code and dump through the set-address command,
 // through the simulated reader.
 

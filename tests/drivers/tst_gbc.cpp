@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Game Boy / Color driver: header decoding, and identify and dump runs through the
 // simulated reader, whose MBC models behave as the chips do.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text from a cartridge or the reader never forges a line of its own: a title, a volume label
 // or an identity record with line breaks, control characters or bidirectional controls shows
 // them as visible placeholders on the line it belongs to.

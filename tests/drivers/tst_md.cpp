@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Mega Drive driver end to end through the simulated reader, and the rules every dump
 // follows: checked reads, Cancel, atomic saves.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MSX driver end to end through the simulated reader, whose mapper models behave as the
 // cartridges' own chips do: identification, the small-image path, the debug read, and the chunk
 // readers of every mapper type.

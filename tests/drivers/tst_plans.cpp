@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Chunk plans without a reader: for a console, its settings and an image offset, the register
 // writes, the place the chunk is read and how much. The cases sit at bank and page boundaries,
 // where a wrong shift or a missing register write shows.

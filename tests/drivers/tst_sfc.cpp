@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Super Famicom driver: the header decode on its own, and both workers end to end through
 // the simulated reader (bus-half selects, bank register writes, presets, saved images).
 

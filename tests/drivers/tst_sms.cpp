@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Master System driver end to end through the simulated reader: the firmware rules, the
 // bank register writes, the three-read path and the banked passes, the database lookup.
 

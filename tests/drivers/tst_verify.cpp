@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // After a dump: the image is checked against the reference list, an image that repeats itself
 // (ROM size chosen too large) is flagged, a blank image is not saved, the four usual hashes are
 // logged, the chunks can be read twice on dirty contacts, and a report lies beside the image.

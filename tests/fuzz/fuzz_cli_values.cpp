@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line's words: ROM sizes, MMC types and console names as a user may type them,
 // and the bytes of file names that are not text.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cartridge headers and identification blocks as the reader delivers them: any bytes at all.
 // Every console's header decoder, and the checksums a dumped image carries for itself.
 

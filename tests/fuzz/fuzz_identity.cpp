@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader's identity record (16 bytes of V-DRIVER.DMP) and its volume label: what the link
 // makes of them, and the Master System driver's reading of board name and firmware.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The database lookups with keys and codes taken from a cartridge: a GBA game code from the
 // header, an identification block's CRC-32, a whole image against the reference list.
 

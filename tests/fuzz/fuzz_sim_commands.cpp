@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated reader as a host may drive it: any bytes written to the command file (its
 // sector parser and every mapper's register writes) and window reads at any offset. The first
 // bytes pick the console and the board; the rest is sectors, some with their check bytes made

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installation: `cmake --install` of this build into a staging folder (DESTDIR), the
 // installed programs run from there, and the menu entry, the metainfo and the manual pages as
 // Debian's validators see them. A missing validator skips its check with the package to install.
+// The Debian package's sources agree with the tree: its version, and its build dependencies,
+// which scripts/deps installs.
 
 #include "carvex_version.h"
 
@@ -70,6 +73,33 @@ QString desktopValue(const QString &path, const QString &key)
     return {};
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The value of a field of a Debian control file's first paragraph, its continuation lines joined.
+QString controlField(const QString &path, const QString &field)
+{
+    QString value;
+    bool in = false;
+    for (const QString &line : QString::fromUtf8(fileBytes(path)).split('\n')) {
+        if (line.isEmpty() && !value.isEmpty())
+            break;
+        if (line.startsWith('#'))
+            continue;
+        if (in && (line.startsWith(' ') || line.startsWith('\t'))) {
+            value += ' ' + line.trimmed();
+            continue;
+        }
+        in = line.startsWith(field + ':');
+        if (in)
+            value = line.mid(field.size() + 1).trimmed();
+    }
+    return value;
+}
+
 const QStringList kPrograms = {"carvex", "carvex-cli", "carvex-sim"};
 const QStringList kIconSizes = {"16", "22", "24", "32", "48", "64", "128", "256"};
 
@@ -94,6 +124,9 @@ private slots:
     void metainfoNewestReleaseIsTheVersion();
     void manualPages_data();
     void manualPages();
+    void installedProgramsHoldNoPathOfTheBuild();
+    void debianChangelogVersionIsTheVersion();
+    void debianBuildDependenciesAreInstalledByDeps();
 };
 
 void TestInstall::initTestCase()
@@ -326,6 +359,66 @@ void TestInstall::manualPages()
             missing << o;
     }
     missing.removeDuplicates();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(' ')));
+}
+
+// No folder of the build machine in what a program holds (its debug information aside, which
+// is stripped here as the package strips it): two builds in two folders must give the same bytes.
+void TestInstall::installedProgramsHoldNoPathOfTheBuild()
+{
+    const QString objcopy = tool("objcopy");
+    if (objcopy.isEmpty())
+        QSKIP("objcopy is missing: install binutils (g++ brings it)");
+    const QByteArray source = QFileInfo(QStringLiteral(CARVEX_SOURCE_DIR)).canonicalFilePath().toUtf8();
+    const QByteArray build = QFileInfo(QStringLiteral(CARVEX_BUILD_DIR)).canonicalFilePath().toUtf8();
+    for (const QString &program : kPrograms) {
+        const QString stripped = staging.filePath(program + ".stripped");
+        const Run r = run(objcopy, {"--strip-debug", usr + "/bin/" + program, stripped});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        const QByteArray bytes = fileBytes(stripped);
+        QFile::remove(stripped);
+        QVERIFY(!bytes.isEmpty());
+        // As 8-bit text, and as the UTF-16 of a QStringLiteral.
+        for (const QByteArray &path : {build, source}) {
+            const QString text = QString::fromUtf8(path);
+            const QByteArray utf16(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+            QVERIFY2(!bytes.contains(path) && !bytes.contains(utf16), qPrintable(program + " holds " + text));
+        }
+    }
+}
+
+// The package's version is the program's: debian/changelog's newest entry names it.
+void TestInstall::debianChangelogVersionIsTheVersion()
+{
+    const QString first = QString::fromUtf8(fileBytes(CARVEX_SOURCE_DIR "/debian/changelog")).section('\n', 0, 0);
+    static const QRegularExpression entry(QStringLiteral("^carvex \\(([^)]+)\\) \\S+; urgency=\\w+$"));
+    const auto m = entry.match(first);
+    QVERIFY2(m.hasMatch(), qPrintable(first));
+    QCOMPARE(m.captured(1), QStringLiteral(CARVEX_VERSION));
+}
+
+// What the package is built with, the set-up installs: a build dependency added to
+// debian/control alone would leave ./scripts/run failing on a fresh machine, and one added to
+// the build alone would fail the package build.
+void TestInstall::debianBuildDependenciesAreInstalledByDeps()
+{
+    const QString deps = QString::fromUtf8(fileBytes(CARVEX_SOURCE_DIR "/scripts/deps"));
+    static const QRegularExpression list(QStringLiteral("PKGS=\"([^\"]*)\""));
+    const QStringList installed = list.match(deps).captured(1).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+    QVERIFY2(!installed.isEmpty(), "no PKGS=\"...\" in scripts/deps");
+    const QString field = controlField(CARVEX_SOURCE_DIR "/debian/control", "Build-Depends");
+    QVERIFY2(!field.isEmpty(), "no Build-Depends in debian/control");
+    QStringList missing;
+    for (const QString &relation : field.split(',', Qt::SkipEmptyParts)) {
+        // The first alternative, without its version or architecture ("foo (>= 1) [amd64]").
+        QString name = relation.section('|', 0, 0).trimmed().section(' ', 0, 0).section('(', 0, 0).trimmed();
+        if (name.isEmpty())
+            continue;
+        if (name == QLatin1String("debhelper-compat"))
+            name = QStringLiteral("debhelper"); // the package that provides it
+        if (!installed.contains(name))
+            missing << name;
+    }
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(' ')));
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the simulated reader's tests share: command sectors as the host sends them, a small
 // script language for them ("w 2000 05; h 1; a 8000; m gba"), and window reads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cartridge models against what the real chips do: after the writes that real software
 // makes, the bank that the chip would show is the one the window shows.
 #include "simtest.h"

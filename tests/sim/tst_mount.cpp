@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // carvex-sim as the program meets it: a mounted drive, found through CARVEX_DEVICE and read
 // through the real device link with direct I/O, stopped by an unmount or Ctrl-C.
 #include "simtest.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader as the device link meets it: which sectors it takes, what it records, how it
 // fails, which board it picks for an image, and the chips that make careless dumps wrong.
 #include "simtest.h"

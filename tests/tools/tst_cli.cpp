@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // carvex-cli as a user meets it: the program run as a process against the simulated reader
 // mounted with carvex-sim, one console after the other; its output, its files and its exit status.
 #include "sim/reader.h"

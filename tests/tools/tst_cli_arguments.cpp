@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line's words as text and back: any bytes return as themselves, UTF-8 reads as
 // the text it is, and what is not UTF-8 shows as U+FFFD.
 #include "tools/cli/arguments.h"

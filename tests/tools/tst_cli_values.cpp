@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What carvex-cli makes of its words and of the workers' lines: ROM sizes and MMC types read
 // against each console's option lists, values shown by their option texts, log lines as plain
 // text, and the progress line.

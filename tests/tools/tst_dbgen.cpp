@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The database generator: whole images from list entries, the Game Boy Advance rows, keys read
 // through the simulated reader that the identify workers then find, bad input, and the shipped
 // tables against Debian's mame-data.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small test runner for the Windows test program (no test framework is cross-built here):
 // named cases, checks that say where and with which table row they failed, and a summary.

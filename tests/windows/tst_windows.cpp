@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows backend against a reader: discovery among drive letters, command sectors, direct
 // reads, a whole dump, atomic saves, the reservation across processes; and, where the system
 // would show no fault (Wine does not model the host cache), the backend's own arguments and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command line's words as text, and back as the very bytes they were. A file or folder
 // name on Linux is any bytes, not always UTF-8; Qt reads the words as UTF-8 and turns each byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Ctrl-C (SIGINT) and SIGTERM as a Qt signal. The handler only writes one byte into a pipe;
 // the event loop reads it and emits interrupted(), so nothing but write() runs in the handler.

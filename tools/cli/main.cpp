@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // carvex-cli: identifies a cartridge in the reader and dumps its ROM from the command line,
 // through the same workers and device link as the window.
 

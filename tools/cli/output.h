@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The workers' log lines as plain text for a terminal or a file, and the progress line drawn on
 // a terminal while a dump runs.

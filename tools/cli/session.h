@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One run of carvex-cli: the same identify and dump workers as the window, started one after
 // the other on their own threads, with their log lines on standard output, the progress on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the command line's words mean for one console: the console names of --console, and ROM
 // sizes and MMC types read against the console's option lists, the same lists the window's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys through the simulated reader and the drivers' block readers.
 #include "keys.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The console families the generator knows: which software lists describe each, and what the
 // lists' board names mean. Everything else about a console (its code, name, whether it has a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The whole cartridge image an entry describes, as a dump of the cartridge would hold it:
 // its size and CRC-32, and its SHA-1 when it is one file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding the images of list entries among the files of the folders given.
 #include "keys.h"
 

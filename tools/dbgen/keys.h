@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The keys of the MD, SMS, MSX and SFC databases: the CRC-32 of the identification block,
 // read from an image through the simulated reader with the drivers' own block readers, so that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // carvex-dbgen: makes the built-in cartridge databases and the reference list from the
 // software lists of Debian's mame-data and, for the keyed consoles, from cartridge images.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Messages of one generator run: each names the list file and line (or the image) it is about.
 // Warnings are things the run went past (an entry left out, an image that matches nothing);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A software list as the generator needs it: every <software> entry with its texts, its
 // features and its data areas, in list order. Lists are the CC0 XML files of Debian's

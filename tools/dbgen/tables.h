@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rows of every table the program ships, built from the lists (and, for the keyed
 // databases, from images found on disk) before any file is written.

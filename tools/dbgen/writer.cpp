@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "writer.h"
 
 namespace dbgen {
@@ -58,7 +59,8 @@ QByteArray header(const Header &h, const QString &source)
     lines << names + QStringLiteral(" of %1 (CC0-1.0).").arg(source);
     lines += h.how;
     lines << QStringLiteral("Do not edit by hand: change the generator or its input and run scripts/regen-db.");
-    return comment(lines) + "\n#include \"records.h\"\n";
+    // The rows are the lists' data, released under the same terms as the lists.
+    return "// SPDX-License-Identifier: CC0-1.0\n" + comment(lines) + "\n#include \"records.h\"\n";
 }
 
 // `rows` are the initialisers of the records, one a line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The C++ source of the tables: plain aggregate arrays in the record layouts of
 // drivers/db/records.h, pure ASCII, the same bytes for the same input.
