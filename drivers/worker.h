@@ -112,6 +112,8 @@ public:
     void notDetected();
     // An identification read failed: says so; nothing is preset.
     void readFailed(const DeviceFault &fault);
+    // Two reads of the same place differed: says so; no size is proposed.
+    void readsDisagree();
 
 protected:
     void run() final;
