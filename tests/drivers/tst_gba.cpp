@@ -105,42 +105,43 @@ void TestGba::identify_data()
     QTest::addColumn<bool>("logoOk");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QStringList>("presets");
+    QTest::addColumn<int>("size"); // the cartridge's: the list's size where a list knows it
 
     QTest::newRow("SRAM") << QByteArray("AAQE") << true
                           << block("Alpha Quest", "Maker A", "2001", "64Mbit", "32Kbytes")
-                          << QStringList{"rom 8388608", "ramsize 32768", "ramtype 1"};
+                          << QStringList{"rom 8388608", "ramsize 32768", "ramtype 1"} << 0x800000;
     QTest::newRow("empty save tag") << QByteArray("BRVJ") << true
                                     << block("ブラボー", "Maker B", "2002", "128Mbit", "0Bytes")
-                                    << QStringList{"rom 16777216", "ramsize 0", "ramtype 0"};
+                                    << QStringList{"rom 16777216", "ramsize 0", "ramtype 0"} << 0x1000000;
     QTest::newRow("gba_eeprom_64k") << QByteArray("CHRE") << true
                                     << block("Charlie", "Maker C", "2003", "256Mbit", "8Kbytes")
-                                    << QStringList{"rom 33554432", "ramsize 8192", "ramtype 3"};
+                                    << QStringList{"rom 33554432", "ramsize 8192", "ramtype 3"} << 0x2000000;
     QTest::newRow("gba_flash_1m") << QByteArray("DLTP") << true
                                   << block("Delta", "Maker D", "2004", "64Mbit", "128Kbytes")
-                                  << QStringList{"rom 8388608", "ramsize 131072", "ramtype 2"};
+                                  << QStringList{"rom 8388608", "ramsize 131072", "ramtype 2"} << 0x800000;
     QTest::newRow("gba_eeprom, a 4 MiB record") << QByteArray("ECHE") << true
                                                 << block("Echo", "Maker E", "200?", "32Mbit", "512Bytes")
-                                                << QStringList{"rom 4194304", "ramsize 512", "ramtype 3"};
+                                                << QStringList{"rom 4194304", "ramsize 512", "ramtype 3"} << 0x400000;
     QTest::newRow("logo mismatch: still looked up")
         << QByteArray("AAQE") << false
         << kLogoWarning + block("Alpha Quest", "Maker A", "2001", "64Mbit", "32Kbytes")
-        << QStringList{"rom 8388608", "ramsize 32768", "ramtype 1"};
+        << QStringList{"rom 8388608", "ramsize 32768", "ramtype 1"} << 0x800000;
     QTest::newRow("code in two records: two blocks, the second's settings last")
         << QByteArray("TWNJ") << true
         << block("Twin (Jpn)", "Maker T", "2005", "64Mbit", "32Kbytes") +
                block("Twin (USA)", "Maker T", "2005", "128Mbit", "64Kbytes")
-        << QStringList{"rom 8388608", "ramsize 32768", "ramtype 1", "rom 16777216", "ramsize 65536", "ramtype 2"};
+        << QStringList{"rom 8388608", "ramsize 32768", "ramtype 1", "rom 16777216", "ramsize 65536", "ramtype 2"} << 0x1000000;
     QTest::newRow("record without a ROM size") << QByteArray("NOSE") << true
                                                << block("No Size", "Maker N", "2006", "0Mbit", "64Kbytes") +
                                                       kNotDetected
-                                               << QStringList{"rom 0", "ramsize 65536", "ramtype 2"};
+                                               << QStringList{"rom 0", "ramsize 65536", "ramtype 2"} << 0x10000;
     // In no record: the header's own fields, and the ROM size read from the cartridge.
-    QTest::newRow("code in no record") << QByteArray("ZZZZ") << true << headerBlock("ZZZZ") << QStringList{"rom 65536"};
+    QTest::newRow("code in no record") << QByteArray("ZZZZ") << true << headerBlock("ZZZZ") << QStringList{"rom 65536"} << 0x10000;
     QTest::newRow("codes are case-sensitive") << QByteArray("aaqe") << true << headerBlock("aaqe")
-                                              << QStringList{"rom 65536"};
+                                              << QStringList{"rom 65536"} << 0x10000;
     // "GB" occurs in every serial list ("AGB-..."): a code cut short by a zero is no code.
-    QTest::newRow("short game code") << QByteArray("GB\0\0", 4) << true << headerBlock("GB") << QStringList{"rom 65536"};
-    QTest::newRow("empty game code") << QByteArray("\0AQE", 4) << true << headerBlock("") << QStringList{"rom 65536"};
+    QTest::newRow("short game code") << QByteArray("GB\0\0", 4) << true << headerBlock("GB") << QStringList{"rom 65536"} << 0x10000;
+    QTest::newRow("empty game code") << QByteArray("\0AQE", 4) << true << headerBlock("") << QStringList{"rom 65536"} << 0x10000;
 }
 
 void TestGba::identify()
@@ -149,8 +150,9 @@ void TestGba::identify()
     QFETCH(bool, logoOk);
     QFETCH(QStringList, expected);
     QFETCH(QStringList, presets);
+    QFETCH(int, size);
 
-    sim::ScopedSimReader s(gbaCart(gbaImage(code, logoOk)));
+    sim::ScopedSimReader s(gbaCart(gbaImage(code, logoOk, size)));
     gbaThreadInfo worker;
     worker.databases.gba = {kRecords, std::size(kRecords)};
     const WorkerRun run = runWorker(worker);
@@ -160,26 +162,26 @@ void TestGba::identify()
     QVERIFY(run.errors.isEmpty());
     QVERIFY(run.progress.isEmpty());
 
-    // Handheld select, console start, set-address 0, then 1 KiB at window offset 0 (then, for a
-    // code in no record, the reads that find the ROM's end).
+    // Handheld select, console start, then twice set-address 0 and 1 KiB at window offset 0
+    // (then the reads that find the ROM's end).
     const auto events = s.reader().events();
-    QVERIFY(events.size() >= 4);
-    if (!expected.join('|').contains("Game code: "))
-        QCOMPARE(int(events.size()), 4);
+    QVERIFY(events.size() >= 6);
     QCOMPARE(events[0].word(), std::uint16_t(0x03F0));
     QCOMPARE(events[1].word(), std::uint16_t(0x0103));
-    QCOMPARE(events[2].word(), std::uint16_t(0x0603));
-    QCOMPARE(events[2].sector.getLe(3, 1), 0u);
-    QCOMPARE(events[2].sector.getLe(4, 4), 0u);
-    QCOMPARE(events[3].kind, sim::Event::Read);
-    QCOMPARE(events[3].offset, 0u);
-    QCOMPARE(events[3].length, 0x400u);
+    for (int i : {2, 4}) {
+        QCOMPARE(events[i].word(), std::uint16_t(0x0603));
+        QCOMPARE(events[i].sector.getLe(3, 1), 0u);
+        QCOMPARE(events[i].sector.getLe(4, 4), 0u);
+        QCOMPARE(events[i + 1].kind, sim::Event::Read);
+        QCOMPARE(events[i + 1].offset, 0u);
+        QCOMPARE(events[i + 1].length, 0x400u);
+    }
 }
 
 // A game code from the shipped database: the run logs that record's texts as generated.
 void TestGba::identifyWithTheShippedDatabase()
 {
-    sim::ScopedSimReader s(gbaCart(gbaImage("BJBJ")));
+    sim::ScopedSimReader s(gbaCart(gbaImage("BJBJ", true, 0x800000)));
     gbaThreadInfo worker; // the shipped rows
     const WorkerRun run = runWorker(worker);
 
