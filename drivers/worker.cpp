@@ -21,7 +21,10 @@ WorkerThread::WorkerThread(ConsoleCode console, QObject *parent) : QThread(paren
 
 WorkerThread::~WorkerThread() { stop(); }
 
-InfoThread::InfoThread(ConsoleCode console, QObject *parent) : WorkerThread(console, parent) {}
+InfoThread::InfoThread(ConsoleCode console, QObject *parent) : WorkerThread(console, parent)
+{
+    qRegisterMetaType<Identification>();
+}
 InfoThread::~InfoThread() { stop(); }
 
 DumpThread::DumpThread(ConsoleCode console, QObject *parent) : WorkerThread(console, parent) {}
@@ -57,45 +60,59 @@ void WorkerThread::line(const QString &text)
     emit log(text == QLatin1String("\r\n") ? text : visible_text(text));
 }
 
-void WorkerThread::named(const QString &name, const QString &extension, bool listed)
-{
-    if (!name.trimmed().isEmpty())
-        emit cartridge_name(name.trimmed(), extension);
-    if (listed)
-        emit cartridge_listed();
-}
-
-void WorkerThread::preset(Field field, int value, const char *foundBy)
-{
-    emit preset_origin(int(field), QString::fromLatin1(foundBy));
-    switch (field) {
-    case MmcField: emit preset_mmc_type(value); break;
-    case RomSizeField: emit preset_rom_size(value); break;
-    case RamTypeField: emit preset_ram_type(value); break;
-    case RamSizeField: emit preset_ram_size(value); break;
-    case FieldCount: break;
-    }
-}
-
 // --- identify ---
+
+void InfoThread::named(const QString &name, const QString &extension, bool listed)
+{
+    if (!name.trimmed().isEmpty()) {
+        found.name = name.trimmed();
+        found.extension = extension;
+    }
+    found.listed = found.listed || listed;
+}
+
+void InfoThread::preset(Field field, int value, const char *foundBy)
+{
+    const QLatin1String from(foundBy ? foundBy : "header");
+    preset(field, value,
+           from == QLatin1String("database") ? SettingSource::Database
+           : from == QLatin1String("probe")  ? SettingSource::Probe
+                                             : SettingSource::Header);
+}
+
+void InfoThread::preset(Field field, int value, SettingSource source)
+{
+    if (field < 0 || field >= FieldCount)
+        return;
+    found.proposals.append({field, value, source});
+}
 
 void InfoThread::run()
 {
-    if (!find_device()) {
-        deviceFailed(t("Can not open dump device."));
-        return;
-    }
+    found = Identification();
+    found.console = console().code;
+    identify();
+    emit identified(found);
+}
+
+void InfoThread::identify()
+{
+    if (!find_device())
+        return deviceFailed(IdentifyFailure::NoReader, t("Can not open dump device."));
     const ReaderHold hold = reserve_device();
-    if (hold.busy()) {
-        deviceFailed(t("The reader is busy with another operation (another window or carvex-cli): "
-                       "try again when it has finished."));
-        return;
-    }
+    if (hold.busy())
+        return deviceFailed(IdentifyFailure::ReaderBusy,
+                            t("The reader is busy with another operation (another window or carvex-cli): "
+                              "try again when it has finished."));
+    // From here on a Cancel stops the run before its next command or read.
+    const CancelScope cancelBetweenReads(cancelFlag);
     const DeviceInfo device = device_info();
     say("--Device information--");
     line(t("Driver label: ") + QString::fromStdString(device.label));
     line(t("Device firmware: ") + QString::fromStdString(device.identityText()));
     emit log(QStringLiteral("\r\n"));
+    if (cancelRequested())
+        return deviceFailed(IdentifyFailure::Canceled, t("Identify canceled: the cartridge was not identified."));
     console().driver.identify(*this);
 }
 
@@ -104,21 +121,31 @@ void InfoThread::notDetected()
     say("Can not auto detect cartridge information");
     say("Please set ROM SIZE by yourself to dump the ROM");
     emit log(QStringLiteral("\r\n"));
+    if (found.failure == IdentifyFailure::None)
+        found.failure = IdentifyFailure::NotDetected;
 }
 
 void InfoThread::readFailed(const DeviceFault &fault)
 {
-    if (fault.kind == FaultKind::CommandFailed)
-        deviceFailed(t("The reader did not accept a command: the cartridge was not identified."));
+    if (fault.kind == FaultKind::Canceled)
+        deviceFailed(IdentifyFailure::Canceled, t("Identify canceled: the cartridge was not identified."));
+    else if (fault.kind == FaultKind::CommandFailed)
+        deviceFailed(IdentifyFailure::CommandFailed,
+                     t("The reader did not accept a command: the cartridge was not identified."));
     else
-        deviceFailed(t("Reading the cartridge failed at window offset 0x%1: the cartridge was not identified.")
+        deviceFailed(IdentifyFailure::ReadFailed,
+                     t("Reading the cartridge failed at window offset 0x%1: the cartridge was not identified.")
                          .arg(hex(fault.windowOffset)));
 }
 
-void InfoThread::deviceFailed(const QString &line)
+void InfoThread::deviceFailed(IdentifyFailure kind, const QString &line)
 {
     emit log(line);
-    emit device_failed(line);
+    // The first reason stands; what a driver proposed before it is not to be used.
+    if (found.failure == IdentifyFailure::None || found.failure == IdentifyFailure::NotDetected) {
+        found.failure = kind;
+        found.failureLine = line;
+    }
 }
 
 // --- dump ---
@@ -219,7 +246,7 @@ void DumpThread::dumpAndSave()
         const OptionEntry *entry = options.byValue(value);
         r.settings.append({QString::fromUtf8(f == RomSizeField ? "ROM size" : "MMC type"),
                            entry ? QString::fromUtf8(entry->text) : QString::number(value),
-                           origin[f].isEmpty() ? QStringLiteral("given by hand") : origin[f]});
+                           QString::fromLatin1(setting_source_name(origin[f]))});
     }
     if (driver.headerFields)
         for (const auto &f : driver.headerFields(image, size, mapperType()))
@@ -414,7 +441,7 @@ bool DumpThread::verify(const std::uint8_t *image, const ImageHashes &hashes, Du
     }
     // A known cartridge dumped at the size its list gives should match the list; one whose size
     // was chosen by hand may simply be another size.
-    const bool sizeByHand = origin[RomSizeField] == QLatin1String("given by hand");
+    const bool sizeByHand = origin[RomSizeField] == SettingSource::Hand;
     if (!listed && !verifyReads && ((listedCartridge && !sizeByHand) || checked > agreeing)) {
         lines << t("The cartridge is known, but this single-read dump does not verify: a bit may have been read "
                    "wrong on dirty contacts. Dump again with read twice.");

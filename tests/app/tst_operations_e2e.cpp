@@ -20,6 +20,7 @@
 #include <QSettings>
 #include <QStyleFactory>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTranslator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -42,7 +43,7 @@ private slots:
     void initTestCase();
     void infoThenDumpAGameBoyCartridge();
     void canceledDumpSaysWhereItStopped();
-    void aDumpThatDoesNotVerifyIsOfferedAgainReadTwice();
+    void noQuestionFollowsADumpThatDoesNotVerify();
     void screenshots();
 
 private:
@@ -144,10 +145,9 @@ void TestOperations::canceledDumpSaysWhereItStopped()
     QVERIFY(button(tab, "dumpButton")->isEnabled() && !button(tab, "cancelButton")->isEnabled());
 }
 
-// A Game Boy cartridge whose global checksum disagrees, read once: the window offers the dump
-// again with every chunk read twice; accepted, it runs at once on the same file, with the option
-// now set (and kept for the next run), and a report lies beside the image.
-void TestOperations::aDumpThatDoesNotVerifyIsOfferedAgainReadTwice()
+// A Game Boy cartridge whose global checksum disagrees, read once: no question box follows the
+// dump, the read-twice option and its kept preference stay as they were, and the image is saved.
+void TestOperations::noQuestionFollowsADumpThatDoesNotVerify()
 {
     QTemporaryDir tmp;
     auto image = sim::testrom::gb_image(sim::Board::GbMbc5, 0x40000, "WRONG SUM");
@@ -164,23 +164,27 @@ void TestOperations::aDumpThatDoesNotVerifyIsOfferedAgainReadTwice()
     settings->selectRomSize(0x40000);
     const QString path = tmp.filePath("wrong.gb");
     TabGui::saveDialog = [&](QWidget *, const QString &, const QString &, const QString &) { return path; };
-    QStringList asked;
-    TabGui::askReadTwice = [&](QWidget *, const QString &question) {
-        asked << question;
-        return true;
-    };
+    // Any box that opens is recorded and closed, so that a fault shows as a failure, not a hang.
+    QStringList boxes;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            boxes << modal->metaObject()->className();
+            modal->close();
+        }
+    });
+    watch.start(10);
     QTest::mouseClick(button(tab, "dumpButton"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().contains("Read twice: every chunk read the same both times."), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().contains(">Success!"), 60000);
     settle(tab);
+    QTest::qWait(200); // a box offered once the window is idle would open by now
     TabGui::saveDialog = {};
-    TabGui::askReadTwice = {};
 
-    QCOMPARE(asked.size(), 1);
-    QVERIFY(settings->readTwice->isChecked());
-    QVERIFY(QSettings(QSettings::NativeFormat, QSettings::UserScope, "carvex", "carvex").value("dump/readTwice").toBool());
+    QCOMPARE(boxes, QStringList());
+    QVERIFY(!settings->readTwice->isChecked());
+    QVERIFY(!QSettings(QSettings::NativeFormat, QSettings::UserScope, "carvex", "carvex").value("dump/readTwice").toBool());
     const QString text = log->toPlainText();
-    QVERIFY(text.indexOf("Dumping again, every chunk read twice.") > text.indexOf("Global checksum differs"));
-    QCOMPARE(text.count(">Success!"), 2);
+    QVERIFY(text.contains("Global checksum differs"));
     QVERIFY(QFile::exists(tmp.filePath("wrong.txt")));
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -219,7 +223,11 @@ void TestOperations::screenshots()
         window.findChildren<QToolButton *>()[4]->click(); // GB/GBC
         QTest::mouseClick(tab->findChild<QPushButton *>("infoButton"), Qt::LeftButton);
         settle(*tab);
-        emit tab->infoWorker(0x02)->cartridge_name(QStringLiteral("POKEMON CRYSTAL"), QStringLiteral("gbc"));
+        Identification named;
+        named.console = ConsoleCode(0x02);
+        named.name = QStringLiteral("POKEMON CRYSTAL");
+        named.extension = QStringLiteral("gbc");
+        emit tab->infoWorker(0x02)->identified(named);
         shoot(window, prefix + QStringLiteral("info"));
 
         sim::Faults slow;
