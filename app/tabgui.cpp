@@ -576,6 +576,7 @@ void TabGui::runDump(int code, const QString &name)
     for (int f = 0; f < FieldCount; ++f)
         worker->origin[f] = settings->origin[f];
     worker->listedCartridge = identifications.value(code).listed;
+    worker->claimSizes(identifications.value(code));
     enterBusy(Operation::Dump);
     dumpStarted = clock();
     worker->start(QThread::NormalPriority);

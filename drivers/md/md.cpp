@@ -159,6 +159,11 @@ bool prepare(DumpThread &, DumpJob &job, DumpSettings &) { return job.command(Co
 
 std::vector<ImageChecksum> checkImage(const std::uint8_t *image, std::size_t size) { return md_check_image(image, size); }
 
+std::uint32_t headerSize(const std::uint8_t *image, std::size_t size)
+{
+    return size >= kMdHeaderEnd && md_decode_header(image).sega ? md_decode_header(image).romSize() : 0;
+}
+
 } // namespace
 
 std::uint32_t MdHeader::romSize() const
@@ -232,6 +237,14 @@ std::uint32_t md_rom_size(const MdProbe &p)
     return (e + 1) & ~1u; // the bus is 16 bits wide
 }
 
+bool md_checksum_at(const std::uint8_t *image, std::size_t size)
+{
+    if (size < kMdHeaderEnd || !md_decode_header(image).sega || md_decode_header(image).romSize() != size)
+        return false;
+    const std::vector<ImageChecksum> sums = md_check_image(image, size);
+    return !sums.empty() && sums.front().agrees();
+}
+
 std::vector<ImageChecksum> md_check_image(const std::uint8_t *image, std::size_t size)
 {
     if (size < kSumStart || !md_decode_header(image).sega)
@@ -274,6 +287,12 @@ ConsoleDescriptor md_console()
     c.driver.plan = md_plan;
     c.driver.readKey = readKey;
     c.driver.checkImage = checkImage;
+    // Most boards leave the address lines above their ROM open (the ROM repeats); others decode
+    // them, and past the ROM the bus reads 0xFF. ROMs end on 128 KiB steps, or anywhere (even)
+    // where nothing past them answers.
+    c.driver.tail = {true, nullptr, kUnit};
+    c.driver.checksumAt = md_checksum_at;
+    c.driver.headerSize = headerSize;
     c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, int) {
         HeaderFields f;
         if (size < kMdHeaderEnd)

@@ -256,6 +256,15 @@ std::vector<ImageChecksum> sms_check_image(const std::uint8_t *image, std::size_
     return {{"header checksum", h.checksum, sum}};
 }
 
+bool sms_checksum_at(const std::uint8_t *image, std::size_t size)
+{
+    const SmsHeader h = sms_decode_header(image, size);
+    if (!h.present || h.checksumEnd() != size)
+        return false;
+    const std::vector<ImageChecksum> sums = sms_check_image(image, size);
+    return !sums.empty() && sums.front().agrees();
+}
+
 SmsDevice sms_device(const std::array<std::uint8_t, 16> &identity)
 {
     SmsDevice d;
@@ -304,6 +313,10 @@ ConsoleDescriptor sms_console()
     c.driver.bus = kBus;
     c.driver.readKey = readKey;
     c.driver.checkImage = sms_check_image;
+    // The mapper decodes only the bank bits a ROM needs: a smaller ROM repeats in the banks
+    // above it.
+    c.driver.tail = {true, nullptr, kBank};
+    c.driver.checksumAt = sms_checksum_at;
     c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, int) {
         const SmsHeader h = sms_decode_header(image, size);
         if (!h.present)

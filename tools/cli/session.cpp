@@ -113,6 +113,7 @@ int Session::dump(const DumpRequest &request)
     };
     worker->origin[RomSizeField] = request.romSize ? SettingSource::Hand : sourceOf(RomSizeField);
     worker->listedCartridge = found_.listed;
+    worker->claimSizes(found_);
     connect(worker.get(), &DumpThread::read_twice_advised, this, [this] { suspect_ = true; });
     line(QStringLiteral("Dump settings:"));
     line(QStringLiteral("  ROM size: ") + settingText(code, RomSizeField, romSize) + origin(bool(request.romSize)));
