@@ -255,6 +255,7 @@ void TestVerify::readTwiceOnDirtyContacts()
     worker.mmcType = 4;
     worker.verifyReads = contacts != ListedSingleRead;
     worker.listedCartridge = contacts == ListedSingleRead;
+    worker.origin[RomSizeField] = SettingSource::Database; // the size its list gives
     const WorkerRun run = runWorker(worker);
     const QString log = run.log.join('\n');
 
@@ -338,7 +339,7 @@ void TestVerify::reportBesideTheImage()
     worker->fileName = tmp.filePath(QString("report-%1.%2").arg(console.name(), console.extension));
     worker->romSize = size;
     worker->report = json ? ReportFormat::Json : ReportFormat::Text;
-    worker->origin[RomSizeField] = "given by hand";
+    worker->origin[RomSizeField] = SettingSource::Hand;
     if (auto *mapped = qobject_cast<MappedDumpThread *>(worker.get()))
         mapped->mmcType = mmc;
     const WorkerRun run = runWorker(*worker);
