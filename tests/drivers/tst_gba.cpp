@@ -97,6 +97,9 @@ private slots:
     void checksums();
     void gameCodesMatchWhole_data();
     void gameCodesMatchWhole();
+    void sizesEndToEnd_data();
+    void sizesEndToEnd();
+    void emptySlotIsNoCartridge();
 };
 
 void TestGba::identify_data()
@@ -351,6 +354,17 @@ void TestGba::checksums_data()
     QTest::newRow("the header's complement") << gbaImage("ZZZZ") << 1 << true;
     QTest::newRow("a title byte changed") << wrong << 1 << false;
     QTest::newRow("too short for a header") << QByteArray(0xBD, 'x') << 0 << true;
+    // Known answers, written out by hand: title "KNOWN ANSWER", code "KNAE", maker "01", the
+    // fixed 0x96, and the version at 0xBC, the last byte the complement counts.
+    QByteArray known(0xC0, '\0');
+    known.replace(0xA0, 18, "KNOWN ANSWERKNAE01");
+    known[0xB2] = char(0x96);
+    known[0xBC] = char(0x03);
+    known[0xBD] = char(0x51);
+    QTest::newRow("known answer: version 3 at 0xBC") << known << 1 << true;
+    QByteArray versionSkipped = known;
+    versionSkipped[0xBD] = char(0x54); // what a sum that stops before 0xBC gives
+    QTest::newRow("known answer: a complement that leaves 0xBC out") << versionSkipped << 1 << false;
 }
 
 void TestGba::checksums()
@@ -395,6 +409,58 @@ void TestGba::gameCodesMatchWhole()
         QVERIFY2(gba_find({&row, 1}, code).empty(), qPrintable(code));
     for (const QString &code : codes)
         QCOMPARE(int(gba_find({&row, 1}, code).size()), 1);
+}
+
+// Info, then Dump with what it proposed and nothing set by hand: the exact image.
+void TestGba::sizesEndToEnd_data()
+{
+    QTest::addColumn<QByteArray>("rom");
+    QTest::addColumn<QString>("said"); // an identify line; empty: none asked
+
+    QTest::newRow("unlisted, 110892 bytes") << gbaImage("ZZZZ", true, 110892) << QString();
+    QTest::newRow("unlisted, 4 Mbit: no option carries it") << gbaImage("ZZZY", true, 0x80000) << QString();
+    QTest::newRow("4 KiB that the list gives as 256 Mbit")
+        << gbaImage("CHRE", true, 0x1000)
+        << "The list gives 256Mbit, but the cartridge shows the bus's address pattern from 4Kbytes on: the size "
+           "read from the cartridge is proposed.";
+}
+
+void TestGba::sizesEndToEnd()
+{
+    QFETCH(QByteArray, rom);
+    QFETCH(QString, said);
+    sim::ScopedSimReader s(gbaCart(rom));
+    const InfoThenDump r = infoThenDump(gba_console(), tmp.filePath("sizes.gba"), [](InfoThread &w) {
+        w.databases.gba = {kRecords, std::size(kRecords)};
+    });
+    const QString log = r.info.log.join('\n') + "\n---\n" + r.dump.log.join('\n');
+    QCOMPARE(r.romSize, rom.size());
+    QCOMPARE(r.dump.errors, QVector<int>{1});
+    QVERIFY2(r.file == rom, qPrintable(log));
+    if (!said.isEmpty())
+        QVERIFY2(r.info.logged(said), qPrintable(log));
+}
+
+// A slot with no cartridge shows the bus's address pattern: identify says there is none, and a
+// dump at a size given by hand saves nothing.
+void TestGba::emptySlotIsNoCartridge()
+{
+    sim::ScopedSimReader s(gbaCart(QByteArray()));
+    gbaThreadInfo info;
+    const WorkerRun identified = runWorker(info);
+    QCOMPARE(identified.log, kDeviceLines + QStringList{kNoCartridge});
+    QVERIFY(identified.presets.isEmpty());
+
+    gbaThreadDump dump;
+    dump.fileName = tmp.filePath("empty.gba");
+    dump.romSize = 0x100000;
+    dump.keepBlank = true; // an erased cartridge is one repeated byte: this is not
+    const WorkerRun run = runWorker(dump);
+    QCOMPARE(run.errors, QVector<int>{0});
+    QVERIFY(!QFile::exists(dump.fileName));
+    QVERIFY2(run.log.last().startsWith("Every byte of the image reads the bus's own address pattern: no cartridge "
+                                       "answered."),
+             qPrintable(run.log.join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestGba)
