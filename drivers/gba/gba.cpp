@@ -348,6 +348,9 @@ ConsoleDescriptor gba_console()
     c.driver.checkImage = gba_check_image;
     // No mirrors: past its ROM the cartridge bus shows its own address pattern.
     c.driver.tail = {false, gba_open_bus, 2};
+    // The header complement counts 29 header bytes and nothing of the ROM: it proves no size,
+    // and an image whose complement agrees is not thereby consistent.
+    c.driver.checksumAt = [](const std::uint8_t *, std::size_t) { return false; };
     c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, int) {
         if (size < kGbaHeaderEnd)
             return HeaderFields{};

@@ -215,6 +215,10 @@ void TestGba::dump()
     QCOMPARE(run.errors, QVector<int>{1});
     QVERIFY(run.logged("File CRC: 0x" + QString::number(crcOf(rom), 16)));
     QCOMPARE(crcOf(fileBytes(worker.fileName)), crcOf(rom));
+    // The complement counts the header alone: an unlisted image is not called consistent by it.
+    QVERIFY2(run.logged("Verdict: unverified (not in the reference list; its own checksum does not cover the whole "
+                        "image)."),
+             qPrintable(run.log.join('\n')));
 
     // The whole, the end of every 32 KiB chunk, then done.
     const int chunks = size / 0x8000;
