@@ -266,14 +266,18 @@ void TestCli::infoThenDump_data()
                                        "  MMC type: MBC5", "  RAM size: NONE"})
         << QStringList{} << QStringList{"  ROM size: 256KB (identified)", "  MMC type: MBC5 (identified)"};
 
-    // A game code of the database: its size is 8 MiB, the image here only 1 MiB.
+    // A game code of the database: its size is 8 MiB, the image here only 1 MiB, which the
+    // cartridge shows (the bus's address pattern past it): the cartridge's own size is proposed.
     std::vector<std::uint8_t> gba = sim::testrom::patterned(0x100000, 6);
     sim::testrom::put_gba_header(gba, "CLI GBA", "BZPJ");
     QTest::newRow("gba: database hit with save type, smaller size given as option text")
         << "gba" << QStringList{} << bytes(gba)
         << (kDeviceLines + QStringList{"--GBA Cartridge information--", "Title: Dr. Mario & Panel de Pon (Japan)",
-                                       "ROM SIZE: 64Mbit", "RAM SIZE: 512Bytes", kRule, "Proposed settings:",
-                                       "  ROM size: 64Mbit", "  RAM type: EEP", "  RAM size: 512 bytes"})
+                                       "ROM SIZE: 64Mbit", "RAM SIZE: 512Bytes", kRule,
+                                       "The list gives 64Mbit, but the cartridge shows the bus's address pattern from "
+                                       "8Mbit on: the size read from the cartridge is proposed.",
+                                       "Proposed settings:", "  ROM size: 8Mbit", "  RAM type: EEP",
+                                       "  RAM size: 512 bytes"})
         << QStringList{"--rom-size", "8mbit"} << QStringList{"  ROM size: 8Mbit (given)"};
 }
 
@@ -387,7 +391,7 @@ void TestCli::usageErrors_data()
     QTest::newRow("byte count without its unit") << QStringList{"dump", "--console", "msx", "-o", out, "--rom-size", "32"}
                                                  << QStringList{"32K"};
     QTest::newRow("more than any cartridge") << QStringList{"dump", "--console", "gba", "-o", out, "--rom-size", "0x8000000"}
-                                             << QStringList{"67108864"};
+                                             << QStringList{"33554432"};
     QTest::newRow("MMC type no option carries") << QStringList{"dump", "--console", "gb", "-o", out, "--mmc", "MBC9"}
                                                 << QStringList{"\"MBC9\"", "4 (MBC5)"};
     QTest::newRow("MMC type for a dump without one") << QStringList{"dump", "--console", "md", "-o", out, "--mmc", "0"}
