@@ -295,7 +295,8 @@ void TestOperations::dumpWithoutInfoIdentifiesFirst()
     QVERIFY(!QFile::exists(nothing));
     const QString said = fresh.findChild<Console *>()->toPlainText();
     QCOMPARE(said.count("Reading data from ROM to file:"), 0);
-    QVERIFY2(said.endsWith("The ROM size was not detected: choose it in the settings and press Dump again."),
+    QVERIFY2(said.contains("The ROM size was not detected: choose it in the settings and press Dump again.\n"
+                           ">Operation failure."),
              qPrintable(said));
 }
 
