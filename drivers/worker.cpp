@@ -147,6 +147,14 @@ void InfoThread::readFailed(const DeviceFault &fault)
                          .arg(hex(fault.windowOffset)));
 }
 
+void InfoThread::readsDisagree()
+{
+    say("Two reads of the same part of the cartridge differed: its contacts may be dirty. The ROM size is "
+        "unknown: clean the contacts and identify again, or set the ROM size by hand.");
+    if (found.failure == IdentifyFailure::None)
+        found.failure = IdentifyFailure::NotDetected;
+}
+
 void InfoThread::deviceFailed(IdentifyFailure kind, const QString &line)
 {
     emit log(line);

@@ -95,6 +95,8 @@ public:
     void notDetected();
     // An identification read failed (or Cancel stopped it): says so; nothing is preset.
     void readFailed(const DeviceFault &fault);
+    // Two reads of the same place differed: says so; no size is proposed.
+    void readsDisagree();
     // What the run has found so far; the drivers may add size candidates and notes.
     Identification &identification() { return found; }
 

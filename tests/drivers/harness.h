@@ -99,6 +99,11 @@ inline InfoThenDump infoThenDump(const ConsoleDescriptor &console, const QString
     std::unique_ptr<DumpThread> dump(console.makeDump());
     dump->fileName = path;
     dump->romSize = r.romSize;
+    // Where identify found each setting, and every size it proposed, as the window and the
+    // command line hand them over.
+    for (const SettingProposal &p : r.info.identification.proposals)
+        dump->origin[p.field] = p.source;
+    dump->claimSizes(r.info.identification);
     if (auto *mapped = qobject_cast<MappedDumpThread *>(dump.get()))
         mapped->mmcType = r.mmcType;
     r.dump = runWorker(*dump);
