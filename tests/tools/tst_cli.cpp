@@ -272,8 +272,12 @@ void TestCli::infoThenDump_data()
     QTest::newRow("gba: database hit with save type, smaller size given as option text")
         << "gba" << QStringList{} << bytes(gba)
         << (kDeviceLines + QStringList{"--GBA Cartridge information--", "Title: Dr. Mario & Panel de Pon (Japan)",
-                                       "ROM SIZE: 64Mbit", "RAM SIZE: 512Bytes", kRule, "Proposed settings:",
-                                       "  ROM size: 64Mbit", "  RAM type: EEP", "  RAM size: 512 bytes"})
+                                       "ROM SIZE: 64Mbit", "RAM SIZE: 512Bytes", kRule,
+                                       // the test cartridge holds 1 MiB: the list's size is checked against it
+                                       "The list gives 64Mbit, but the cartridge shows the bus's address pattern "
+                                       "from 8Mbit on: the size read from the cartridge is proposed.",
+                                       "Proposed settings:", "  ROM size: 8Mbit", "  RAM type: EEP",
+                                       "  RAM size: 512 bytes"})
         << QStringList{"--rom-size", "8mbit"} << QStringList{"  ROM size: 8Mbit (given)"};
 }
 
