@@ -321,10 +321,12 @@ void TabGui::workerFinished()
         return;
     // Dump asked for this identify: the dump follows when it found what a dump needs.
     const auto found = identifications.constFind(code);
-    if (found == identifications.constEnd() || !found->usable())
-        return; // the run said why
-    if (settings->origin[RomSizeField] == SettingSource::Default) {
+    const bool usable = found != identifications.constEnd() && found->usable(); // else the run said why
+    if (usable && settings->origin[RomSizeField] == SettingSource::Default)
         info(tr("The ROM size was not detected: choose it in the settings and press Dump again."));
+    if (!usable || settings->origin[RomSizeField] == SettingSource::Default) {
+        info(tr(">Operation failure."));
+        info(Console::separator);
         return;
     }
     startDump(code);

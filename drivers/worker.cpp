@@ -86,6 +86,13 @@ void InfoThread::preset(Field field, int value, SettingSource source)
     if (field < 0 || field >= FieldCount)
         return;
     found.proposals.append({field, value, source});
+    // Every ROM size proposed is a candidate the dump's image is checked against.
+    if (field == RomSizeField && value > 0) {
+        const bool known = std::any_of(found.sizeCandidates.begin(), found.sizeCandidates.end(),
+                                       [&](const SizeCandidate &c) { return c.size == std::uint32_t(value) && c.source == source; });
+        if (!known)
+            found.sizeCandidates.append({std::uint32_t(value), source, QString()});
+    }
 }
 
 void InfoThread::run()
@@ -124,6 +131,7 @@ void InfoThread::notDetected()
     emit log(QStringLiteral("\r\n"));
     if (found.failure == IdentifyFailure::None)
         found.failure = IdentifyFailure::NotDetected;
+    found.notes << QStringLiteral("the ROM size could not be worked out from the cartridge");
 }
 
 void InfoThread::readFailed(const DeviceFault &fault)
@@ -459,14 +467,12 @@ void DumpThread::claimSizes(const Identification &found)
     sizeClaims.clear();
     if (!found.usable())
         return;
-    for (const SettingProposal &p : found.proposals) {
-        if (p.field != RomSizeField || p.value <= 0)
-            continue;
-        const SizeSource source = p.source == SettingSource::Database ? SizeSource::Database
-                                  : p.source == SettingSource::Probe  ? SizeSource::Probe
-                                  : p.source == SettingSource::Hand   ? SizeSource::User
+    for (const SizeCandidate &c : found.sizeCandidates) {
+        const SizeSource source = c.source == SettingSource::Database ? SizeSource::Database
+                                  : c.source == SettingSource::Probe  ? SizeSource::Probe
+                                  : c.source == SettingSource::Hand   ? SizeSource::User
                                                                       : SizeSource::Header;
-        const SizeClaim claim{source, std::uint32_t(p.value)};
+        const SizeClaim claim{source, c.size};
         if (std::find(sizeClaims.begin(), sizeClaims.end(), claim) == sizeClaims.end())
             sizeClaims.push_back(claim);
     }

@@ -295,7 +295,8 @@ void TestOperations::dumpWithoutInfoIdentifiesFirst()
     QVERIFY(!QFile::exists(nothing));
     const QString said = fresh.findChild<Console *>()->toPlainText();
     QCOMPARE(said.count("Reading data from ROM to file:"), 0);
-    QVERIFY2(said.endsWith("The ROM size was not detected: choose it in the settings and press Dump again."),
+    QVERIFY2(said.contains("The ROM size was not detected: choose it in the settings and press Dump again.\n"
+                           ">Operation failure."),
              qPrintable(said));
 }
 
@@ -346,8 +347,13 @@ void TestOperations::aDetectedSizeOffTheListIsShownAndDumped()
     QCOMPARE(settings->origin[RomSizeField], SettingSource::Probe);
 
     const QString path = tmp.filePath("odd.gba");
+    settings->saveReport->setChecked(true);
     dumpTo(tab, path);
     QCOMPARE(fileBytes(path), bytesOf(image));
+    // The report says where the size came from, as identify found it.
+    const QString report = QString::fromUtf8(fileBytes(tmp.filePath("odd.txt")));
+    QVERIFY2(report.contains("  ROM size: 110892 (probe)\n"), qPrintable(report));
+    QVERIFY2(report.contains("  Claimed by probe: 110892 bytes\n"), qPrintable(report));
 
     // The entry stays with the Game Boy Advance, to be picked again, and goes nowhere else.
     rom->setCurrentIndex(0);

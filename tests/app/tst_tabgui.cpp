@@ -153,6 +153,7 @@ private slots:
     void oneOperationAtATime();
     void noSecondDumpWhileTheSaveDialogIsOpen();
     void noReaderNoDialog();
+    void dumpOfUndescribedCartridgeIdentifiesFirst();
     void presetsArriveInOrderOnTheGuiThread();
     void presetsApplyOnlyToTheirConsole();
     void saveDialogProposesTheCartridgeInTheLastFolder_data();
@@ -488,6 +489,30 @@ void TestTabGui::noReaderNoDialog()
     QVERIFY(QTest::qWaitFor([&] { return page.idle(); }));
     lines = page.lines();
     QCOMPARE(lines.mid(lines.size() - 3), QStringList{"Can not open dump device."} + help);
+}
+
+// Dump with the settings at their first entries starts an identify, not the dialog; when the
+// identify finds no reader, the dump ends there, said plainly, and nothing is asked.
+void TestTabGui::dumpOfUndescribedCartridgeIdentifiesFirst()
+{
+    Page page;
+    answer = out.filePath(QStringLiteral("undescribed.md"));
+    QSignalSpy busy(&page.tab, &TabGui::busyChanged);
+    QTest::mouseClick(page.button("dumpButton"), Qt::LeftButton);
+    QCOMPARE(busy.value(0), QVariantList{true});
+    QVERIFY(!page.tab.dumping());
+    QVERIFY(QTest::qWaitFor([&] { return page.idle(); }));
+    QCOMPARE(dialog.calls, 0);
+    const QStringList lines = page.lines();
+    QVERIFY(lines.contains("The settings hold their first entries: the cartridge is identified before the dump."));
+    QCOMPARE(lines.mid(lines.size() - 7),
+             (QStringList{"Can not open dump device.",
+                          "No reader found: connect the Carvex reader and check that its drive is mounted.",
+                          "A reader on an unusual mount can be named with CARVEX_DEVICE=/path/to/mount when the "
+                          "program is started.",
+                          ">Operation failure."} + kSeparator));
+    QVERIFY(!page.tab.dumpWorker(0x13)->isRunning());
+    QVERIFY(!QFile::exists(answer));
 }
 
 // The run's result arrives once, from its thread, after its lines; the window takes it on its own

@@ -96,8 +96,13 @@ int Session::dump(const DumpRequest &request)
                      .arg(romSize));
         return ExitFailure;
     }
-    auto origin = [](bool given) {
-        return given ? QStringLiteral(" (given)") : QStringLiteral(" (identified)");
+    // Where each value came from: the command line, or the source identify found it in.
+    auto origin = [this](bool given, Field field) {
+        if (given)
+            return QStringLiteral(" (given)");
+        const SettingProposal *p = proposal(field);
+        return QStringLiteral(" (identified: %1)")
+            .arg(QLatin1String(setting_source_name(p ? p->source : SettingSource::Header)));
     };
 
     std::unique_ptr<DumpThread> worker(consoleOf(code).makeDump());
@@ -108,7 +113,7 @@ int Session::dump(const DumpRequest &request)
     worker->keepBlank = request.keepBlank;
     worker->report = request.report;
     auto sourceOf = [this](Field field) {
-        const SettingProposal *p = found_.setting(field);
+        const SettingProposal *p = proposal(field);
         return p ? p->source : SettingSource::Default;
     };
     worker->origin[RomSizeField] = request.romSize ? SettingSource::Hand : sourceOf(RomSizeField);
@@ -116,7 +121,7 @@ int Session::dump(const DumpRequest &request)
     worker->claimSizes(found_);
     connect(worker.get(), &DumpThread::read_twice_advised, this, [this] { suspect_ = true; });
     line(QStringLiteral("Dump settings:"));
-    line(QStringLiteral("  ROM size: ") + settingText(code, RomSizeField, romSize) + origin(bool(request.romSize)));
+    line(QStringLiteral("  ROM size: ") + settingText(code, RomSizeField, romSize) + origin(bool(request.romSize), RomSizeField));
     auto *mapped = qobject_cast<MappedDumpThread *>(worker.get());
     if (mapped && consoleOf(code).dumpTakesMmcType) {
         // Without a type from either side, the first of the console's list, as the window starts.
@@ -127,7 +132,7 @@ int Session::dump(const DumpRequest &request)
                                    : proposedType  ? sourceOf(MmcField)
                                                    : SettingSource::Default;
         line(QStringLiteral("  MMC type: ") + settingText(code, MmcField, mmc) +
-             (request.mmcType || proposedType ? origin(bool(request.mmcType)) : QStringLiteral(" (default)")));
+             (request.mmcType || proposedType ? origin(bool(request.mmcType), MmcField) : QStringLiteral(" (default)")));
     }
     line(QStringLiteral("Reading data from ROM to file: ") + request.output);
     if (interrupted_) {
@@ -220,17 +225,23 @@ void Session::identify(int code)
     runToEnd(worker.get());
 }
 
-std::optional<int> Session::proposed(Field field) const
+const SettingProposal *Session::proposal(Field field) const
 {
     if (!found_.usable())
-        return std::nullopt;
+        return nullptr;
     // A ROM size of 0 says "not detected": the window keeps its choice, so do we.
     for (int i = found_.proposals.size() - 1; i >= 0; --i) {
         const SettingProposal &p = found_.proposals[i];
         if (p.field == field && !(field == RomSizeField && p.value <= 0))
-            return p.value;
+            return &p;
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+std::optional<int> Session::proposed(Field field) const
+{
+    const SettingProposal *p = proposal(field);
+    return p ? std::optional<int>(p->value) : std::nullopt;
 }
 
 void Session::connectWorker(WorkerThread *worker)

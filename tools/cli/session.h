@@ -83,7 +83,8 @@ private:
     WorkerThread *running_ = nullptr;
     QThread *active_ = nullptr; // the thread the event loop waits for
     Identification found_; // the last identify run's result
-    // The value the last identify run proposed for `field`, if any it can be dumped with.
+    // The proposal of the last identify run for `field` that a dump can use, if any, and its value.
+    const SettingProposal *proposal(Field field) const;
     std::optional<int> proposed(Field field) const;
     QString lastLine_;
     bool suspect_ = false; // the worker advised reading twice
