@@ -10,8 +10,11 @@
 //   canceled()             raises the cancel flag; a dump stops at its next chunk, an identify
 //                          run before its next read
 //
-// A run holds the reader for itself (reserve_device): a second operation on the same reader, of
-// this program or another, says that the reader is busy and does nothing.
+// A run works through the device link it was given (useLink; the process's own by default) and
+// holds the reader for itself: a second operation on the same reader, of this program or another
+// of any user, says that the reader is busy and does nothing; a hold that cannot be taken for
+// another reason stops the run with that reason. A run catches every exception and reports its
+// text as a failure.
 //
 // The twelve classes (mdThreadInfo ... gbaThreadDump) are shells over these two: what differs
 // between consoles is their descriptor's driver (consoles.h), which the run calls.
@@ -49,6 +52,13 @@ public:
     bool cancelRequested() const { return cancelFlag.load() != 0; }
     const ConsoleDescriptor &console() const;
 
+    // The device link the runs use; set it while no run is running.
+    void useLink(DeviceLink &link) { link_ = &link; }
+    DeviceLink &link() const { return *link_; }
+    // Why the reader could not be found, held or used, as the log says it: "pulled out",
+    // "permission denied" and "no reader" apart, with the system's own words for the cause.
+    QString readerProblem(const LinkResult &result) const;
+
     // For the console drivers: a fixed text translated with this worker's class name as
     // context, a line for the log, a proposal for one settings field.
     QString t(const char *text) const;
@@ -67,9 +77,13 @@ public slots:
 
 protected:
     std::atomic<int> cancelFlag{0};
+    // Finds the reader and holds it for this run; on failure logs why (the last line in `why`)
+    // and returns false.
+    bool findAndHold(ReaderHold &hold, QString &why);
 
 private:
     ConsoleCode console_;
+    DeviceLink *link_;
 };
 
 // Identify: find the reader, log the device lines, then the console driver's part. The run
@@ -97,6 +111,9 @@ public:
     void readFailed(const DeviceFault &fault);
     // Two reads of the same place differed: says so; no size is proposed.
     void readsDisagree();
+    // Logs `text` (translated) as the reason no cartridge was identified (no cartridge answers,
+    // a firmware that identifies none).
+    void unidentified(const char *text);
     // What the run has found so far; the drivers may add size candidates and notes.
     Identification &identification() { return found; }
 
@@ -141,10 +158,15 @@ public:
     // Sets sizeClaims to every ROM size an identify run proposed, each with its source.
     void claimSizes(const Identification &found);
 
+    // The report's file beside the image: the image's whole name with ".txt" or ".json" added.
+    QByteArray reportPath() const;
+
 signals:
     // The dump does not verify although the cartridge is known, or its own checksums disagree:
     // a single read may have caught a bit wrong. Reading every chunk twice is worth a try.
     void read_twice_advised();
+    // The image was saved, its report could not be: `reason` says why (the log has it too).
+    void report_failed(QString reason);
 
 protected:
     void run() final;
@@ -155,7 +177,7 @@ private:
     void dumpAndSave();
     // The lines after a read that did not end in an image.
     void reportFault(const DumpJob &job);
-    // Before the first read: can the image be saved where it goes? Logs why not.
+    // Before the first read: can the image and its report be saved where they go? Logs why not.
     bool targetWritable();
     // Where the size read came from, as origin[RomSizeField] says.
     SizeSource romSizeSource() const;
@@ -167,6 +189,8 @@ private:
     enum class Outcome { Good, Suspect, Bad };
     Outcome verify(const std::uint8_t *image, std::size_t size, const ImageHashes &hashes,
                    const SizeConclusion &sizes, bool twoReadsAgree, DumpReport &report, QStringList &lines);
+    bool reportWritable(bool imageReplaces);
+    QByteArray imagePath() const;
     void writeReport(const DumpReport &r);
     bool checksumDiffers_ = false; // the last verify found a checksum of the cartridge's own that differs
 };
