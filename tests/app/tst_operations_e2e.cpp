@@ -370,7 +370,7 @@ void TestOperations::aDetectedSizeOffTheListIsShownAndDumped()
     dumpTo(tab, path);
     QCOMPARE(fileBytes(path), bytesOf(image));
     // The report says where the size came from, as identify found it.
-    const QString report = QString::fromUtf8(fileBytes(tmp.filePath("odd.txt")));
+    const QString report = QString::fromUtf8(fileBytes(path + ".txt")); // beside the image's whole name
     QVERIFY2(report.contains("  ROM size: 110892 (probe)\n"), qPrintable(report));
     QVERIFY2(report.contains("  Claimed by probe: 110892 bytes\n"), qPrintable(report));
 
