@@ -9,10 +9,23 @@
 #include <sys/mman.h>
 #endif
 
+namespace {
+thread_local const std::atomic<int> *tCancel = nullptr; // the innermost CancelScope's flag
+
+bool canceledHere() { return tCancel && tCancel->load() != 0; }
+} // namespace
+
+CancelScope::CancelScope(const std::atomic<int> &flag) : outer_(tCancel) { tCancel = &flag; }
+CancelScope::~CancelScope() { tCancel = outer_; }
+
 bool DeviceIo::command(const CommandSector &sector)
 {
     if (failed())
         return false;
+    if (canceledHere()) {
+        fail(FaultKind::Canceled);
+        return false;
+    }
     CommandSector copy = sector; // sendCommands stamps the sector in place
     const LinkResult sent = link_->sendCommands(copy.data(), kSectorSize);
     if (!sent) {
@@ -28,6 +41,11 @@ bool DeviceIo::read(std::uint32_t windowOffset, std::uint8_t *dst, std::size_t l
 {
     if (failed())
         return false;
+    if (canceledHere()) {
+        fault_.windowOffset = windowOffset;
+        fail(FaultKind::Canceled);
+        return false;
+    }
     const LinkResult read = link_->readWindow(windowOffset, dst, length);
     if (read && read.bytes == length)
         return true;
@@ -183,9 +201,9 @@ bool read_planned(DumpJob &job, const ConsoleBus &bus, PlanFunction plan, const 
         }
         job.reserveAtLeast(std::size_t(a) + p.length); // every chunk lands inside the buffer
         std::uint8_t *dst = job.image() + a;
-        if (!readChunk(job, bus, p, dst))
+        if (!settings.confirmOnly && !readChunk(job, bus, p, dst))
             return false;
-        if (settings.verifyReads && !confirmChunk(job, bus, p, dst, a))
+        if ((settings.verifyReads || settings.confirmOnly) && !confirmChunk(job, bus, p, dst, a))
             return false;
         job.consume(a, p.length);
         job.progress(int(p.progressAtStart ? a : a + p.length), job.romSize());

@@ -7,6 +7,7 @@
 #include "device/command.h"
 #include "device/link.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -51,6 +52,20 @@ private:
     DeviceLink *link_;
     DeviceFault fault_;
     std::uint32_t current_ = 0;
+};
+
+// While one lives on a thread, every DeviceIo of that thread fails its next command or read as
+// Canceled once `flag` is raised: a run made of many small reads (an identify run probing a
+// cartridge) stops between two of them, however slow the reader.
+class CancelScope {
+public:
+    explicit CancelScope(const std::atomic<int> &flag);
+    ~CancelScope();
+    CancelScope(const CancelScope &) = delete;
+    CancelScope &operator=(const CancelScope &) = delete;
+
+private:
+    const std::atomic<int> *outer_;
 };
 
 // Memory for a dump's image: aligned so that the reader's data goes straight in (a direct read
@@ -140,6 +155,9 @@ struct DumpSettings {
     // Every chunk is read a second time and compared; a chunk that differs is read again until
     // two reads agree, kMaxReads reads at most.
     bool verifyReads = false;
+    // The image already holds a first reading: each chunk is read again and compared with it,
+    // and a chunk that differs is read until two reads agree (a second read after the fact).
+    bool confirmOnly = false;
 };
 constexpr int kMaxReads = 6;
 

@@ -6,6 +6,7 @@
 #include "carvex_version.h"
 #include "device/link.h"
 #include "frame.h"
+#include "identify.h"
 #include "verify.h"
 
 #include <QCoreApplication>
@@ -32,7 +33,10 @@ WorkerThread::WorkerThread(ConsoleCode console, QObject *parent)
 
 WorkerThread::~WorkerThread() { stop(); }
 
-InfoThread::InfoThread(ConsoleCode console, QObject *parent) : WorkerThread(console, parent) {}
+InfoThread::InfoThread(ConsoleCode console, QObject *parent) : WorkerThread(console, parent)
+{
+    qRegisterMetaType<Identification>();
+}
 InfoThread::~InfoThread() { stop(); }
 
 DumpThread::DumpThread(ConsoleCode console, QObject *parent) : WorkerThread(console, parent) {}
@@ -68,23 +72,37 @@ void WorkerThread::line(const QString &text)
     emit log(text == QLatin1String("\r\n") ? text : visible_text(text));
 }
 
-void WorkerThread::named(const QString &name, const QString &extension, bool listed)
+// --- identify ---
+
+void InfoThread::named(const QString &name, const QString &extension, bool listed)
 {
-    if (!name.trimmed().isEmpty())
-        emit cartridge_name(name.trimmed(), extension);
-    if (listed)
-        emit cartridge_listed();
+    if (!name.trimmed().isEmpty()) {
+        found.name = name.trimmed();
+        found.extension = extension;
+    }
+    found.listed = found.listed || listed;
 }
 
-void WorkerThread::preset(Field field, int value, const char *foundBy)
+void InfoThread::preset(Field field, int value, const char *foundBy)
 {
-    emit preset_origin(int(field), QString::fromLatin1(foundBy));
-    switch (field) {
-    case MmcField: emit preset_mmc_type(value); break;
-    case RomSizeField: emit preset_rom_size(value); break;
-    case RamTypeField: emit preset_ram_type(value); break;
-    case RamSizeField: emit preset_ram_size(value); break;
-    case FieldCount: break;
+    const QLatin1String from(foundBy ? foundBy : "header");
+    preset(field, value,
+           from == QLatin1String("database") ? SettingSource::Database
+           : from == QLatin1String("probe")  ? SettingSource::Probe
+                                             : SettingSource::Header);
+}
+
+void InfoThread::preset(Field field, int value, SettingSource source)
+{
+    if (field < 0 || field >= FieldCount)
+        return;
+    found.proposals.append({field, value, source});
+    // Every ROM size proposed is a candidate the dump's image is checked against.
+    if (field == RomSizeField && value > 0) {
+        const bool known = std::any_of(found.sizeCandidates.begin(), found.sizeCandidates.end(),
+                                       [&](const SizeCandidate &c) { return c.size == std::uint32_t(value) && c.source == source; });
+        if (!known)
+            found.sizeCandidates.append({std::uint32_t(value), source, QString()});
     }
 }
 
@@ -139,31 +157,50 @@ bool WorkerThread::findAndHold(ReaderHold &hold, QString &why)
 
 void InfoThread::run()
 {
+    found = Identification();
+    found.console = console().code;
     try {
-        ReaderHold hold;
-        QString why;
-        if (!findAndHold(hold, why)) {
-            emit device_failed(why);
-            return;
-        }
-        const DeviceInfo device = link().info();
-        say("--Device information--");
-        line(t("Driver label: ") + QString::fromStdString(device.label));
-        line(t("Device firmware: ") + QString::fromStdString(device.identityText()));
-        emit log(QStringLiteral("\r\n"));
-        console().driver.identify(*this);
+        identify();
     } catch (const std::exception &e) {
-        deviceFailed(t("The identify run failed: %1").arg(visible_text(QString::fromLocal8Bit(e.what()))));
+        deviceFailed(IdentifyFailure::ReadFailed,
+                     t("The identify run failed: %1").arg(visible_text(QString::fromLocal8Bit(e.what()))));
     } catch (...) {
-        deviceFailed(t("The identify run failed: %1").arg(t("an unknown error")));
+        deviceFailed(IdentifyFailure::ReadFailed, t("The identify run failed: %1").arg(t("an unknown error")));
     }
+    emit identified(found);
+}
+
+void InfoThread::identify()
+{
+    ReaderHold hold;
+    QString why;
+    if (!findAndHold(hold, why)) { // the lines are logged
+        if (found.failure == IdentifyFailure::None || found.failure == IdentifyFailure::NotDetected) {
+            found.failure = hold.result().kind == LinkError::Busy ? IdentifyFailure::ReaderBusy : IdentifyFailure::NoReader;
+            found.failureLine = why;
+        }
+        return;
+    }
+    // From here on a Cancel stops the run before its next command or read.
+    const CancelScope cancelBetweenReads(cancelFlag);
+    const DeviceInfo device = link().info();
+    say("--Device information--");
+    line(t("Driver label: ") + QString::fromStdString(device.label));
+    line(t("Device firmware: ") + QString::fromStdString(device.identityText()));
+    emit log(QStringLiteral("\r\n"));
+    if (cancelRequested())
+        return deviceFailed(IdentifyFailure::Canceled, t("Identify canceled: the cartridge was not identified."));
+    console().driver.identify(*this);
 }
 
 void InfoThread::unidentified(const char *text)
 {
     const QString l = t(text);
     emit log(l);
-    emit not_identified(l);
+    if (found.failure == IdentifyFailure::None) {
+        found.failure = IdentifyFailure::NotDetected;
+        found.failureLine = l;
+    }
 }
 
 void InfoThread::notDetected()
@@ -171,24 +208,43 @@ void InfoThread::notDetected()
     say("Can not auto detect cartridge information");
     say("Please set ROM SIZE by yourself to dump the ROM");
     emit log(QStringLiteral("\r\n"));
+    if (found.failure == IdentifyFailure::None)
+        found.failure = IdentifyFailure::NotDetected;
+    found.notes << QStringLiteral("the ROM size could not be worked out from the cartridge");
 }
 
 void InfoThread::readFailed(const DeviceFault &fault)
 {
     // What the link said first (pulled out, permission denied, ...), then what it stopped.
-    if (fault.link.kind != LinkError::None && fault.link.kind != LinkError::ShortRead)
+    if (fault.link.kind != LinkError::None && fault.link.kind != LinkError::ShortRead && fault.kind != FaultKind::Canceled)
         emit log(readerProblem(fault.link));
-    if (fault.kind == FaultKind::CommandFailed)
-        deviceFailed(t("The reader did not accept a command: the cartridge was not identified."));
+    if (fault.kind == FaultKind::Canceled)
+        deviceFailed(IdentifyFailure::Canceled, t("Identify canceled: the cartridge was not identified."));
+    else if (fault.kind == FaultKind::CommandFailed)
+        deviceFailed(IdentifyFailure::CommandFailed,
+                     t("The reader did not accept a command: the cartridge was not identified."));
     else
-        deviceFailed(t("Reading the cartridge failed at window offset 0x%1: the cartridge was not identified.")
+        deviceFailed(IdentifyFailure::ReadFailed,
+                     t("Reading the cartridge failed at window offset 0x%1: the cartridge was not identified.")
                          .arg(hex(fault.windowOffset)));
 }
 
-void InfoThread::deviceFailed(const QString &line)
+void InfoThread::readsDisagree()
+{
+    say("Two reads of the same part of the cartridge differed: its contacts may be dirty. The ROM size is "
+        "unknown: clean the contacts and identify again, or set the ROM size by hand.");
+    if (found.failure == IdentifyFailure::None)
+        found.failure = IdentifyFailure::NotDetected;
+}
+
+void InfoThread::deviceFailed(IdentifyFailure kind, const QString &line)
 {
     emit log(line);
-    emit device_failed(line);
+    // The first reason stands; what a driver proposed before it is not to be used.
+    if (found.failure == IdentifyFailure::None || found.failure == IdentifyFailure::NotDetected) {
+        found.failure = kind;
+        found.failureLine = line;
+    }
 }
 
 // --- dump ---
@@ -267,11 +323,11 @@ void DumpThread::dumpAndSave()
         return finish(0);
     }
 
-    const std::uint8_t *image = job.image();
-    const std::size_t size = std::size_t(romSize);
+    std::uint8_t *image = job.image();
+    const std::size_t readSize = std::size_t(romSize);
+    const ConsoleDescriptor &con = console();
     // Every byte the same 0xFF or 0x00: no cartridge drove the bus, or the flash is erased.
-    const bool blank = (image[0] == 0xFF || image[0] == 0x00) &&
-                       std::all_of(image, image + size, [&](std::uint8_t b) { return b == image[0]; });
+    const bool blank = reads_blank(image, readSize);
     if (blank && !keepBlank) {
         emit log(t("Every byte of the image reads 0x%1: no cartridge answered, or the cartridge is blank. "
                    "Nothing was saved. Check that the cartridge is seated and that the right console is "
@@ -279,8 +335,14 @@ void DumpThread::dumpAndSave()
                      .arg(image[0], 2, 16, QLatin1Char('0')));
         return finish(0);
     }
+    // A bus that shows its own address pattern where nothing answers: no byte of the image came
+    // from a cartridge (no erased cartridge reads like that).
+    if (!blank && con.driver.tail.openBus && find_tail(image, readSize, {false, con.driver.tail.openBus, 2}, 0).from == 0) {
+        say("Every byte of the image reads the bus's own address pattern: no cartridge answered. Nothing was "
+            "saved. Check that the cartridge is seated and that the right console is selected.");
+        return finish(0);
+    }
 
-    const ImageHashes hashes = digest.result();
     DumpReport r;
     r.program = QCoreApplication::applicationName();
     r.version = QStringLiteral(CARVEX_VERSION);
@@ -288,18 +350,84 @@ void DumpThread::dumpAndSave()
     const DeviceInfo device = link().info();
     r.readerLabel = visible_text(QString::fromStdString(device.label));
     r.readerFirmware = visible_text(QString::fromStdString(device.identityText()));
-    r.console = QString::fromUtf8(console().title);
+    r.console = QString::fromUtf8(con.title);
     r.image = visible_text(fileName);
+    r.sizeRead = readSize;
+    r.readTwice = verifyReads;
+
+    ImageHashes hashes = digest.result();
+    SizeConclusion sizes;
+    std::size_t size = readSize;
+    QStringList verdict;
+    Outcome outcome = Outcome::Good;
+    bool secondRead = false;
+    // Sizes, hashes and verdict of the image as it now stands in the buffer.
+    auto assess = [&] {
+        sizes = concludeSize(image);
+        size = sizes.savedSize();
+        if (size != readSize || secondRead) {
+            ImageDigest again;
+            again.add(image, size);
+            hashes = again.result();
+        }
+        verdict.clear();
+        outcome = verify(image, size, hashes, sizes, verifyReads || secondRead, r, verdict);
+    };
+    assess();
+
+    // A single read that a checksum or the list disagrees with is read again by itself: the
+    // second read tells a cartridge that carries a wrong checksum from contacts that read a bit
+    // wrong. Chunks that differ are read until two reads agree.
+    QStringList secondReadLines;
+    if (outcome != Outcome::Good && !verifyReads) {
+        say("A single read does not verify: the cartridge is read a second time to compare.");
+        DumpSettings again = settings;
+        again.confirmOnly = true;
+        job.setConsumer(nullptr);
+        if ((driver.prepare && !driver.prepare(*this, job, again)) ||
+            !read_planned(job, driver.bus, driver.plan, again) || job.failed()) {
+            reportFault(job);
+            return finish(0);
+        }
+        secondRead = true;
+        image = job.image(); // a console's preparation may have grown the buffer
+        if (job.rereadChunks.empty()) {
+            r.secondRead = QStringLiteral("the same image");
+            secondReadLines << (checksumDiffers_ ? t("The second read gave the same image: the cartridge itself carries a "
+                                                     "checksum that does not match its data (common in homebrew).")
+                                                 : t("The second read gave the same image: the reads are not at fault."));
+        } else {
+            QStringList at;
+            for (std::uint32_t a : job.rereadChunks)
+                at << QStringLiteral("0x") + hex(a);
+            r.secondRead = QStringLiteral("%1 chunks differed and were read until two reads agreed (at %2)")
+                               .arg(job.rereadChunks.size())
+                               .arg(at.join(QStringLiteral(", ")));
+            secondReadLines << t("The second read differed in %1 chunks (image offsets %2): the contacts are "
+                                 "probably dirty. Each was read until two reads agreed.")
+                                   .arg(job.rereadChunks.size())
+                                   .arg(at.join(QStringLiteral(", ")));
+        }
+        assess();
+    }
+
     r.size = size;
+    for (const SizeClaim &claim : sizes.claims)
+        r.sizeClaims << QStringLiteral("%1: %2 bytes").arg(QString::fromLatin1(size_source_name(claim.source))).arg(claim.size);
+    r.sizeEvidence = QString::fromLatin1(size_evidence_name(sizes.decidedBy));
+    if (sizes.tail.kind != TailKind::None)
+        r.sizeTail = QStringLiteral("%1 from %2 bytes on")
+                         .arg(QString::fromLatin1(tail_kind_name(sizes.tail.kind)))
+                         .arg(sizes.tail.from);
     for (Field f : {RomSizeField, MmcField}) {
-        const OptionList &options = console().options(f);
-        if (options.empty() || (f == MmcField && !console().dumpTakesMmcType))
+        const OptionList &options = con.options(f);
+        if (options.empty() || (f == MmcField && !con.dumpTakesMmcType))
             continue;
         const int value = f == RomSizeField ? romSize : mapperType();
         const OptionEntry *entry = options.byValue(value);
         r.settings.append({QString::fromUtf8(f == RomSizeField ? "ROM size" : "MMC type"),
                            entry ? QString::fromUtf8(entry->text) : QString::number(value),
-                           origin[f].isEmpty() ? QStringLiteral("given by hand") : origin[f]});
+                           QString::fromLatin1(setting_source_name(origin[f]))});
     }
     if (driver.headerFields)
         for (const auto &f : driver.headerFields(image, size, mapperType()))
@@ -308,18 +436,16 @@ void DumpThread::dumpAndSave()
     r.md5 = hashes.md5;
     r.sha1 = hashes.sha1;
     r.sha256 = hashes.sha256;
-    r.readTwice = verifyReads;
     r.rereadChunks = QVector<std::uint32_t>(job.rereadChunks.begin(), job.rereadChunks.end());
 
-    QStringList verdict;
-    if (!verify(image, hashes, r, verdict)) {
-        for (const QString &line : verdict)
+    if (outcome == Outcome::Bad) {
+        for (const QString &line : secondReadLines + verdict)
             emit log(line);
         say("The reference list and the cartridge's own checksums both say the image is wrong: it was read "
             "wrong. Nothing was saved: clean the cartridge's contacts and dump again with read twice.");
         return finish(0);
     }
-    const LinkResult saved = saveAtomically(imagePath(), image, romSize);
+    const LinkResult saved = saveAtomically(imagePath(), image, qint64(size));
     if (!saved) {
         emit log(t("Save file error.") + visible_text(fileName));
         emit log(t("The file could not be written: %1").arg(QString::fromLocal8Bit(saved.text().c_str())));
@@ -330,7 +456,7 @@ void DumpThread::dumpAndSave()
     emit log(t("MD5: ") + QString::fromLatin1(hashes.md5));
     emit log(t("SHA-1: ") + QString::fromLatin1(hashes.sha1));
     emit log(t("SHA-256: ") + QString::fromLatin1(hashes.sha256));
-    for (const QString &line : verdict)
+    for (const QString &line : sizeLines(sizes) + secondReadLines + verdict)
         emit log(line);
     if (verifyReads) {
         if (job.rereadChunks.empty())
@@ -452,9 +578,89 @@ bool DumpThread::reportWritable(bool imageReplaces)
     return false;
 }
 
-bool DumpThread::verify(const std::uint8_t *image, const ImageHashes &hashes, DumpReport &report, QStringList &lines)
+SizeSource DumpThread::romSizeSource() const
 {
-    const std::size_t size = std::size_t(romSize);
+    switch (origin[RomSizeField]) {
+    case SettingSource::Default: return SizeSource::Default;
+    case SettingSource::Database: return SizeSource::Database;
+    case SettingSource::Header: return SizeSource::Header;
+    case SettingSource::Probe: return SizeSource::Probe;
+    case SettingSource::Hand: break;
+    }
+    return SizeSource::User;
+}
+
+void DumpThread::claimSizes(const Identification &found)
+{
+    sizeClaims.clear();
+    if (!found.usable())
+        return;
+    for (const SizeCandidate &c : found.sizeCandidates) {
+        const SizeSource source = c.source == SettingSource::Database ? SizeSource::Database
+                                  : c.source == SettingSource::Probe  ? SizeSource::Probe
+                                  : c.source == SettingSource::Hand   ? SizeSource::User
+                                                                      : SizeSource::Header;
+        const SizeClaim claim{source, c.size};
+        if (std::find(sizeClaims.begin(), sizeClaims.end(), claim) == sizeClaims.end())
+            sizeClaims.push_back(claim);
+    }
+}
+
+SizeConclusion DumpThread::concludeSize(const std::uint8_t *image) const
+{
+    const ConsoleDescriptor &c = console();
+    SizeRules rules;
+    rules.console = c.code;
+    rules.references = references;
+    rules.tail = c.driver.tail;
+    rules.checksum = c.driver.checksumAt;
+    rules.smallest = c.smallestRomSize();
+    std::vector<SizeClaim> claims = sizeClaims;
+    auto claim = [&claims](SizeClaim one) {
+        if (one.size && std::find(claims.begin(), claims.end(), one) == claims.end())
+            claims.push_back(one);
+    };
+    const SizeSource by = romSizeSource();
+    claim({by, std::uint32_t(romSize)});
+    if (c.driver.headerSize)
+        claim({SizeSource::Header, c.driver.headerSize(image, std::size_t(romSize))});
+    return conclude_size(image, std::uint32_t(romSize), by, claims, rules);
+}
+
+QStringList DumpThread::sizeLines(const SizeConclusion &sizes) const
+{
+    QStringList lines;
+    const QString read = size_text(sizes.readSize), proven = size_text(sizes.provenSize);
+    const QString shows = t(tail_kind_name(sizes.tail.kind));
+    if (sizes.cut()) {
+        lines << t("The image was read at %1, but from %2 on it shows %3: the cartridge holds %2, and %2 were "
+                   "saved (decided by %4).")
+                     .arg(read, proven, shows, t(size_evidence_name(sizes.decidedBy)));
+    } else if (sizes.byHand && sizes.provenSize < sizes.readSize) {
+        if (sizes.tail.kind == TailKind::Mirror && sizes.provenSize % 0x400 == 0)
+            lines << t("The image repeats after %1 KB: the cartridge probably holds %1 KB. "
+                       "Choose that ROM size and dump again.").arg(sizes.provenSize >> 10);
+        else
+            lines << t("The ROM size was given by hand, so all %1 were saved, but from %2 on the image shows %3: "
+                       "the cartridge probably holds %2.")
+                         .arg(read, proven, shows);
+    }
+    if (sizes.shorterThan.size)
+        lines << t("The %1 says the cartridge holds %2, but the image saved holds %3: the cartridge showed "
+                   "nothing more, or the size chosen was too small.")
+                     .arg(t(size_source_name(sizes.shorterThan.source)), size_text(sizes.shorterThan.size),
+                          size_text(sizes.savedSize()));
+    if (sizes.checksumBlind)
+        lines << t("The cartridge's own checksum agrees, but the image ends in %1 of 0xFF from %2 on, which adds "
+                   "nothing to it: the checksum can not tell the cartridge's data from an empty bus there.")
+                     .arg(size_text(std::uint32_t(sizes.readSize - sizes.tail.from)), size_text(std::uint32_t(sizes.tail.from)));
+    return lines;
+}
+
+DumpThread::Outcome DumpThread::verify(const std::uint8_t *image, std::size_t size, const ImageHashes &hashes,
+                                       const SizeConclusion &sizes, bool twoReadsAgree, DumpReport &report,
+                                       QStringList &lines)
+{
     const Verification v = verify_image(references, console().code, size, hashes.crc32, hashes.sha1);
     auto entry = [&v] {
         return QString::fromUtf8(v.entry->description) + ", " + QString::fromUtf8(v.entry->year) + ", " +
@@ -502,41 +708,56 @@ bool DumpThread::verify(const std::uint8_t *image, const ImageHashes &hashes, Du
                                       hex(c.stored), hex(c.computed));
         }
     report.checksumVerdict = checked ? checksumNotes.join(QStringLiteral("; ")) : QStringLiteral("none to check");
+    checksumDiffers_ = checked > agreeing;
 
-    const std::size_t period = repeat_period(image, size, console().smallestRomSize());
-    if (period < size)
-        lines << t("The image repeats after %1 KB: the cartridge probably holds %1 KB. "
-                   "Choose that ROM size and dump again.").arg(period >> 10);
-
+    // Verified: the list knows the image. Consistent: the cartridge's own checksums agree over
+    // the whole image, and the image is as long as every source says. Else: unverified, with
+    // the evidence that is missing.
     const bool listed = v.verdict == Verdict::Verified || v.verdict == Verdict::VerifiedCrc;
     const bool checksumsAgree = checked > 0 && agreeing == checked;
+    const bool covers = !console().driver.checksumAt || console().driver.checksumAt(image, size);
+    const bool sizeDoubtful = sizes.shorterThan.size || sizes.checksumBlind ||
+                              (sizes.byHand && sizes.provenSize < sizes.readSize);
+    QStringList missing;
+    if (v.verdict == Verdict::ShaMismatch)
+        missing << t("the reference list's entry of this CRC-32 has another SHA-1");
+    else if (!listed)
+        missing << t("not in the reference list");
+    if (checked == 0)
+        missing << t("the cartridge carries no checksum of its own");
+    else if (!checksumsAgree)
+        missing << t("its own checksum differs");
+    else if (!covers)
+        missing << t("its own checksum does not cover the whole image");
+    if (sizes.shorterThan.size)
+        missing << t("the image is shorter than the %1 says").arg(t(size_source_name(sizes.shorterThan.source)));
+    if (sizes.checksumBlind)
+        missing << t("the checksum can not tell the image's last bytes from an empty bus");
+    if (sizes.byHand && sizes.provenSize < sizes.readSize)
+        missing << t("the image past %1 adds nothing the cartridge holds").arg(size_text(sizes.provenSize));
+
     if (listed) {
         lines << t("Verdict: verified against the reference list.");
         report.verdict = QStringLiteral("verified against the reference list");
-    } else if (checksumsAgree) {
+    } else if (checksumsAgree && covers && !sizeDoubtful) {
         lines << t("Verdict: not in the reference list, but the cartridge's own checksums agree.");
-        report.verdict = QStringLiteral("the cartridge's own checksums agree");
+        report.verdict = twoReadsAgree ? QStringLiteral("consistent: the cartridge's own checksums agree, two reads agree")
+                                       : QStringLiteral("consistent: the cartridge's own checksums agree");
     } else {
-        lines << t("Verdict: unverified.");
-        report.verdict = QStringLiteral("unverified");
-        if (checked > agreeing)
-            lines << t("Many homebrew and some licensed cartridges carry wrong checksums: this alone does not "
-                       "make the dump bad.");
+        lines << t("Verdict: unverified (%1).").arg(missing.join(QStringLiteral("; ")));
+        report.verdict = QStringLiteral("unverified: ") + missing.join(QStringLiteral("; "));
     }
+    if (listed)
+        return Outcome::Good;
     // The reference list and the cartridge's own checksums both say no: a bad read.
-    if (v.verdict == Verdict::ShaMismatch && checked > agreeing) {
-        emit read_twice_advised();
-        return false;
-    }
-    // A known cartridge dumped at the size its list gives should match the list; one whose size
-    // was chosen by hand may simply be another size.
-    const bool sizeByHand = origin[RomSizeField] == QLatin1String("given by hand");
-    if (!listed && !verifyReads && ((listedCartridge && !sizeByHand) || checked > agreeing)) {
-        lines << t("The cartridge is known, but this single-read dump does not verify: a bit may have been read "
-                   "wrong on dirty contacts. Dump again with read twice.");
-        emit read_twice_advised();
-    }
-    return true;
+    if (v.verdict == Verdict::ShaMismatch && checked > agreeing)
+        return Outcome::Bad;
+    // A checksum or the list disagrees, or the database knows the cartridge the list does not
+    // verify: worth a second read.
+    if (checked > agreeing || v.verdict == Verdict::ShaMismatch ||
+        (romSizeSource() == SizeSource::Database && listedCartridge))
+        return Outcome::Suspect;
+    return Outcome::Good;
 }
 
 void DumpThread::writeReport(const DumpReport &r)

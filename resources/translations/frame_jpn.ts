@@ -73,6 +73,14 @@
         <source>Reading the cartridge failed at window offset 0x%1: the cartridge was not identified.</source>
         <translation>ウィンドウオフセット 0x%1 でカートリッジの読み出しに失敗しました。カートリッジは識別されていません。</translation>
     </message>
+    <message>
+        <source>Identify canceled: the cartridge was not identified.</source>
+        <translation>識別をキャンセルしました。カートリッジは識別されていません。</translation>
+    </message>
+    <message>
+        <source>Two reads of the same part of the cartridge differed: its contacts may be dirty. The ROM size is unknown: clean the contacts and identify again, or set the ROM size by hand.</source>
+        <translation>カートリッジの同じ部分を二回読んだ結果が一致しませんでした。端子が汚れている可能性があります。ROM サイズは不明です。端子を清掃してもう一度識別するか、ROM サイズを手動で設定してください。</translation>
+    </message>
 </context>
 <context>
     <name>mdThreadDump</name>
@@ -253,18 +261,6 @@
         <translation>判定: 参照リストにはありませんが、カートリッジ自身のチェックサムは一致しました。</translation>
     </message>
     <message>
-        <source>Verdict: unverified.</source>
-        <translation>判定: 未照合。</translation>
-    </message>
-    <message>
-        <source>Many homebrew and some licensed cartridges carry wrong checksums: this alone does not make the dump bad.</source>
-        <translation>自作ソフトや一部の市販カートリッジは誤ったチェックサムを持っています。これだけでダンプが不良とは限りません。</translation>
-    </message>
-    <message>
-        <source>The cartridge is known, but this single-read dump does not verify: a bit may have been read wrong on dirty contacts. Dump again with read twice.</source>
-        <translation>既知のカートリッジですが、一度読みのこのダンプは照合できませんでした。汚れた端子でビットを読み誤った可能性があります。二度読みでもう一度ダンプしてください。</translation>
-    </message>
-    <message>
         <source>header checksum</source>
         <translation>ヘッダーチェックサム</translation>
     </message>
@@ -279,6 +275,110 @@
     <message>
         <source>header complement</source>
         <translation>ヘッダー補数</translation>
+    </message>
+    <message>
+        <source>Every byte of the image reads the bus&apos;s own address pattern: no cartridge answered. Nothing was saved. Check that the cartridge is seated and that the right console is selected.</source>
+        <translation>イメージのすべてのバイトがバス自身のアドレスパターンです。カートリッジが応答していません。何も保存していません。カートリッジが正しく差し込まれているか、正しい機種が選ばれているか確認してください。</translation>
+    </message>
+    <message>
+        <source>A single read does not verify: the cartridge is read a second time to compare.</source>
+        <translation>一回の読み出しでは照合できません。比較のためカートリッジをもう一度読み出します。</translation>
+    </message>
+    <message>
+        <source>The second read gave the same image: the cartridge itself carries a checksum that does not match its data (common in homebrew).</source>
+        <translation>二回目の読み出しも同じイメージでした。カートリッジ自体がデータと一致しないチェックサムを持っています (自作ソフトによくあります)。</translation>
+    </message>
+    <message>
+        <source>The second read gave the same image: the reads are not at fault.</source>
+        <translation>二回目の読み出しも同じイメージでした。読み出しに誤りはありません。</translation>
+    </message>
+    <message>
+        <source>The second read differed in %1 chunks (image offsets %2): the contacts are probably dirty. Each was read until two reads agreed.</source>
+        <translation>二回目の読み出しで %1 個のチャンクが一致しませんでした (イメージオフセット %2)。端子が汚れている可能性があります。それぞれ二回の読み出しが一致するまで読み直しました。</translation>
+    </message>
+    <message>
+        <source>The image was read at %1, but from %2 on it shows %3: the cartridge holds %2, and %2 were saved (decided by %4).</source>
+        <translation>イメージは %1 で読み出しましたが、%2 以降は %3 です。カートリッジの容量は %2 で、%2 を保存しました (決め手: %4)。</translation>
+    </message>
+    <message>
+        <source>The ROM size was given by hand, so all %1 were saved, but from %2 on the image shows %3: the cartridge probably holds %2.</source>
+        <translation>ROM サイズが手動で指定されたため %1 すべてを保存しましたが、%2 以降のイメージは %3 です。カートリッジの容量はおそらく %2 です。</translation>
+    </message>
+    <message>
+        <source>The %1 says the cartridge holds %2, but the image saved holds %3: the cartridge showed nothing more, or the size chosen was too small.</source>
+        <translation>%1 によるとカートリッジの容量は %2 ですが、保存したイメージは %3 です。カートリッジがそれ以上を示さなかったか、選んだサイズが小さすぎます。</translation>
+    </message>
+    <message>
+        <source>The cartridge&apos;s own checksum agrees, but the image ends in %1 of 0xFF from %2 on, which adds nothing to it: the checksum can not tell the cartridge&apos;s data from an empty bus there.</source>
+        <translation>カートリッジ自身のチェックサムは一致しますが、イメージは %2 以降 %1 が 0xFF で終わっており、チェックサムに影響しません。そこではチェックサムでカートリッジのデータと空のバスを区別できません。</translation>
+    </message>
+    <message>
+        <source>the reference list&apos;s entry of this CRC-32 has another SHA-1</source>
+        <translation>この CRC-32 の参照リストの項目は SHA-1 が異なります</translation>
+    </message>
+    <message>
+        <source>not in the reference list</source>
+        <translation>参照リストにありません</translation>
+    </message>
+    <message>
+        <source>the cartridge carries no checksum of its own</source>
+        <translation>カートリッジ自身のチェックサムがありません</translation>
+    </message>
+    <message>
+        <source>its own checksum differs</source>
+        <translation>カートリッジ自身のチェックサムが一致しません</translation>
+    </message>
+    <message>
+        <source>its own checksum does not cover the whole image</source>
+        <translation>カートリッジ自身のチェックサムがイメージ全体を含みません</translation>
+    </message>
+    <message>
+        <source>the image is shorter than the %1 says</source>
+        <translation>イメージが %1 の示す容量より短いです</translation>
+    </message>
+    <message>
+        <source>the checksum can not tell the image&apos;s last bytes from an empty bus</source>
+        <translation>チェックサムではイメージの末尾と空のバスを区別できません</translation>
+    </message>
+    <message>
+        <source>the image past %1 adds nothing the cartridge holds</source>
+        <translation>%1 以降のイメージはカートリッジの内容ではありません</translation>
+    </message>
+    <message>
+        <source>Verdict: unverified (%1).</source>
+        <translation>判定: 未照合 (%1)。</translation>
+    </message>
+    <message>
+        <source>a mirror of lower banks</source>
+        <translation>下位バンクのミラー</translation>
+    </message>
+    <message>
+        <source>an empty bus (0xFF)</source>
+        <translation>空のバス (0xFF)</translation>
+    </message>
+    <message>
+        <source>the bus&apos;s address pattern</source>
+        <translation>バスのアドレスパターン</translation>
+    </message>
+    <message>
+        <source>reference list</source>
+        <translation>参照リスト</translation>
+    </message>
+    <message>
+        <source>the cartridge&apos;s own checksum</source>
+        <translation>カートリッジ自身のチェックサム</translation>
+    </message>
+    <message>
+        <source>what the cartridge shows past its end</source>
+        <translation>カートリッジの末尾より先に見えるもの</translation>
+    </message>
+    <message>
+        <source>header</source>
+        <translation>ヘッダー</translation>
+    </message>
+    <message>
+        <source>database</source>
+        <translation>データベース</translation>
     </message>
     <message>
         <source>Dump report saved: </source>
@@ -358,6 +458,14 @@
     <message>
         <source>Reading the cartridge failed at window offset 0x%1: the cartridge was not identified.</source>
         <translation>ウィンドウオフセット 0x%1 でカートリッジの読み出しに失敗しました。カートリッジは識別されていません。</translation>
+    </message>
+    <message>
+        <source>Identify canceled: the cartridge was not identified.</source>
+        <translation>識別をキャンセルしました。カートリッジは識別されていません。</translation>
+    </message>
+    <message>
+        <source>Two reads of the same part of the cartridge differed: its contacts may be dirty. The ROM size is unknown: clean the contacts and identify again, or set the ROM size by hand.</source>
+        <translation>カートリッジの同じ部分を二回読んだ結果が一致しませんでした。端子が汚れている可能性があります。ROM サイズは不明です。端子を清掃してもう一度識別するか、ROM サイズを手動で設定してください。</translation>
     </message>
 </context>
 <context>
@@ -539,18 +647,6 @@
         <translation>判定: 参照リストにはありませんが、カートリッジ自身のチェックサムは一致しました。</translation>
     </message>
     <message>
-        <source>Verdict: unverified.</source>
-        <translation>判定: 未照合。</translation>
-    </message>
-    <message>
-        <source>Many homebrew and some licensed cartridges carry wrong checksums: this alone does not make the dump bad.</source>
-        <translation>自作ソフトや一部の市販カートリッジは誤ったチェックサムを持っています。これだけでダンプが不良とは限りません。</translation>
-    </message>
-    <message>
-        <source>The cartridge is known, but this single-read dump does not verify: a bit may have been read wrong on dirty contacts. Dump again with read twice.</source>
-        <translation>既知のカートリッジですが、一度読みのこのダンプは照合できませんでした。汚れた端子でビットを読み誤った可能性があります。二度読みでもう一度ダンプしてください。</translation>
-    </message>
-    <message>
         <source>header checksum</source>
         <translation>ヘッダーチェックサム</translation>
     </message>
@@ -565,6 +661,110 @@
     <message>
         <source>header complement</source>
         <translation>ヘッダー補数</translation>
+    </message>
+    <message>
+        <source>Every byte of the image reads the bus&apos;s own address pattern: no cartridge answered. Nothing was saved. Check that the cartridge is seated and that the right console is selected.</source>
+        <translation>イメージのすべてのバイトがバス自身のアドレスパターンです。カートリッジが応答していません。何も保存していません。カートリッジが正しく差し込まれているか、正しい機種が選ばれているか確認してください。</translation>
+    </message>
+    <message>
+        <source>A single read does not verify: the cartridge is read a second time to compare.</source>
+        <translation>一回の読み出しでは照合できません。比較のためカートリッジをもう一度読み出します。</translation>
+    </message>
+    <message>
+        <source>The second read gave the same image: the cartridge itself carries a checksum that does not match its data (common in homebrew).</source>
+        <translation>二回目の読み出しも同じイメージでした。カートリッジ自体がデータと一致しないチェックサムを持っています (自作ソフトによくあります)。</translation>
+    </message>
+    <message>
+        <source>The second read gave the same image: the reads are not at fault.</source>
+        <translation>二回目の読み出しも同じイメージでした。読み出しに誤りはありません。</translation>
+    </message>
+    <message>
+        <source>The second read differed in %1 chunks (image offsets %2): the contacts are probably dirty. Each was read until two reads agreed.</source>
+        <translation>二回目の読み出しで %1 個のチャンクが一致しませんでした (イメージオフセット %2)。端子が汚れている可能性があります。それぞれ二回の読み出しが一致するまで読み直しました。</translation>
+    </message>
+    <message>
+        <source>The image was read at %1, but from %2 on it shows %3: the cartridge holds %2, and %2 were saved (decided by %4).</source>
+        <translation>イメージは %1 で読み出しましたが、%2 以降は %3 です。カートリッジの容量は %2 で、%2 を保存しました (決め手: %4)。</translation>
+    </message>
+    <message>
+        <source>The ROM size was given by hand, so all %1 were saved, but from %2 on the image shows %3: the cartridge probably holds %2.</source>
+        <translation>ROM サイズが手動で指定されたため %1 すべてを保存しましたが、%2 以降のイメージは %3 です。カートリッジの容量はおそらく %2 です。</translation>
+    </message>
+    <message>
+        <source>The %1 says the cartridge holds %2, but the image saved holds %3: the cartridge showed nothing more, or the size chosen was too small.</source>
+        <translation>%1 によるとカートリッジの容量は %2 ですが、保存したイメージは %3 です。カートリッジがそれ以上を示さなかったか、選んだサイズが小さすぎます。</translation>
+    </message>
+    <message>
+        <source>The cartridge&apos;s own checksum agrees, but the image ends in %1 of 0xFF from %2 on, which adds nothing to it: the checksum can not tell the cartridge&apos;s data from an empty bus there.</source>
+        <translation>カートリッジ自身のチェックサムは一致しますが、イメージは %2 以降 %1 が 0xFF で終わっており、チェックサムに影響しません。そこではチェックサムでカートリッジのデータと空のバスを区別できません。</translation>
+    </message>
+    <message>
+        <source>the reference list&apos;s entry of this CRC-32 has another SHA-1</source>
+        <translation>この CRC-32 の参照リストの項目は SHA-1 が異なります</translation>
+    </message>
+    <message>
+        <source>not in the reference list</source>
+        <translation>参照リストにありません</translation>
+    </message>
+    <message>
+        <source>the cartridge carries no checksum of its own</source>
+        <translation>カートリッジ自身のチェックサムがありません</translation>
+    </message>
+    <message>
+        <source>its own checksum differs</source>
+        <translation>カートリッジ自身のチェックサムが一致しません</translation>
+    </message>
+    <message>
+        <source>its own checksum does not cover the whole image</source>
+        <translation>カートリッジ自身のチェックサムがイメージ全体を含みません</translation>
+    </message>
+    <message>
+        <source>the image is shorter than the %1 says</source>
+        <translation>イメージが %1 の示す容量より短いです</translation>
+    </message>
+    <message>
+        <source>the checksum can not tell the image&apos;s last bytes from an empty bus</source>
+        <translation>チェックサムではイメージの末尾と空のバスを区別できません</translation>
+    </message>
+    <message>
+        <source>the image past %1 adds nothing the cartridge holds</source>
+        <translation>%1 以降のイメージはカートリッジの内容ではありません</translation>
+    </message>
+    <message>
+        <source>Verdict: unverified (%1).</source>
+        <translation>判定: 未照合 (%1)。</translation>
+    </message>
+    <message>
+        <source>a mirror of lower banks</source>
+        <translation>下位バンクのミラー</translation>
+    </message>
+    <message>
+        <source>an empty bus (0xFF)</source>
+        <translation>空のバス (0xFF)</translation>
+    </message>
+    <message>
+        <source>the bus&apos;s address pattern</source>
+        <translation>バスのアドレスパターン</translation>
+    </message>
+    <message>
+        <source>reference list</source>
+        <translation>参照リスト</translation>
+    </message>
+    <message>
+        <source>the cartridge&apos;s own checksum</source>
+        <translation>カートリッジ自身のチェックサム</translation>
+    </message>
+    <message>
+        <source>what the cartridge shows past its end</source>
+        <translation>カートリッジの末尾より先に見えるもの</translation>
+    </message>
+    <message>
+        <source>header</source>
+        <translation>ヘッダー</translation>
+    </message>
+    <message>
+        <source>database</source>
+        <translation>データベース</translation>
     </message>
     <message>
         <source>Dump report saved: </source>
@@ -644,6 +844,14 @@
     <message>
         <source>Reading the cartridge failed at window offset 0x%1: the cartridge was not identified.</source>
         <translation>ウィンドウオフセット 0x%1 でカートリッジの読み出しに失敗しました。カートリッジは識別されていません。</translation>
+    </message>
+    <message>
+        <source>Identify canceled: the cartridge was not identified.</source>
+        <translation>識別をキャンセルしました。カートリッジは識別されていません。</translation>
+    </message>
+    <message>
+        <source>Two reads of the same part of the cartridge differed: its contacts may be dirty. The ROM size is unknown: clean the contacts and identify again, or set the ROM size by hand.</source>
+        <translation>カートリッジの同じ部分を二回読んだ結果が一致しませんでした。端子が汚れている可能性があります。ROM サイズは不明です。端子を清掃してもう一度識別するか、ROM サイズを手動で設定してください。</translation>
     </message>
 </context>
 <context>
@@ -825,18 +1033,6 @@
         <translation>判定: 参照リストにはありませんが、カートリッジ自身のチェックサムは一致しました。</translation>
     </message>
     <message>
-        <source>Verdict: unverified.</source>
-        <translation>判定: 未照合。</translation>
-    </message>
-    <message>
-        <source>Many homebrew and some licensed cartridges carry wrong checksums: this alone does not make the dump bad.</source>
-        <translation>自作ソフトや一部の市販カートリッジは誤ったチェックサムを持っています。これだけでダンプが不良とは限りません。</translation>
-    </message>
-    <message>
-        <source>The cartridge is known, but this single-read dump does not verify: a bit may have been read wrong on dirty contacts. Dump again with read twice.</source>
-        <translation>既知のカートリッジですが、一度読みのこのダンプは照合できませんでした。汚れた端子でビットを読み誤った可能性があります。二度読みでもう一度ダンプしてください。</translation>
-    </message>
-    <message>
         <source>header checksum</source>
         <translation>ヘッダーチェックサム</translation>
     </message>
@@ -851,6 +1047,110 @@
     <message>
         <source>header complement</source>
         <translation>ヘッダー補数</translation>
+    </message>
+    <message>
+        <source>Every byte of the image reads the bus&apos;s own address pattern: no cartridge answered. Nothing was saved. Check that the cartridge is seated and that the right console is selected.</source>
+        <translation>イメージのすべてのバイトがバス自身のアドレスパターンです。カートリッジが応答していません。何も保存していません。カートリッジが正しく差し込まれているか、正しい機種が選ばれているか確認してください。</translation>
+    </message>
+    <message>
+        <source>A single read does not verify: the cartridge is read a second time to compare.</source>
+        <translation>一回の読み出しでは照合できません。比較のためカートリッジをもう一度読み出します。</translation>
+    </message>
+    <message>
+        <source>The second read gave the same image: the cartridge itself carries a checksum that does not match its data (common in homebrew).</source>
+        <translation>二回目の読み出しも同じイメージでした。カートリッジ自体がデータと一致しないチェックサムを持っています (自作ソフトによくあります)。</translation>
+    </message>
+    <message>
+        <source>The second read gave the same image: the reads are not at fault.</source>
+        <translation>二回目の読み出しも同じイメージでした。読み出しに誤りはありません。</translation>
+    </message>
+    <message>
+        <source>The second read differed in %1 chunks (image offsets %2): the contacts are probably dirty. Each was read until two reads agreed.</source>
+        <translation>二回目の読み出しで %1 個のチャンクが一致しませんでした (イメージオフセット %2)。端子が汚れている可能性があります。それぞれ二回の読み出しが一致するまで読み直しました。</translation>
+    </message>
+    <message>
+        <source>The image was read at %1, but from %2 on it shows %3: the cartridge holds %2, and %2 were saved (decided by %4).</source>
+        <translation>イメージは %1 で読み出しましたが、%2 以降は %3 です。カートリッジの容量は %2 で、%2 を保存しました (決め手: %4)。</translation>
+    </message>
+    <message>
+        <source>The ROM size was given by hand, so all %1 were saved, but from %2 on the image shows %3: the cartridge probably holds %2.</source>
+        <translation>ROM サイズが手動で指定されたため %1 すべてを保存しましたが、%2 以降のイメージは %3 です。カートリッジの容量はおそらく %2 です。</translation>
+    </message>
+    <message>
+        <source>The %1 says the cartridge holds %2, but the image saved holds %3: the cartridge showed nothing more, or the size chosen was too small.</source>
+        <translation>%1 によるとカートリッジの容量は %2 ですが、保存したイメージは %3 です。カートリッジがそれ以上を示さなかったか、選んだサイズが小さすぎます。</translation>
+    </message>
+    <message>
+        <source>The cartridge&apos;s own checksum agrees, but the image ends in %1 of 0xFF from %2 on, which adds nothing to it: the checksum can not tell the cartridge&apos;s data from an empty bus there.</source>
+        <translation>カートリッジ自身のチェックサムは一致しますが、イメージは %2 以降 %1 が 0xFF で終わっており、チェックサムに影響しません。そこではチェックサムでカートリッジのデータと空のバスを区別できません。</translation>
+    </message>
+    <message>
+        <source>the reference list&apos;s entry of this CRC-32 has another SHA-1</source>
+        <translation>この CRC-32 の参照リストの項目は SHA-1 が異なります</translation>
+    </message>
+    <message>
+        <source>not in the reference list</source>
+        <translation>参照リストにありません</translation>
+    </message>
+    <message>
+        <source>the cartridge carries no checksum of its own</source>
+        <translation>カートリッジ自身のチェックサムがありません</translation>
+    </message>
+    <message>
+        <source>its own checksum differs</source>
+        <translation>カートリッジ自身のチェックサムが一致しません</translation>
+    </message>
+    <message>
+        <source>its own checksum does not cover the whole image</source>
+        <translation>カートリッジ自身のチェックサムがイメージ全体を含みません</translation>
+    </message>
+    <message>
+        <source>the image is shorter than the %1 says</source>
+        <translation>イメージが %1 の示す容量より短いです</translation>
+    </message>
+    <message>
+        <source>the checksum can not tell the image&apos;s last bytes from an empty bus</source>
+        <translation>チェックサムではイメージの末尾と空のバスを区別できません</translation>
+    </message>
+    <message>
+        <source>the image past %1 adds nothing the cartridge holds</source>
+        <translation>%1 以降のイメージはカートリッジの内容ではありません</translation>
+    </message>
+    <message>
+        <source>Verdict: unverified (%1).</source>
+        <translation>判定: 未照合 (%1)。</translation>
+    </message>
+    <message>
+        <source>a mirror of lower banks</source>
+        <translation>下位バンクのミラー</translation>
+    </message>
+    <message>
+        <source>an empty bus (0xFF)</source>
+        <translation>空のバス (0xFF)</translation>
+    </message>
+    <message>
+        <source>the bus&apos;s address pattern</source>
+        <translation>バスのアドレスパターン</translation>
+    </message>
+    <message>
+        <source>reference list</source>
+        <translation>参照リスト</translation>
+    </message>
+    <message>
+        <source>the cartridge&apos;s own checksum</source>
+        <translation>カートリッジ自身のチェックサム</translation>
+    </message>
+    <message>
+        <source>what the cartridge shows past its end</source>
+        <translation>カートリッジの末尾より先に見えるもの</translation>
+    </message>
+    <message>
+        <source>header</source>
+        <translation>ヘッダー</translation>
+    </message>
+    <message>
+        <source>database</source>
+        <translation>データベース</translation>
     </message>
     <message>
         <source>Dump report saved: </source>
@@ -930,6 +1230,14 @@
     <message>
         <source>Reading the cartridge failed at window offset 0x%1: the cartridge was not identified.</source>
         <translation>ウィンドウオフセット 0x%1 でカートリッジの読み出しに失敗しました。カートリッジは識別されていません。</translation>
+    </message>
+    <message>
+        <source>Identify canceled: the cartridge was not identified.</source>
+        <translation>識別をキャンセルしました。カートリッジは識別されていません。</translation>
+    </message>
+    <message>
+        <source>Two reads of the same part of the cartridge differed: its contacts may be dirty. The ROM size is unknown: clean the contacts and identify again, or set the ROM size by hand.</source>
+        <translation>カートリッジの同じ部分を二回読んだ結果が一致しませんでした。端子が汚れている可能性があります。ROM サイズは不明です。端子を清掃してもう一度識別するか、ROM サイズを手動で設定してください。</translation>
     </message>
 </context>
 <context>
@@ -1111,18 +1419,6 @@
         <translation>判定: 参照リストにはありませんが、カートリッジ自身のチェックサムは一致しました。</translation>
     </message>
     <message>
-        <source>Verdict: unverified.</source>
-        <translation>判定: 未照合。</translation>
-    </message>
-    <message>
-        <source>Many homebrew and some licensed cartridges carry wrong checksums: this alone does not make the dump bad.</source>
-        <translation>自作ソフトや一部の市販カートリッジは誤ったチェックサムを持っています。これだけでダンプが不良とは限りません。</translation>
-    </message>
-    <message>
-        <source>The cartridge is known, but this single-read dump does not verify: a bit may have been read wrong on dirty contacts. Dump again with read twice.</source>
-        <translation>既知のカートリッジですが、一度読みのこのダンプは照合できませんでした。汚れた端子でビットを読み誤った可能性があります。二度読みでもう一度ダンプしてください。</translation>
-    </message>
-    <message>
         <source>header checksum</source>
         <translation>ヘッダーチェックサム</translation>
     </message>
@@ -1137,6 +1433,110 @@
     <message>
         <source>header complement</source>
         <translation>ヘッダー補数</translation>
+    </message>
+    <message>
+        <source>Every byte of the image reads the bus&apos;s own address pattern: no cartridge answered. Nothing was saved. Check that the cartridge is seated and that the right console is selected.</source>
+        <translation>イメージのすべてのバイトがバス自身のアドレスパターンです。カートリッジが応答していません。何も保存していません。カートリッジが正しく差し込まれているか、正しい機種が選ばれているか確認してください。</translation>
+    </message>
+    <message>
+        <source>A single read does not verify: the cartridge is read a second time to compare.</source>
+        <translation>一回の読み出しでは照合できません。比較のためカートリッジをもう一度読み出します。</translation>
+    </message>
+    <message>
+        <source>The second read gave the same image: the cartridge itself carries a checksum that does not match its data (common in homebrew).</source>
+        <translation>二回目の読み出しも同じイメージでした。カートリッジ自体がデータと一致しないチェックサムを持っています (自作ソフトによくあります)。</translation>
+    </message>
+    <message>
+        <source>The second read gave the same image: the reads are not at fault.</source>
+        <translation>二回目の読み出しも同じイメージでした。読み出しに誤りはありません。</translation>
+    </message>
+    <message>
+        <source>The second read differed in %1 chunks (image offsets %2): the contacts are probably dirty. Each was read until two reads agreed.</source>
+        <translation>二回目の読み出しで %1 個のチャンクが一致しませんでした (イメージオフセット %2)。端子が汚れている可能性があります。それぞれ二回の読み出しが一致するまで読み直しました。</translation>
+    </message>
+    <message>
+        <source>The image was read at %1, but from %2 on it shows %3: the cartridge holds %2, and %2 were saved (decided by %4).</source>
+        <translation>イメージは %1 で読み出しましたが、%2 以降は %3 です。カートリッジの容量は %2 で、%2 を保存しました (決め手: %4)。</translation>
+    </message>
+    <message>
+        <source>The ROM size was given by hand, so all %1 were saved, but from %2 on the image shows %3: the cartridge probably holds %2.</source>
+        <translation>ROM サイズが手動で指定されたため %1 すべてを保存しましたが、%2 以降のイメージは %3 です。カートリッジの容量はおそらく %2 です。</translation>
+    </message>
+    <message>
+        <source>The %1 says the cartridge holds %2, but the image saved holds %3: the cartridge showed nothing more, or the size chosen was too small.</source>
+        <translation>%1 によるとカートリッジの容量は %2 ですが、保存したイメージは %3 です。カートリッジがそれ以上を示さなかったか、選んだサイズが小さすぎます。</translation>
+    </message>
+    <message>
+        <source>The cartridge&apos;s own checksum agrees, but the image ends in %1 of 0xFF from %2 on, which adds nothing to it: the checksum can not tell the cartridge&apos;s data from an empty bus there.</source>
+        <translation>カートリッジ自身のチェックサムは一致しますが、イメージは %2 以降 %1 が 0xFF で終わっており、チェックサムに影響しません。そこではチェックサムでカートリッジのデータと空のバスを区別できません。</translation>
+    </message>
+    <message>
+        <source>the reference list&apos;s entry of this CRC-32 has another SHA-1</source>
+        <translation>この CRC-32 の参照リストの項目は SHA-1 が異なります</translation>
+    </message>
+    <message>
+        <source>not in the reference list</source>
+        <translation>参照リストにありません</translation>
+    </message>
+    <message>
+        <source>the cartridge carries no checksum of its own</source>
+        <translation>カートリッジ自身のチェックサムがありません</translation>
+    </message>
+    <message>
+        <source>its own checksum differs</source>
+        <translation>カートリッジ自身のチェックサムが一致しません</translation>
+    </message>
+    <message>
+        <source>its own checksum does not cover the whole image</source>
+        <translation>カートリッジ自身のチェックサムがイメージ全体を含みません</translation>
+    </message>
+    <message>
+        <source>the image is shorter than the %1 says</source>
+        <translation>イメージが %1 の示す容量より短いです</translation>
+    </message>
+    <message>
+        <source>the checksum can not tell the image&apos;s last bytes from an empty bus</source>
+        <translation>チェックサムではイメージの末尾と空のバスを区別できません</translation>
+    </message>
+    <message>
+        <source>the image past %1 adds nothing the cartridge holds</source>
+        <translation>%1 以降のイメージはカートリッジの内容ではありません</translation>
+    </message>
+    <message>
+        <source>Verdict: unverified (%1).</source>
+        <translation>判定: 未照合 (%1)。</translation>
+    </message>
+    <message>
+        <source>a mirror of lower banks</source>
+        <translation>下位バンクのミラー</translation>
+    </message>
+    <message>
+        <source>an empty bus (0xFF)</source>
+        <translation>空のバス (0xFF)</translation>
+    </message>
+    <message>
+        <source>the bus&apos;s address pattern</source>
+        <translation>バスのアドレスパターン</translation>
+    </message>
+    <message>
+        <source>reference list</source>
+        <translation>参照リスト</translation>
+    </message>
+    <message>
+        <source>the cartridge&apos;s own checksum</source>
+        <translation>カートリッジ自身のチェックサム</translation>
+    </message>
+    <message>
+        <source>what the cartridge shows past its end</source>
+        <translation>カートリッジの末尾より先に見えるもの</translation>
+    </message>
+    <message>
+        <source>header</source>
+        <translation>ヘッダー</translation>
+    </message>
+    <message>
+        <source>database</source>
+        <translation>データベース</translation>
     </message>
     <message>
         <source>Dump report saved: </source>
@@ -1216,6 +1616,14 @@
     <message>
         <source>Reading the cartridge failed at window offset 0x%1: the cartridge was not identified.</source>
         <translation>ウィンドウオフセット 0x%1 でカートリッジの読み出しに失敗しました。カートリッジは識別されていません。</translation>
+    </message>
+    <message>
+        <source>Identify canceled: the cartridge was not identified.</source>
+        <translation>識別をキャンセルしました。カートリッジは識別されていません。</translation>
+    </message>
+    <message>
+        <source>Two reads of the same part of the cartridge differed: its contacts may be dirty. The ROM size is unknown: clean the contacts and identify again, or set the ROM size by hand.</source>
+        <translation>カートリッジの同じ部分を二回読んだ結果が一致しませんでした。端子が汚れている可能性があります。ROM サイズは不明です。端子を清掃してもう一度識別するか、ROM サイズを手動で設定してください。</translation>
     </message>
 </context>
 <context>
@@ -1397,18 +1805,6 @@
         <translation>判定: 参照リストにはありませんが、カートリッジ自身のチェックサムは一致しました。</translation>
     </message>
     <message>
-        <source>Verdict: unverified.</source>
-        <translation>判定: 未照合。</translation>
-    </message>
-    <message>
-        <source>Many homebrew and some licensed cartridges carry wrong checksums: this alone does not make the dump bad.</source>
-        <translation>自作ソフトや一部の市販カートリッジは誤ったチェックサムを持っています。これだけでダンプが不良とは限りません。</translation>
-    </message>
-    <message>
-        <source>The cartridge is known, but this single-read dump does not verify: a bit may have been read wrong on dirty contacts. Dump again with read twice.</source>
-        <translation>既知のカートリッジですが、一度読みのこのダンプは照合できませんでした。汚れた端子でビットを読み誤った可能性があります。二度読みでもう一度ダンプしてください。</translation>
-    </message>
-    <message>
         <source>header checksum</source>
         <translation>ヘッダーチェックサム</translation>
     </message>
@@ -1423,6 +1819,110 @@
     <message>
         <source>header complement</source>
         <translation>ヘッダー補数</translation>
+    </message>
+    <message>
+        <source>Every byte of the image reads the bus&apos;s own address pattern: no cartridge answered. Nothing was saved. Check that the cartridge is seated and that the right console is selected.</source>
+        <translation>イメージのすべてのバイトがバス自身のアドレスパターンです。カートリッジが応答していません。何も保存していません。カートリッジが正しく差し込まれているか、正しい機種が選ばれているか確認してください。</translation>
+    </message>
+    <message>
+        <source>A single read does not verify: the cartridge is read a second time to compare.</source>
+        <translation>一回の読み出しでは照合できません。比較のためカートリッジをもう一度読み出します。</translation>
+    </message>
+    <message>
+        <source>The second read gave the same image: the cartridge itself carries a checksum that does not match its data (common in homebrew).</source>
+        <translation>二回目の読み出しも同じイメージでした。カートリッジ自体がデータと一致しないチェックサムを持っています (自作ソフトによくあります)。</translation>
+    </message>
+    <message>
+        <source>The second read gave the same image: the reads are not at fault.</source>
+        <translation>二回目の読み出しも同じイメージでした。読み出しに誤りはありません。</translation>
+    </message>
+    <message>
+        <source>The second read differed in %1 chunks (image offsets %2): the contacts are probably dirty. Each was read until two reads agreed.</source>
+        <translation>二回目の読み出しで %1 個のチャンクが一致しませんでした (イメージオフセット %2)。端子が汚れている可能性があります。それぞれ二回の読み出しが一致するまで読み直しました。</translation>
+    </message>
+    <message>
+        <source>The image was read at %1, but from %2 on it shows %3: the cartridge holds %2, and %2 were saved (decided by %4).</source>
+        <translation>イメージは %1 で読み出しましたが、%2 以降は %3 です。カートリッジの容量は %2 で、%2 を保存しました (決め手: %4)。</translation>
+    </message>
+    <message>
+        <source>The ROM size was given by hand, so all %1 were saved, but from %2 on the image shows %3: the cartridge probably holds %2.</source>
+        <translation>ROM サイズが手動で指定されたため %1 すべてを保存しましたが、%2 以降のイメージは %3 です。カートリッジの容量はおそらく %2 です。</translation>
+    </message>
+    <message>
+        <source>The %1 says the cartridge holds %2, but the image saved holds %3: the cartridge showed nothing more, or the size chosen was too small.</source>
+        <translation>%1 によるとカートリッジの容量は %2 ですが、保存したイメージは %3 です。カートリッジがそれ以上を示さなかったか、選んだサイズが小さすぎます。</translation>
+    </message>
+    <message>
+        <source>The cartridge&apos;s own checksum agrees, but the image ends in %1 of 0xFF from %2 on, which adds nothing to it: the checksum can not tell the cartridge&apos;s data from an empty bus there.</source>
+        <translation>カートリッジ自身のチェックサムは一致しますが、イメージは %2 以降 %1 が 0xFF で終わっており、チェックサムに影響しません。そこではチェックサムでカートリッジのデータと空のバスを区別できません。</translation>
+    </message>
+    <message>
+        <source>the reference list&apos;s entry of this CRC-32 has another SHA-1</source>
+        <translation>この CRC-32 の参照リストの項目は SHA-1 が異なります</translation>
+    </message>
+    <message>
+        <source>not in the reference list</source>
+        <translation>参照リストにありません</translation>
+    </message>
+    <message>
+        <source>the cartridge carries no checksum of its own</source>
+        <translation>カートリッジ自身のチェックサムがありません</translation>
+    </message>
+    <message>
+        <source>its own checksum differs</source>
+        <translation>カートリッジ自身のチェックサムが一致しません</translation>
+    </message>
+    <message>
+        <source>its own checksum does not cover the whole image</source>
+        <translation>カートリッジ自身のチェックサムがイメージ全体を含みません</translation>
+    </message>
+    <message>
+        <source>the image is shorter than the %1 says</source>
+        <translation>イメージが %1 の示す容量より短いです</translation>
+    </message>
+    <message>
+        <source>the checksum can not tell the image&apos;s last bytes from an empty bus</source>
+        <translation>チェックサムではイメージの末尾と空のバスを区別できません</translation>
+    </message>
+    <message>
+        <source>the image past %1 adds nothing the cartridge holds</source>
+        <translation>%1 以降のイメージはカートリッジの内容ではありません</translation>
+    </message>
+    <message>
+        <source>Verdict: unverified (%1).</source>
+        <translation>判定: 未照合 (%1)。</translation>
+    </message>
+    <message>
+        <source>a mirror of lower banks</source>
+        <translation>下位バンクのミラー</translation>
+    </message>
+    <message>
+        <source>an empty bus (0xFF)</source>
+        <translation>空のバス (0xFF)</translation>
+    </message>
+    <message>
+        <source>the bus&apos;s address pattern</source>
+        <translation>バスのアドレスパターン</translation>
+    </message>
+    <message>
+        <source>reference list</source>
+        <translation>参照リスト</translation>
+    </message>
+    <message>
+        <source>the cartridge&apos;s own checksum</source>
+        <translation>カートリッジ自身のチェックサム</translation>
+    </message>
+    <message>
+        <source>what the cartridge shows past its end</source>
+        <translation>カートリッジの末尾より先に見えるもの</translation>
+    </message>
+    <message>
+        <source>header</source>
+        <translation>ヘッダー</translation>
+    </message>
+    <message>
+        <source>database</source>
+        <translation>データベース</translation>
     </message>
     <message>
         <source>Dump report saved: </source>
@@ -1502,6 +2002,14 @@
     <message>
         <source>Reading the cartridge failed at window offset 0x%1: the cartridge was not identified.</source>
         <translation>ウィンドウオフセット 0x%1 でカートリッジの読み出しに失敗しました。カートリッジは識別されていません。</translation>
+    </message>
+    <message>
+        <source>Identify canceled: the cartridge was not identified.</source>
+        <translation>識別をキャンセルしました。カートリッジは識別されていません。</translation>
+    </message>
+    <message>
+        <source>Two reads of the same part of the cartridge differed: its contacts may be dirty. The ROM size is unknown: clean the contacts and identify again, or set the ROM size by hand.</source>
+        <translation>カートリッジの同じ部分を二回読んだ結果が一致しませんでした。端子が汚れている可能性があります。ROM サイズは不明です。端子を清掃してもう一度識別するか、ROM サイズを手動で設定してください。</translation>
     </message>
 </context>
 <context>
@@ -1683,18 +2191,6 @@
         <translation>判定: 参照リストにはありませんが、カートリッジ自身のチェックサムは一致しました。</translation>
     </message>
     <message>
-        <source>Verdict: unverified.</source>
-        <translation>判定: 未照合。</translation>
-    </message>
-    <message>
-        <source>Many homebrew and some licensed cartridges carry wrong checksums: this alone does not make the dump bad.</source>
-        <translation>自作ソフトや一部の市販カートリッジは誤ったチェックサムを持っています。これだけでダンプが不良とは限りません。</translation>
-    </message>
-    <message>
-        <source>The cartridge is known, but this single-read dump does not verify: a bit may have been read wrong on dirty contacts. Dump again with read twice.</source>
-        <translation>既知のカートリッジですが、一度読みのこのダンプは照合できませんでした。汚れた端子でビットを読み誤った可能性があります。二度読みでもう一度ダンプしてください。</translation>
-    </message>
-    <message>
         <source>header checksum</source>
         <translation>ヘッダーチェックサム</translation>
     </message>
@@ -1709,6 +2205,110 @@
     <message>
         <source>header complement</source>
         <translation>ヘッダー補数</translation>
+    </message>
+    <message>
+        <source>Every byte of the image reads the bus&apos;s own address pattern: no cartridge answered. Nothing was saved. Check that the cartridge is seated and that the right console is selected.</source>
+        <translation>イメージのすべてのバイトがバス自身のアドレスパターンです。カートリッジが応答していません。何も保存していません。カートリッジが正しく差し込まれているか、正しい機種が選ばれているか確認してください。</translation>
+    </message>
+    <message>
+        <source>A single read does not verify: the cartridge is read a second time to compare.</source>
+        <translation>一回の読み出しでは照合できません。比較のためカートリッジをもう一度読み出します。</translation>
+    </message>
+    <message>
+        <source>The second read gave the same image: the cartridge itself carries a checksum that does not match its data (common in homebrew).</source>
+        <translation>二回目の読み出しも同じイメージでした。カートリッジ自体がデータと一致しないチェックサムを持っています (自作ソフトによくあります)。</translation>
+    </message>
+    <message>
+        <source>The second read gave the same image: the reads are not at fault.</source>
+        <translation>二回目の読み出しも同じイメージでした。読み出しに誤りはありません。</translation>
+    </message>
+    <message>
+        <source>The second read differed in %1 chunks (image offsets %2): the contacts are probably dirty. Each was read until two reads agreed.</source>
+        <translation>二回目の読み出しで %1 個のチャンクが一致しませんでした (イメージオフセット %2)。端子が汚れている可能性があります。それぞれ二回の読み出しが一致するまで読み直しました。</translation>
+    </message>
+    <message>
+        <source>The image was read at %1, but from %2 on it shows %3: the cartridge holds %2, and %2 were saved (decided by %4).</source>
+        <translation>イメージは %1 で読み出しましたが、%2 以降は %3 です。カートリッジの容量は %2 で、%2 を保存しました (決め手: %4)。</translation>
+    </message>
+    <message>
+        <source>The ROM size was given by hand, so all %1 were saved, but from %2 on the image shows %3: the cartridge probably holds %2.</source>
+        <translation>ROM サイズが手動で指定されたため %1 すべてを保存しましたが、%2 以降のイメージは %3 です。カートリッジの容量はおそらく %2 です。</translation>
+    </message>
+    <message>
+        <source>The %1 says the cartridge holds %2, but the image saved holds %3: the cartridge showed nothing more, or the size chosen was too small.</source>
+        <translation>%1 によるとカートリッジの容量は %2 ですが、保存したイメージは %3 です。カートリッジがそれ以上を示さなかったか、選んだサイズが小さすぎます。</translation>
+    </message>
+    <message>
+        <source>The cartridge&apos;s own checksum agrees, but the image ends in %1 of 0xFF from %2 on, which adds nothing to it: the checksum can not tell the cartridge&apos;s data from an empty bus there.</source>
+        <translation>カートリッジ自身のチェックサムは一致しますが、イメージは %2 以降 %1 が 0xFF で終わっており、チェックサムに影響しません。そこではチェックサムでカートリッジのデータと空のバスを区別できません。</translation>
+    </message>
+    <message>
+        <source>the reference list&apos;s entry of this CRC-32 has another SHA-1</source>
+        <translation>この CRC-32 の参照リストの項目は SHA-1 が異なります</translation>
+    </message>
+    <message>
+        <source>not in the reference list</source>
+        <translation>参照リストにありません</translation>
+    </message>
+    <message>
+        <source>the cartridge carries no checksum of its own</source>
+        <translation>カートリッジ自身のチェックサムがありません</translation>
+    </message>
+    <message>
+        <source>its own checksum differs</source>
+        <translation>カートリッジ自身のチェックサムが一致しません</translation>
+    </message>
+    <message>
+        <source>its own checksum does not cover the whole image</source>
+        <translation>カートリッジ自身のチェックサムがイメージ全体を含みません</translation>
+    </message>
+    <message>
+        <source>the image is shorter than the %1 says</source>
+        <translation>イメージが %1 の示す容量より短いです</translation>
+    </message>
+    <message>
+        <source>the checksum can not tell the image&apos;s last bytes from an empty bus</source>
+        <translation>チェックサムではイメージの末尾と空のバスを区別できません</translation>
+    </message>
+    <message>
+        <source>the image past %1 adds nothing the cartridge holds</source>
+        <translation>%1 以降のイメージはカートリッジの内容ではありません</translation>
+    </message>
+    <message>
+        <source>Verdict: unverified (%1).</source>
+        <translation>判定: 未照合 (%1)。</translation>
+    </message>
+    <message>
+        <source>a mirror of lower banks</source>
+        <translation>下位バンクのミラー</translation>
+    </message>
+    <message>
+        <source>an empty bus (0xFF)</source>
+        <translation>空のバス (0xFF)</translation>
+    </message>
+    <message>
+        <source>the bus&apos;s address pattern</source>
+        <translation>バスのアドレスパターン</translation>
+    </message>
+    <message>
+        <source>reference list</source>
+        <translation>参照リスト</translation>
+    </message>
+    <message>
+        <source>the cartridge&apos;s own checksum</source>
+        <translation>カートリッジ自身のチェックサム</translation>
+    </message>
+    <message>
+        <source>what the cartridge shows past its end</source>
+        <translation>カートリッジの末尾より先に見えるもの</translation>
+    </message>
+    <message>
+        <source>header</source>
+        <translation>ヘッダー</translation>
+    </message>
+    <message>
+        <source>database</source>
+        <translation>データベース</translation>
     </message>
     <message>
         <source>Dump report saved: </source>

@@ -5,6 +5,10 @@
 <context>
     <name>gbaThreadInfo</name>
     <message>
+        <source>The list gives %1, but the cartridge shows the bus&apos;s address pattern from %2 on: the size read from the cartridge is proposed.</source>
+        <translation>リストでは %1 ですが、カートリッジは %2 以降でバスのアドレスパターンを示しています。カートリッジから読み取ったサイズを提案します。</translation>
+    </message>
+    <message>
         <source>Can not detect gameboy advance logo.</source>
         <translation>ゲームボーイアドバンスのロゴを検出できません。</translation>
     </message>

@@ -47,7 +47,7 @@ private slots:
     void consoleSelectionLoadsItsLists_data();
     void consoleSelectionLoadsItsLists();
     void everyListIsWellFormed();
-    void userPickIsKeptOnTheSameConsoleAndResetOnAnother();
+    void userPickIsKeptWhenAnotherConsoleIsShownAndBack();
     void selectByValue_data();
     void selectByValue();
     void everyEntryFitsItsBox();
@@ -102,7 +102,7 @@ void TestSettings::consoleSelectionLoadsItsLists_data()
                         << QList<int>{5, 9, 1, 6};
     QTest::newRow("GBA") << 0x03 << QStringList{"Not Used:", "ROM SIZE:", "RAM TYPE:", "RAM SIZE:"}
                          << QStringList{"", "8Mbit", "NONE", "NONE"} << QList<int>{0, 0x100000, 0, 0}
-                         << QList<int>{1, 7, 4, 6};
+                         << QList<int>{1, 6, 4, 6};
     QTest::newRow("MD again") << 0x13 << QStringList{"MMC TYPE:", "ROM SIZE:", "RAM TYPE:", "RAM SIZE:"}
                               << QStringList{"Normal", "128 Kbytes", "SRAM", "16 K"}
                               << QList<int>{0, 0x20000, 0, 0x4000} << QList<int>{3, 14, 2, 4};
@@ -150,7 +150,7 @@ void TestSettings::everyListIsWellFormed()
     QVERIFY(!console_by_code(0x55));
 }
 
-void TestSettings::userPickIsKeptOnTheSameConsoleAndResetOnAnother()
+void TestSettings::userPickIsKeptWhenAnotherConsoleIsShownAndBack()
 {
     Box box;
     QComboBox *rom = box.combo(RomSizeField);
@@ -166,10 +166,16 @@ void TestSettings::userPickIsKeptOnTheSameConsoleAndResetOnAnother()
     QCOMPARE(rom->currentText(), QStringLiteral("2048 Kbytes"));
     QCOMPARE(box.settings.romSize, 0x200000);
 
+    QCOMPARE(box.settings.origin[RomSizeField], SettingSource::Hand);
+
+    // Another console shows its own lists and first entries; coming back shows the pick again.
     box.settings.setConsole(0x0F);
-    box.settings.setConsole(0x13);
-    QCOMPARE(rom->currentText(), QStringLiteral("128 Kbytes"));
     QCOMPARE(box.settings.romSize, 0x20000);
+    QCOMPARE(box.settings.origin[RomSizeField], SettingSource::Default);
+    box.settings.setConsole(0x13);
+    QCOMPARE(rom->currentText(), QStringLiteral("2048 Kbytes"));
+    QCOMPARE(box.settings.romSize, 0x200000);
+    QCOMPARE(box.settings.origin[RomSizeField], SettingSource::Hand);
 }
 
 void TestSettings::selectByValue_data()
@@ -190,7 +196,8 @@ void TestSettings::selectByValue_data()
     QTest::newRow("SMS unordered list") << 0x12 << int(RomSizeField) << 0xC000 << 7;
     QTest::newRow("SMS not-used field") << 0x12 << int(MmcField) << 3 << -1;
     QTest::newRow("GB MBC5") << 0x02 << int(MmcField) << 4 << 4;
-    QTest::newRow("GBA 512Mbit") << 0x03 << int(RomSizeField) << 0x4000000 << 6;
+    QTest::newRow("GBA 256Mbit, the last") << 0x03 << int(RomSizeField) << 0x2000000 << 5;
+    QTest::newRow("GBA 512Mbit: beyond the bus, no entry") << 0x03 << int(RomSizeField) << 0x4000000 << -1;
     QTest::newRow("GBA negative") << 0x03 << int(RamSizeField) << -1 << -1;
 }
 

@@ -151,7 +151,7 @@ public:
 } // namespace
 
 // Whatever a run meets, it ends: a dump with its failure line and error(0), an identify with
-// device_failed, each with the exception's own text.
+// one result that says it failed, each with the exception's own text.
 void TestFaults::anExceptionEndsTheRunAsAFailure()
 {
     ThrowingPlatform throwing;
@@ -161,14 +161,14 @@ void TestFaults::anExceptionEndsTheRunAsAFailure()
     dump->romSize = 0x20000;
     const WorkerRun dumped = runWorker(*dump);
     std::unique_ptr<InfoThread> info(console_by_code(kConsoleMd)->makeInfo());
-    QSignalSpy failed(info.get(), &InfoThread::device_failed);
     const WorkerRun identified = runWorker(*info);
     platform::install(nullptr);
 
     QCOMPARE(dumped.errors, QVector<int>{0});
     QCOMPARE(dumped.log.last(), QString("The dump failed: the volume list broke. No file was written."));
     QVERIFY(!QFile::exists(dump->fileName));
-    QCOMPARE(failed.size(), 1);
+    QCOMPARE(identified.identifiedCount, 1);
+    QVERIFY(!identified.identification.usable());
     QCOMPARE(identified.log.last(), QString("The identify run failed: the volume list broke"));
 }
 
@@ -333,6 +333,15 @@ void TestFaults::identifyThatFailsPresetsNothing()
     QCOMPARE(run.log.size(), fault == NoReader ? 2 : fault == ReaderBusy ? 1 : kDeviceLines.size() + 2);
     if (fault != NoReader && fault != ReaderBusy)
         QVERIFY2(run.log[run.log.size() - 2].startsWith("The reader "), qPrintable(run.log.join(" | ")));
+    // One result, after the last line, whose failure is typed: nobody compares log texts.
+    QCOMPARE(run.identifiedCount, 1);
+    const IdentifyFailure kind = fault == NoReader     ? IdentifyFailure::NoReader
+                                 : fault == ReaderBusy ? IdentifyFailure::ReaderBusy
+                                 : fault == ReadError  ? IdentifyFailure::ReadFailed
+                                                       : IdentifyFailure::CommandFailed;
+    QCOMPARE(int(run.identification.failure), int(kind));
+    QCOMPARE(run.identification.failureLine, run.log.last());
+    QVERIFY(!run.identification.usable());
 }
 
 QTEST_GUILESS_MAIN(TestFaults)

@@ -67,6 +67,9 @@ private slots:
     void reportBesideTheImage();
     void theCartridgesOwnChecksums_data();
     void theCartridgesOwnChecksums();
+    void cancelDuringTheSecondRead();
+    void theReportCarriesTheSizeEvidence_data();
+    void theReportCarriesTheSizeEvidence();
 };
 
 void TestVerify::verdicts_data()
@@ -136,13 +139,15 @@ void TestVerify::dumpEndsWithTheVerdict_data()
                                            "Verdict: verified against the reference list."};
     QTest::newRow("unlisted") << m1 << false
                               << QStringList{"Not in the reference list: the dump can't be verified.",
-                                             "Verdict: unverified."};
+                                             "Verdict: unverified (not in the reference list; the cartridge carries "
+                                             "no checksum of its own)."};
     QTest::newRow("1 MiB dump of a 256 KiB cartridge")
         << k256 + k256 + k256 + k256 << false
-        << QStringList{"Not in the reference list: the dump can't be verified.",
-                       "The image repeats after 256 KB: the cartridge probably holds 256 KB. "
+        << QStringList{"The image repeats after 256 KB: the cartridge probably holds 256 KB. "
                        "Choose that ROM size and dump again.",
-                       "Verdict: unverified."};
+                       "Not in the reference list: the dump can't be verified.",
+                       "Verdict: unverified (not in the reference list; the cartridge carries no checksum of its "
+                       "own; the image past 256 KB adds nothing the cartridge holds)."};
 }
 
 void TestVerify::dumpEndsWithTheVerdict()
@@ -262,7 +267,7 @@ void TestVerify::readTwiceOnDirtyContacts_data()
     QTest::newRow("clean contacts, read twice") << int(Clean);
     QTest::newRow("a few chunks flip bits: read until two agree") << int(FewFlips);
     QTest::newRow("no two reads agree: the dump fails") << int(NothingAgrees);
-    QTest::newRow("a listed cartridge read once on dirty contacts") << int(ListedSingleRead);
+    QTest::newRow("a listed cartridge read once on dirty contacts: read again by itself") << int(ListedSingleRead);
 }
 
 void TestVerify::readTwiceOnDirtyContacts()
@@ -274,8 +279,6 @@ void TestVerify::readTwiceOnDirtyContacts()
     f.flakySeed = 7;
     f.flakyReadRate = contacts == NothingAgrees ? 1.0 : contacts == Clean ? 0.0 : 0.05;
     f.flakyByteRate = contacts == NothingAgrees ? 0.01 : contacts == ListedSingleRead ? 0.001 : 0.0002;
-    if (contacts == ListedSingleRead)
-        f.flakyReadRate = 1.0;
     s.reader().setFaults(f);
 
     const ReferenceRecord row = {0x02, crcOf(rom), nullptr, std::uint32_t(rom.size()), "Sample (World)", "1995", "Velko"};
@@ -289,6 +292,7 @@ void TestVerify::readTwiceOnDirtyContacts()
     worker.mmcType = 4;
     worker.verifyReads = contacts != ListedSingleRead;
     worker.listedCartridge = contacts == ListedSingleRead;
+    worker.origin[RomSizeField] = SettingSource::Database; // the size its list gives
     const WorkerRun run = runWorker(worker);
     const QString log = run.log.join('\n');
 
@@ -318,13 +322,20 @@ void TestVerify::readTwiceOnDirtyContacts()
         QVERIFY(!QFile::exists(worker.fileName));
         QVERIFY2(run.log.last().startsWith("The chunk at image offset 0x0 read differently each of 6 times"), qPrintable(log));
         break;
-    case ListedSingleRead:
-        QCOMPARE(run.errors, QVector<int>{1}); // saved: a single read can not tell which bits are wrong
-        QVERIFY(run.logged("Not in the reference list: the dump can't be verified."));
-        QVERIFY2(run.logged("The cartridge is known, but this single-read dump does not verify: a bit may have "
-                            "been read wrong on dirty contacts. Dump again with read twice."),
+    case ListedSingleRead: {
+        // The single read does not verify: the dump reads the cartridge again by itself, finds
+        // the chunks that differ, reads them until two reads agree, and the image verifies.
+        QCOMPARE(run.errors, QVector<int>{1});
+        QVERIFY2(run.logged("A single read does not verify: the cartridge is read a second time to compare."), qPrintable(log));
+        const QRegularExpression differed("^The second read differed in (\\d+) chunks \\(image offsets 0x[0-9a-f]+"
+                                          "(, 0x[0-9a-f]+)*\\): the contacts are probably dirty\\. Each was read until "
+                                          "two reads agreed\\.$");
+        QVERIFY2(std::any_of(run.log.begin(), run.log.end(), [&](const QString &l) { return differed.match(l).hasMatch(); }),
                  qPrintable(log));
+        QVERIFY2(run.logged("Verdict: verified against the reference list."), qPrintable(log));
+        QCOMPARE(fileBytes(worker.fileName), rom);
         break;
+    }
     }
 }
 
@@ -365,7 +376,7 @@ void TestVerify::reportBesideTheImage()
     worker->fileName = tmp.filePath(QString("report-%1.%2").arg(console.name(), console.extension));
     worker->romSize = size;
     worker->report = json ? ReportFormat::Json : ReportFormat::Text;
-    worker->origin[RomSizeField] = "given by hand";
+    worker->origin[RomSizeField] = SettingSource::Hand;
     if (auto *mapped = qobject_cast<MappedDumpThread *>(worker.get()))
         mapped->mmcType = mmc;
     const WorkerRun run = runWorker(*worker);
@@ -426,9 +437,11 @@ void TestVerify::theCartridgesOwnChecksums_data()
                                 << true;
     QTest::newRow("global checksum wrong: a warning")
         << true << false
-        << QStringList{"Header checksum agrees: 0x@H.", "Global checksum differs: the cartridge says 0x@W, the image gives 0x@G.",
-                       "Verdict: unverified.",
-                       "Many homebrew and some licensed cartridges carry wrong checksums: this alone does not make the dump bad."}
+        << QStringList{"A single read does not verify: the cartridge is read a second time to compare.",
+                       "The second read gave the same image: the cartridge itself carries a checksum that does not "
+                       "match its data (common in homebrew).",
+                       "Header checksum agrees: 0x@H.", "Global checksum differs: the cartridge says 0x@W, the image gives 0x@G.",
+                       "Verdict: unverified (not in the reference list; its own checksum differs)."}
         << true;
     QTest::newRow("global checksum wrong and the list disagrees: not saved")
         << true << true << QStringList{"Global checksum differs: the cartridge says 0x@W, the image gives 0x@G."} << false;
@@ -463,6 +476,84 @@ void TestVerify::theCartridgesOwnChecksums()
     for (QString line : lines) {
         line.replace("@H", h(header)).replace("@G", h(global)).replace("@W", h(global ^ 0x01));
         QVERIFY2(run.logged(line), qPrintable(line + "\n---\n" + run.log.join('\n')));
+    }
+}
+
+// Cancel pressed while the dump reads a suspect image a second time stops it between two chunks:
+// nothing is saved, and the earlier file at the path is left as it was.
+void TestVerify::cancelDuringTheSecondRead()
+{
+    std::vector<std::uint8_t> rom = sim::testrom::gb_image(sim::Board::GbMbc5, 0x40000, "CANCEL");
+    rom[0x14F] ^= 0x01; // a global checksum that differs: the single read is read again
+    sim::ScopedSimReader s({sim::Console::GameBoy, sim::Board::GbMbc5, rom});
+    gbcThreadDump worker;
+    worker.references = {nullptr, 0};
+    worker.fileName = tmp.filePath("cancel-second.gb");
+    QVERIFY(writeEarlierDump(worker.fileName));
+    worker.romSize = int(rom.size());
+    worker.mmcType = 4;
+    int starts = 0, secondChunks = 0;
+    const WorkerRun run = runWorker(worker, [&](int ile, int max) {
+        if (max != int(rom.size()))
+            return;
+        if (ile == 1)
+            ++starts;
+        else if (starts == 2 && ++secondChunks == 3)
+            worker.canceled();
+    });
+    QCOMPARE(starts, 2);
+    QCOMPARE(run.errors, QVector<int>{0});
+    QVERIFY2(run.logged("A single read does not verify: the cartridge is read a second time to compare."),
+             qPrintable(run.log.join('\n')));
+    QVERIFY2(run.log.last().startsWith("Dump canceled at image offset 0x"), qPrintable(run.log.join('\n')));
+    QVERIFY(run.log.last() != "Dump canceled at image offset 0x0: no file was written.");
+    QCOMPARE(fileBytes(worker.fileName), kEarlierDump);
+}
+
+// A 256 KiB cartridge read at the 1 MiB a probe proposed: the image saved is the 256 KiB, the
+// log names both sizes in one line, and the report says what each source claimed and what decided.
+void TestVerify::theReportCarriesTheSizeEvidence_data()
+{
+    QTest::addColumn<bool>("json");
+    QTest::newRow("text") << false;
+    QTest::newRow("JSON") << true;
+}
+
+void TestVerify::theReportCarriesTheSizeEvidence()
+{
+    QFETCH(bool, json);
+    const QByteArray k256 = pattern(0x40000, 41);
+    sim::ScopedSimReader s({sim::Console::MegaDrive, sim::Board::MdMirrored, bytes(k256)});
+    mdThreadDump worker;
+    worker.references = {nullptr, 0};
+    worker.fileName = tmp.filePath(QString("evidence-%1.md").arg(json));
+    worker.romSize = 0x100000;
+    worker.origin[RomSizeField] = SettingSource::Probe;
+    worker.sizeClaims = {{SizeSource::Probe, 0x100000}};
+    worker.report = json ? ReportFormat::Json : ReportFormat::Text;
+    const WorkerRun run = runWorker(worker);
+    QCOMPARE(run.errors, QVector<int>{1});
+    QCOMPARE(fileBytes(worker.fileName), k256);
+    QVERIFY2(run.logged("The image was read at 1 MB, but from 256 KB on it shows a mirror of lower banks: the "
+                        "cartridge holds 256 KB, and 256 KB were saved (decided by what the cartridge shows past its "
+                        "end)."),
+             qPrintable(run.log.join('\n')));
+
+    const QByteArray bytes = fileBytes(worker.fileName + (json ? ".json" : ".txt")); // beside the image
+    if (json) {
+        const QJsonObject size = QJsonDocument::fromJson(bytes).object()["romSize"].toObject();
+        QCOMPARE(size["read"].toInt(), 0x100000);
+        QCOMPARE(size["saved"].toInt(), 0x40000);
+        QCOMPARE(size["decidedBy"].toString(), QString("what the cartridge shows past its end"));
+        QCOMPARE(size["pastTheEnd"].toString(), QString("a mirror of lower banks from 262144 bytes on"));
+        QCOMPARE(size["claims"].toArray().first().toString(), QString("probe: 1048576 bytes"));
+    } else {
+        const QString text = QString::fromUtf8(bytes);
+        for (const char *needle : {"  Read:          1048576 bytes", "  Saved:         262144 bytes",
+                                   "  Claimed by probe: 1048576 bytes",
+                                   "  Decided by:    what the cartridge shows past its end",
+                                   "  Past the end:  a mirror of lower banks from 262144 bytes on"})
+            QVERIFY2(text.contains(needle), qPrintable(QString(needle) + "\n---\n" + text));
     }
 }
 

@@ -249,7 +249,7 @@ void TestCli::infoThenDump_data()
         << (kDeviceLines + QStringList{"--MD/GENS Cartridge information--", "Overseas name: CLI MD TEST",
                                        "Serial: GM T-12345 -00", "Size: 128KB", "Proposed settings:",
                                        "  ROM size: 128 Kbytes"})
-        << QStringList{} << QStringList{"  ROM size: 128 Kbytes (identified)"};
+        << QStringList{} << QStringList{"  ROM size: 128 Kbytes (identified: probe)"};
     QTest::newRow("sms: probed through the mapper, size with a K unit")
         << "sms" << QStringList{} << bytes(sim::testrom::patterned(0x20000, 2))
         << (kDeviceLines + QStringList{"--SMS Cartridge information--", "Please set ROM SIZE to 128 Kbytes to dump ROM.",
@@ -266,22 +266,27 @@ void TestCli::infoThenDump_data()
         << (kDeviceLines + QStringList{"--SFC/SNES Cartridge information--", "Title: CARVEX CLI SFC TEST 1", "ROM SIZE: 8Mbit",
                                        "RAM SIZE: 0Kbytes", kRule, "Proposed settings:", "  ROM size: 8 Mbit",
                                        "  MMC type: HIROM", "  RAM size: NONE"})
-        << QStringList{} << QStringList{"  ROM size: 8 Mbit (identified)", "  MMC type: HIROM (identified)"};
+        << QStringList{} << QStringList{"  ROM size: 8 Mbit (identified: header)", "  MMC type: HIROM (identified: header)"};
     QTest::newRow("gb: MBC5 header, everything identified")
         << "gb" << QStringList{} << gbImage(sim::Board::GbMbc5, 0x40000, "CLI GB TEST")
         << (kDeviceLines + QStringList{"--GB/GBC Cartridge information--", "Title: CLI GB TEST", "ROM SIZE: 256 KB",
                                        "RAM SIZE: 0 Bytes", "Proposed settings:", "  ROM size: 256KB",
                                        "  MMC type: MBC5", "  RAM size: NONE"})
-        << QStringList{} << QStringList{"  ROM size: 256KB (identified)", "  MMC type: MBC5 (identified)"};
+        << QStringList{} << QStringList{"  ROM size: 256KB (identified: header)", "  MMC type: MBC5 (identified: header)"};
 
-    // A game code of the database: its size is 8 MiB, the image here only 1 MiB.
+    // A game code of the database: its size is 8 MiB, the image here only 1 MiB, which the
+    // cartridge shows (the bus's address pattern past it): the cartridge's own size is proposed.
     std::vector<std::uint8_t> gba = sim::testrom::patterned(0x100000, 6);
     sim::testrom::put_gba_header(gba, "CLI GBA", "BZPJ");
     QTest::newRow("gba: database hit with save type, smaller size given as option text")
         << "gba" << QStringList{} << bytes(gba)
         << (kDeviceLines + QStringList{"--GBA Cartridge information--", "Title: Dr. Mario & Panel de Pon (Japan)",
-                                       "ROM SIZE: 64Mbit", "RAM SIZE: 512Bytes", kRule, "Proposed settings:",
-                                       "  ROM size: 64Mbit", "  RAM type: EEP", "  RAM size: 512 bytes"})
+                                       "ROM SIZE: 64Mbit", "RAM SIZE: 512Bytes", kRule,
+                                       // the test cartridge holds 1 MiB: the list's size is checked against it
+                                       "The list gives 64Mbit, but the cartridge shows the bus's address pattern "
+                                       "from 8Mbit on: the size read from the cartridge is proposed.",
+                                       "Proposed settings:", "  ROM size: 8Mbit", "  RAM type: EEP",
+                                       "  RAM size: 512 bytes"})
         << QStringList{"--rom-size", "8mbit"} << QStringList{"  ROM size: 8Mbit (given)"};
 }
 
@@ -329,7 +334,7 @@ void TestCli::optionsOverrideTheProposal_data()
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("MMC type by name, size from identify")
         << QStringList{"--mmc", "mbc5"} << 0x200000
-        << QStringList{"  ROM size: 2048KB (identified)", "  MMC type: MBC5 (given)"};
+        << QStringList{"  ROM size: 2048KB (identified: header)", "  MMC type: MBC5 (given)"};
     QTest::newRow("MMC type by number, size as option text")
         << QStringList{"--mmc", "4", "--rom-size", "256KB"} << 0x40000
         << QStringList{"  ROM size: 256KB (given)", "  MMC type: MBC5 (given)"};
@@ -425,7 +430,7 @@ void TestCli::usageErrors_data()
     QTest::newRow("byte count without its unit") << QStringList{"dump", "--console", "msx", "-o", out, "--rom-size", "32"}
                                                  << QStringList{"32K"};
     QTest::newRow("more than any cartridge") << QStringList{"dump", "--console", "gba", "-o", out, "--rom-size", "0x8000000"}
-                                             << QStringList{"67108864"};
+                                             << QStringList{"33554432"};
     QTest::newRow("MMC type no option carries") << QStringList{"dump", "--console", "gb", "-o", out, "--mmc", "MBC9"}
                                                 << QStringList{"\"MBC9\"", "4 (MBC5)"};
     QTest::newRow("MMC type for a dump without one") << QStringList{"dump", "--console", "md", "-o", out, "--mmc", "0"}

@@ -56,8 +56,8 @@ int Session::info(int code)
         complain(QStringLiteral("canceled"));
         return canceledStatus();
     }
-    if (!identifyFailure_.isEmpty()) {
-        complain(QStringLiteral("identify failed: ") + plainLogLine(identifyFailure_));
+    if (!found_.usable()) {
+        complain(QStringLiteral("identify failed: ") + plainLogLine(found_.failureLine));
         return ExitFailure;
     }
     printProposal(code);
@@ -84,8 +84,8 @@ int Session::dump(const DumpRequest &request)
             complain(QStringLiteral("canceled before the dump: no file was written"));
             return canceledStatus();
         }
-        if (!identifyFailure_.isEmpty()) {
-            complain(QStringLiteral("identify failed, nothing was read: ") + plainLogLine(identifyFailure_));
+        if (!found_.usable()) {
+            complain(QStringLiteral("identify failed, nothing was read: ") + plainLogLine(found_.failureLine));
             return ExitFailure;
         }
         // Identify said why it found nothing: that, not the missing size, is what stops the dump.
@@ -98,7 +98,7 @@ int Session::dump(const DumpRequest &request)
     }
 
     // The command line's settings win over the proposed ones.
-    const std::optional<int> proposedSize = proposal_.value[RomSizeField];
+    const std::optional<int> proposedSize = proposed(RomSizeField);
     const int romSize = request.romSize.value_or(proposedSize.value_or(0));
     if (romSize <= 0) {
         complain(QStringLiteral("the cartridge's ROM size is not known: nothing was read. Give it with "
@@ -111,8 +111,13 @@ int Session::dump(const DumpRequest &request)
                      .arg(romSize));
         return ExitFailure;
     }
-    auto origin = [](bool given) {
-        return given ? QStringLiteral(" (given)") : QStringLiteral(" (identified)");
+    // Where each value came from: the command line, or the source identify found it in.
+    auto origin = [this](bool given, Field field) {
+        if (given)
+            return QStringLiteral(" (given)");
+        const SettingProposal *p = proposal(field);
+        return QStringLiteral(" (identified: %1)")
+            .arg(QLatin1String(setting_source_name(p ? p->source : SettingSource::Header)));
     };
 
     std::unique_ptr<DumpThread> worker(consoleOf(code).makeDump());
@@ -122,25 +127,30 @@ int Session::dump(const DumpRequest &request)
     worker->verifyReads = request.verifyReads;
     worker->keepBlank = request.keepBlank;
     worker->report = request.report;
-    worker->origin[RomSizeField] = request.romSize ? QStringLiteral("given by hand") : proposalOrigin_[RomSizeField];
-    worker->listedCartridge = listed_;
+    auto sourceOf = [this](Field field) {
+        const SettingProposal *p = proposal(field);
+        return p ? p->source : SettingSource::Default;
+    };
+    worker->origin[RomSizeField] = request.romSize ? SettingSource::Hand : sourceOf(RomSizeField);
+    worker->listedCartridge = found_.listed;
+    worker->claimSizes(found_);
     connect(worker.get(), &DumpThread::read_twice_advised, this, [this] { suspect_ = true; });
     reportFailure_.clear();
     connect(worker.get(), &DumpThread::report_failed, this, [this](const QString &why) { reportFailure_ = why; });
     worker->useLink(default_device_link());
     line(QStringLiteral("Dump settings:"));
-    line(QStringLiteral("  ROM size: ") + settingText(code, RomSizeField, romSize) + origin(bool(request.romSize)));
+    line(QStringLiteral("  ROM size: ") + settingText(code, RomSizeField, romSize) + origin(bool(request.romSize), RomSizeField));
     auto *mapped = qobject_cast<MappedDumpThread *>(worker.get());
     if (mapped && consoleOf(code).dumpTakesMmcType) {
         // Without a type from either side, the first of the console's list, as the window starts.
-        const std::optional<int> proposed = proposal_.value[MmcField];
-        const int mmc = request.mmcType.value_or(proposed.value_or(optionsOf(code, MmcField)[0].value));
+        const std::optional<int> proposedType = proposed(MmcField);
+        const int mmc = request.mmcType.value_or(proposedType.value_or(optionsOf(code, MmcField)[0].value));
         mapped->mmcType = mmc;
-        worker->origin[MmcField] = request.mmcType ? QStringLiteral("given by hand")
-                                   : proposed      ? proposalOrigin_[MmcField]
-                                                   : QStringLiteral("default");
+        worker->origin[MmcField] = request.mmcType ? SettingSource::Hand
+                                   : proposedType  ? sourceOf(MmcField)
+                                                   : SettingSource::Default;
         line(QStringLiteral("  MMC type: ") + settingText(code, MmcField, mmc) +
-             (request.mmcType || proposed ? origin(bool(request.mmcType)) : QStringLiteral(" (default)")));
+             (request.mmcType || proposedType ? origin(bool(request.mmcType), MmcField) : QStringLiteral(" (default)")));
     }
     line(QStringLiteral("Reading data from ROM to file: ") + request.output);
     if (interrupted_) {
@@ -252,16 +262,37 @@ bool Session::deviceFound()
 
 void Session::identify(int code)
 {
-    identifyFailure_.clear();
+    found_ = Identification();
     std::unique_ptr<InfoThread> worker(consoleOf(code).makeInfo());
     connectWorker(worker.get());
-    listed_ = false;
     notIdentified_.clear();
     worker->useLink(default_device_link());
-    connect(worker.get(), &InfoThread::not_identified, this, [this](const QString &line) { notIdentified_ = line; });
-    connect(worker.get(), &WorkerThread::cartridge_listed, this, [this] { listed_ = true; });
-    connect(worker.get(), &InfoThread::device_failed, this, [this](const QString &line) { identifyFailure_ = line; });
+    connect(worker.get(), &InfoThread::identified, this, [this](const Identification &result) {
+        found_ = result;
+        // No cartridge answers, a firmware that identifies none: the line that said so.
+        if (result.failure == IdentifyFailure::NotDetected && !result.failureLine.isEmpty())
+            notIdentified_ = result.failureLine;
+    });
     runToEnd(worker.get());
+}
+
+const SettingProposal *Session::proposal(Field field) const
+{
+    if (!found_.usable())
+        return nullptr;
+    // A ROM size of 0 says "not detected": the window keeps its choice, so do we.
+    for (int i = found_.proposals.size() - 1; i >= 0; --i) {
+        const SettingProposal &p = found_.proposals[i];
+        if (p.field == field && !(field == RomSizeField && p.value <= 0))
+            return &p;
+    }
+    return nullptr;
+}
+
+std::optional<int> Session::proposed(Field field) const
+{
+    const SettingProposal *p = proposal(field);
+    return p ? std::optional<int>(p->value) : std::nullopt;
 }
 
 void Session::connectWorker(WorkerThread *worker)
@@ -274,20 +305,6 @@ void Session::connectWorker(WorkerThread *worker)
     if (progressBar_)
         connect(worker, &WorkerThread::set_progress, this, &Session::onProgress);
     connect(worker, &WorkerThread::error, this, &Session::onResult);
-    auto keep = [this](Field field) {
-        return [this, field](int value) {
-            // A ROM size of 0 says "not detected": the window keeps its choice, so do we.
-            if (field == RomSizeField && value <= 0)
-                return;
-            proposal_.value[field] = value;
-        };
-    };
-    connect(worker, &WorkerThread::preset_origin, this,
-            [this](int field, const QString &foundBy) { proposalOrigin_[field] = foundBy; });
-    connect(worker, &WorkerThread::preset_mmc_type, this, keep(MmcField));
-    connect(worker, &WorkerThread::preset_rom_size, this, keep(RomSizeField));
-    connect(worker, &WorkerThread::preset_ram_type, this, keep(RamTypeField));
-    connect(worker, &WorkerThread::preset_ram_size, this, keep(RamSizeField));
 }
 
 void Session::runToEnd(WorkerThread *worker)
@@ -366,7 +383,7 @@ void Session::printProposal(int code)
     for (Field field : shownFields) {
         if (optionsOf(code, field).empty())
             continue; // a field this console does not use
-        const std::optional<int> value = proposal_.value[field];
+        const std::optional<int> value = proposed(field);
         if (value) {
             any = true;
             lines << QStringLiteral("  ") + fieldName(field) + QStringLiteral(": ") + settingText(code, field, *value);
