@@ -23,8 +23,9 @@ public:
     explicit gbcThreadDump(QObject *parent = nullptr) : MappedDumpThread(kConsoleGb, parent) {}
 };
 
-// The memory bank controllers the dump drives, by the number the settings carry.
-enum class GbMapper : int { None = 0, Mbc1 = 1, Mbc2 = 2, Mbc3 = 3, Mbc5 = 4 };
+// The memory bank controllers the dump drives, by the number the settings carry. MMM01 is
+// named so that it is never read as another controller: its dump is refused.
+enum class GbMapper : int { None = 0, Mbc1 = 1, Mbc2 = 2, Mbc3 = 3, Mbc5 = 4, Mmm01 = 5, Mbc1Multicart = 6 };
 
 struct GbMapperInfo {
     GbMapper type;
@@ -42,6 +43,10 @@ struct GbHeader {
     bool headerChecksumOk() const { return headerChecksum == headerChecksumComputed; }
     QString title;
     bool color = false; // a Game Boy Color cartridge (0x0143 bit 7)
+    std::uint8_t cartType = 0;
+    // The cartridge type byte is one of the table's; any other is driven as MBC5.
+    bool typeKnown = false;
+    const char *typeName = nullptr; // "MBC5+RAM+BATTERY"; nullptr for a type no table knows
     GbMapper mapper = GbMapper::None;
     std::uint32_t romSize = 0; // bytes
     std::uint32_t ramSize = 0; // bytes

@@ -8,6 +8,7 @@
 #include "sfc_header.h"
 
 #include "drivers/frame.h"
+#include "mappers.h"
 
 #include <QRegularExpression>
 
@@ -24,7 +25,8 @@ struct MapModeRow {
     bool hiRom;
 };
 const MapModeRow kMapModes[] = {
-    {0x35, 4, true}, // extended HiROM
+    {0x25, 4, true}, // extended HiROM
+    {0x35, 4, true}, // extended HiROM, fast ROM
     {0x3A, 1, true}, // HiROM with a data ROM behind a decompression chip
 };
 
@@ -38,7 +40,9 @@ struct SpecialSizeRow {
     bool hiRom;
 };
 const SpecialSizeRow kSpecialSizes[] = {
-    {0x45, -1, -1, 48, true},  // decompression chip board: always 48 Mbit, read as HiROM
+    // The LoROM decompression chip board: 48 Mbit, its upper megabytes paged in through 0x004804
+    // (the banked LoROM reader); its size code counts only what the console sees at once.
+    {0x45, -1, 0, 48, false},
     {0xF3, 2, -1, 12, false},  // the title's tenth character is the sequel number
     {0xF3, 3, -1, 16, false},
     {0xF5, -1, 1, 24, false},  // data ROM not counted by the size code
@@ -136,6 +140,7 @@ SfcHeader sfc_decode_header(const std::uint8_t *block)
             continue;
         h.romSize = r.mbit << 17;
         h.hiRom = h.hiRom || r.hiRom;
+        h.exactSize = true;
         break;
     }
 
@@ -180,11 +185,16 @@ namespace {
 struct HeaderPlace {
     std::size_t at;
     std::uint8_t mapMode; // with the speed bit (0x10) cleared
+    int mmcType;          // the settings' map whose header lies there
 };
-const HeaderPlace kHeaderPlaces[] = {{0x7FC0, 0x20}, {0xFFC0, 0x21}, {0x40FFC0, 0x25}};
+const HeaderPlace kHeaderPlaces[] = {
+    {0x7FC0, 0x20, int(SfcMapper::LoRom)},
+    {0xFFC0, 0x21, int(SfcMapper::HiRom)},
+    {0x40FFC0, 0x25, int(SfcMapper::ExHiRom)},
+};
 } // namespace
 
-std::vector<ImageChecksum> sfc_check_image(const std::uint8_t *image, std::size_t size)
+std::vector<ImageChecksum> sfc_check_image(const std::uint8_t *image, std::size_t size, int mmcType)
 {
     const std::uint8_t *best = nullptr;
     int bestScore = 0;
@@ -195,6 +205,12 @@ std::vector<ImageChecksum> sfc_check_image(const std::uint8_t *image, std::size_
         const unsigned complement = h[0x1C] | h[0x1D] << 8, checksum = h[0x1E] | h[0x1F] << 8;
         if (checksum == 0 && complement == 0)
             continue;
+        // The map the dump was read with decides whose header the cartridge boots from.
+        if (mmcType == place.mmcType) {
+            best = h;
+            bestScore = 3;
+            break;
+        }
         int score = (checksum ^ complement) == 0xFFFF ? 4 : 0;
         score += (h[0x15] & 0xEF) == place.mapMode ? 2 : 0;
         score += h[0x17] >= 7 && h[0x17] <= 13 ? 1 : 0;
