@@ -262,9 +262,58 @@ bool oneByte(const std::vector<std::uint8_t> &v)
 }
 
 struct SizeFinding {
-    enum Kind { Header, Mirror, NoBanking, Unknown } kind = Header;
+    enum Kind {
+        Header,     // nothing seen against the header's size
+        Mirror,     // the cartridge repeats above `size`, and the global checksum counts `size`
+        Whole,      // it repeats above `size`, but the global checksum counts the header's size
+        Undecided,  // it repeats above `size`, and the global checksum fits neither
+        NoBanking,  // the bank registers switch nothing: 32 KiB
+        Unknown,    // two reads differed
+    } kind = Header;
     std::uint32_t size = 0;
 };
+
+// The largest repetition whose global checksum is read to decide between it and the header.
+constexpr std::uint32_t kLargestChecked = 0x100000;
+
+// A repetition above `found.size` is a mirror only where the global checksum (the 16-bit sum of
+// every byte but its own two) agrees with the smaller size; a ROM made of two equal halves
+// carries the sum of both.
+bool confirmMirror(DeviceIo &io, GbMapper mapper, std::uint32_t headerSize, SizeFinding &found)
+{
+    if (found.size > kLargestChecked) {
+        found.kind = SizeFinding::Undecided;
+        return true;
+    }
+    std::uint16_t all = 0;
+    std::uint8_t stored[2] = {};
+    std::vector<std::uint8_t> bank;
+    for (std::uint32_t b = 0; b < found.size / kChunk; ++b) {
+        const Sample s = readBank(io, mapper, b, bank);
+        if (s == Sample::Failed)
+            return false;
+        if (s == Sample::Disagree) {
+            found.kind = SizeFinding::Unknown;
+            return true;
+        }
+        if (b == 0) {
+            stored[0] = bank[kGlobalChecksumAt];
+            stored[1] = bank[kGlobalChecksumAt + 1];
+        }
+        for (std::uint8_t byte : bank)
+            all = std::uint16_t(all + byte);
+    }
+    const std::uint16_t own = std::uint16_t(stored[0] + stored[1]);
+    const std::uint16_t want = std::uint16_t(stored[0] << 8 | stored[1]);
+    const std::uint16_t copies = std::uint16_t(headerSize / found.size);
+    if (std::uint16_t(all - own) == want)
+        found.kind = SizeFinding::Mirror;
+    else if (std::uint16_t(copies * all - own) == want)
+        found.kind = SizeFinding::Whole;
+    else
+        found.kind = SizeFinding::Undecided;
+    return true;
+}
 
 // The smallest power of two k (in banks) at which banks k and k+1 show banks 0 and 1 again is
 // where the ROM ends: its chip repeats above it. A board whose bank registers switch nothing
@@ -301,7 +350,7 @@ bool probeSize(DeviceIo &io, GbMapper mapper, std::uint32_t headerSize, SizeFind
         }
         if (at == bank0 && next == bank1) {
             found = {SizeFinding::Mirror, k * kChunk};
-            return true;
+            return confirmMirror(io, mapper, headerSize, found);
         }
     }
     return true;
@@ -383,6 +432,20 @@ void identify(InfoThread &w)
                    .arg(size.size / 1024)
                    .arg(h.romSize / 1024));
         break;
+    case SizeFinding::Whole:
+        w.line(w.t("The cartridge shows its first %1 KB again above them, but its global checksum counts all %2 KB "
+                   "the header says: the ROM holds itself twice or more.")
+                   .arg(size.size / 1024)
+                   .arg(h.romSize / 1024));
+        size.size = h.romSize;
+        break;
+    case SizeFinding::Undecided:
+        w.line(w.t("The cartridge shows its first %1 KB again above them, and its global checksum fits neither size: "
+                   "the ROM may be %1 KB; the header's %2 KB are proposed, and the dump can not prove which.")
+                   .arg(size.size / 1024)
+                   .arg(h.romSize / 1024));
+        size.size = h.romSize;
+        break;
     case SizeFinding::NoBanking:
         w.line(w.t("The bank registers switch nothing: only 32 KB answer, not the %1 KB the header says.")
                    .arg(h.romSize / 1024));
@@ -393,7 +456,8 @@ void identify(InfoThread &w)
                    .arg(h.romSize / 1024));
         break;
     }
-    w.preset(RomSizeField, int(size.size), size.kind == SizeFinding::Header || size.kind == SizeFinding::Unknown ? "header" : "probe");
+    const bool probed = size.kind == SizeFinding::Mirror || size.kind == SizeFinding::NoBanking;
+    w.preset(RomSizeField, int(size.size), probed ? "probe" : "header");
     if (h.ramSize == 0 || h.ramSize == 512)
         w.line(w.t("RAM SIZE: ") + QString::number(h.ramSize) + w.t(" Bytes"));
     else

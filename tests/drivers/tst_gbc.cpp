@@ -38,6 +38,27 @@ QByteArray gbImage(int size, quint8 type, quint8 romCode, quint8 ramCode, const 
     return rom;
 }
 
+// The global checksum at 0x014E: the 16-bit sum of every byte but its own two, of the image
+// taken `copies` times over (the copies repeat those two bytes, and count them).
+// Not every sum has such a value: the last byte of bank 0 is changed until one does.
+QByteArray withGlobal(QByteArray rom, int copies = 1)
+{
+    rom[0x14E] = rom[0x14F] = 0;
+    for (int tweak = 0; tweak < 0x100; ++tweak) {
+        rom[0x3FFF] = char(tweak);
+        quint16 rest = 0;
+        for (char c : rom)
+            rest = quint16(rest + quint8(c));
+        for (int v = 0; v < 0x10000; ++v)
+            if (quint16(copies * rest + (copies - 1) * ((v >> 8) + (v & 0xFF))) == v) {
+                rom[0x14E] = char(v >> 8);
+                rom[0x14F] = char(v);
+                return rom;
+            }
+    }
+    return {};
+}
+
 sim::Cartridge gbCart(sim::Board board, const QByteArray &rom) { return {sim::Console::GameBoy, board, bytes(rom)}; }
 
 // What the reader saw, one readable line each: "c 0102" a command word, "w 2000 01" a GB
@@ -236,7 +257,7 @@ void TestGbc::identify_data()
                        "RAM SIZE: 0 Bytes"}
         << QStringList{"mmc 4", "rom 32768", "ramsize 0"};
     QTest::newRow("a 1 MiB header on a 64 KiB MBC5 board")
-        << sim::Board::GbMbc5 << gbImage(0x10000, 0x19, 0x05, 0x00)
+        << sim::Board::GbMbc5 << withGlobal(gbImage(0x10000, 0x19, 0x05, 0x00))
         << QStringList{"--GB/GBC Cartridge information--", "Title: CARVEX TEST", "ROM SIZE: 1024 KB",
                        "The cartridge shows its first 64 KB again above them: the ROM is 64 KB, not the 1024 KB its "
                        "header says.",
@@ -454,10 +475,22 @@ void TestGbc::infoThenDumpGivesTheImage_data()
     QTest::newRow("8 MiB MBC5 header on 32 KiB") << sim::Board::GbRomOnly << small << small
                                                  << "The bank registers switch nothing: only 32 KB answer, not the "
                                                     "8192 KB the header says.";
-    const QByteArray mirrored = gbImage(0x20000, 0x1B, 0x08, 0x03);
+    const QByteArray mirrored = withGlobal(gbImage(0x20000, 0x1B, 0x08, 0x03));
     QTest::newRow("8 MiB MBC5 header on 128 KiB")
         << sim::Board::GbMbc5 << mirrored << mirrored
         << "The cartridge shows its first 128 KB again above them: the ROM is 128 KB, not the 8192 KB its header says.";
+    // Equal halves are the ROM's own where its global checksum counts both: the header wins.
+    const QByteArray half = withGlobal(gbImage(0x20000, 0x19, 0x03, 0x00), 2);
+    const QByteArray doubled = half + half;
+    QTest::newRow("256 KiB of two equal halves") << sim::Board::GbMbc5 << doubled << doubled
+                                                 << "The cartridge shows its first 128 KB again above them, but its "
+                                                    "global checksum counts all 256 KB the header says: the ROM holds "
+                                                    "itself twice or more.";
+    const QByteArray unset = gbImage(0x20000, 0x19, 0x03, 0x00).replace(0x14E, 2, QByteArray(2, '\0'));
+    QTest::newRow("repeats, no checksum fits: the header's size, said")
+        << sim::Board::GbMbc5 << unset << unset + unset
+        << "The cartridge shows its first 128 KB again above them, and its global checksum fits neither size: the ROM "
+           "may be 128 KB; the header's 256 KB are proposed, and the dump can not prove which.";
 }
 
 void TestGbc::infoThenDumpGivesTheImage()

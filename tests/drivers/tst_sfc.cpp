@@ -110,6 +110,7 @@ private slots:
     void gameCodeNamesAProbableTitle();
     void checksums_data();
     void checksums();
+    void checksumOfTheHeaderWhoseMapWasRead();
 };
 
 // --- the header on its own ---
@@ -756,6 +757,33 @@ void TestSfc::checksums()
     QCOMPARE(int(checks.size()), entries);
     for (const ImageChecksum &c : checks)
         QCOMPARE(c.agrees(), agrees);
+}
+
+// A HiROM image whose 0x7FC0 also looks like a header (a pair that adds up, a LoROM map mode):
+// the cartridge boots from the header its map shows, and that header's sum is the one checked.
+void TestSfc::checksumOfTheHeaderWhoseMapWasRead()
+{
+    std::vector<std::uint8_t> image = sim::testrom::patterned(0x100000, 12);
+    std::vector<std::uint8_t> decoy(0x8000);
+    sim::testrom::put_sfc_header(decoy, sim::Board::SfcLoRom, "DECOY");
+    std::copy(decoy.begin() + 0x7FC0, decoy.end(), image.begin() + 0x7FC0);
+    image[0x7FD7] = 0x0A; // a size code a cartridge has: it looks as good as the real one
+    sim::testrom::put_sfc_header(image, sim::Board::SfcHiRom, "REAL ONE");
+    const auto hi = sfc_console().driver.checkMappedImage(image.data(), image.size(), int(SfcMapper::HiRom));
+    QCOMPARE(int(hi.size()), 2);
+    QVERIFY(hi[0].agrees() && hi[1].agrees());
+    const auto lo = sfc_console().driver.checkMappedImage(image.data(), image.size(), int(SfcMapper::LoRom));
+    QCOMPARE(int(lo.size()), 2);
+    QVERIFY(!lo[0].agrees());
+
+    // Through a dump read as HiROM: the sum agrees.
+    sim::ScopedSimReader s({sim::Console::SuperFamicom, sim::Board::SfcHiRom, image});
+    sfcThreadDump dump;
+    dump.fileName = tmp.filePath("two-headers.sfc");
+    dump.romSize = int(image.size());
+    dump.mmcType = int(SfcMapper::HiRom);
+    const WorkerRun run = runWorker(dump);
+    QVERIFY2(run.log.filter(QRegularExpression("^Header checksum agrees")).size() == 1, qPrintable(run.log.join(" | ")));
 }
 
 QTEST_GUILESS_MAIN(TestSfc)
