@@ -47,7 +47,7 @@ struct MapperRow {
     GbMapperInfo info;
     Reader reader;
 };
-const std::vector<MapperRow> kMappers = {
+constexpr MapperRow kRows[] = {
     {{M::None, "NONE", "rom-only"}, Reader::RomOnly},
     {{M::Mbc1, "MBC1", "mbc1"}, Reader::Mbc1},
     {{M::Mbc2, "MBC2", "mbc2"}, Reader::Mbc2Mbc3},
@@ -56,6 +56,18 @@ const std::vector<MapperRow> kMappers = {
     {{M::Mmm01, "MMM01", "mmm01"}, Reader::Refused},
     {{M::Mbc1Multicart, "MBC1 multicart", "mbc1-multicart"}, Reader::Mbc1Multicart},
 };
+
+// Row n is type n, and every type has its row.
+constexpr bool everyTypeInPlace()
+{
+    for (std::size_t i = 0; i < std::size(kRows); ++i)
+        if (std::size_t(kRows[i].info.type) != i)
+            return false;
+    return true;
+}
+static_assert(std::size(kRows) == std::size_t(M::Mbc1Multicart) + 1, "a Game Boy mapper type without its row");
+static_assert(everyTypeInPlace(), "a Game Boy mapper row out of the types' order");
+const std::vector<MapperRow> kMappers(std::begin(kRows), std::end(kRows));
 
 // Cartridge type byte (0x0147) to the MBC the dump drives. A type byte that no row names is
 // driven as MBC5, and the identify run says so.

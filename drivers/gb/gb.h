@@ -25,6 +25,7 @@ public:
 
 // The memory bank controllers the dump drives, by the number the settings carry. MMM01 is
 // named so that it is never read as another controller: its dump is refused.
+// Mbc1Multicart is the last: the table checks at compile time that each type has its row.
 enum class GbMapper : int { None = 0, Mbc1 = 1, Mbc2 = 2, Mbc3 = 3, Mbc5 = 4, Mmm01 = 5, Mbc1Multicart = 6 };
 
 struct GbMapperInfo {
