@@ -7,6 +7,7 @@
 #include "device/command.h"
 #include "dumpjob.h"
 #include "options.h"
+#include "sizes.h"
 
 #include <QPair>
 #include <QString>
@@ -58,6 +59,15 @@ struct ConsoleDriver {
     // empty when the image has no header). `mmcType` is the dump's, where the header's place
     // depends on it.
     HeaderFields (*headerFields)(const std::uint8_t *image, std::size_t size, int mmcType) = nullptr;
+
+    // What the cartridge shows past the end of its ROM, and the smallest step a ROM ends on
+    // (sizes.h): how a dump's tail is recognised as no part of the cartridge.
+    TailRules tail;
+    // Does the cartridge's own checksum prove that the ROM is exactly `size` bytes of the image
+    // (pure; nullptr: its checksums say nothing of the size)?
+    ChecksumRule checksumAt = nullptr;
+    // The ROM size the header of a dumped image gives (pure; 0: none, or no header).
+    std::uint32_t (*headerSize)(const std::uint8_t *image, std::size_t size) = nullptr;
 };
 
 struct ConsoleDescriptor {

@@ -174,9 +174,9 @@ bool read_planned(DumpJob &job, const ConsoleBus &bus, PlanFunction plan, const 
         }
         job.reserveAtLeast(std::size_t(a) + p.length); // every chunk lands inside the buffer
         std::uint8_t *dst = job.image() + a;
-        if (!readChunk(job, bus, p, dst))
+        if (!settings.confirmOnly && !readChunk(job, bus, p, dst))
             return false;
-        if (settings.verifyReads && !confirmChunk(job, bus, p, dst, a))
+        if ((settings.verifyReads || settings.confirmOnly) && !confirmChunk(job, bus, p, dst, a))
             return false;
         job.consume(a, p.length);
         job.progress(int(p.progressAtStart ? a : a + p.length), job.romSize());

@@ -124,6 +124,9 @@ struct DumpSettings {
     // Every chunk is read a second time and compared; a chunk that differs is read again until
     // two reads agree, kMaxReads reads at most.
     bool verifyReads = false;
+    // The image already holds a first reading: each chunk is read again and compared with it,
+    // and a chunk that differs is read until two reads agree (a second read after the fact).
+    bool confirmOnly = false;
 };
 constexpr int kMaxReads = 6;
 

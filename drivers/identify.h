@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <vector>
 
 // True when every byte is 0xFF or every byte is 0x00: what a slot reads with no cartridge of the
@@ -27,6 +28,18 @@ std::vector<const SerialRecord *> serial_matches(const Table<SerialRecord> &tabl
 
 // "Title (year, publisher)" of a row, as the identify runs show a probable name.
 QString serial_name(const SerialRecord &row);
+
+// A probe's read, made twice: false when a read fails; `same` false when the two reads differ
+// (dirty contacts: what was read proves nothing). `read(dst)` reads `length` bytes into dst.
+template <typename Read>
+bool read_twice(Read read, std::uint8_t *dst, std::size_t length, bool &same)
+{
+    std::vector<std::uint8_t> again(length);
+    if (!read(dst) || !read(again.data()))
+        return false;
+    same = std::equal(again.begin(), again.end(), dst);
+    return true;
+}
 
 // The smallest power of two that is at least `n` (n > 0).
 std::uint32_t power_of_two_at_least(std::uint32_t n);

@@ -31,6 +31,14 @@ QByteArray report_text(const DumpReport &r)
     for (const DumpReport::Setting &s : r.settings)
         l << QStringLiteral("  %1: %2 (%3)").arg(s.name, s.value, s.origin);
     l << QStringLiteral("  Read twice: %1").arg(r.readTwice ? QStringLiteral("yes") : QStringLiteral("no"));
+    l << QString() << QStringLiteral("ROM size:");
+    l << QStringLiteral("  Read:          %1 bytes").arg(r.sizeRead);
+    l << QStringLiteral("  Saved:         %1 bytes").arg(r.size);
+    for (const QString &claim : r.sizeClaims)
+        l << QStringLiteral("  Claimed by %1").arg(claim);
+    l << QStringLiteral("  Decided by:    %1").arg(r.sizeEvidence);
+    if (!r.sizeTail.isEmpty())
+        l << QStringLiteral("  Past the end:  %1").arg(r.sizeTail);
     if (!r.header.isEmpty()) {
         l << QString() << QStringLiteral("Cartridge header:");
         for (const auto &f : r.header)
@@ -48,6 +56,8 @@ QByteArray report_text(const DumpReport &r)
         l << QStringLiteral("  Read twice:       %1 chunks read again until two reads agreed%2")
                  .arg(r.rereadChunks.size())
                  .arg(r.rereadChunks.isEmpty() ? QString() : QStringLiteral(" (at ") + offsets(r.rereadChunks) + ')');
+    if (!r.secondRead.isEmpty())
+        l << QStringLiteral("  Second read:      %1").arg(r.secondRead);
     l << QStringLiteral("  Verdict:          %1").arg(r.verdict);
     return (l.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
 }
@@ -85,7 +95,13 @@ QByteArray report_json(const DumpReport &r)
                     {QStringLiteral("headerChecksums"), r.checksumVerdict},
                     {QStringLiteral("verdict"), r.verdict},
                     {QStringLiteral("readTwice"), r.readTwice},
-                    {QStringLiteral("rereadChunks"), reread}};
+                    {QStringLiteral("rereadChunks"), reread},
+                    {QStringLiteral("secondRead"), r.secondRead}};
+    o[QStringLiteral("romSize")] = QJsonObject{{QStringLiteral("read"), double(r.sizeRead)},
+                                               {QStringLiteral("saved"), double(r.size)},
+                                               {QStringLiteral("claims"), QJsonArray::fromStringList(r.sizeClaims)},
+                                               {QStringLiteral("decidedBy"), r.sizeEvidence},
+                                               {QStringLiteral("pastTheEnd"), r.sizeTail}};
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 

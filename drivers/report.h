@@ -30,7 +30,14 @@ struct DumpReport {
     QByteArray md5, sha1, sha256;
     QString referenceVerdict;  // what the reference list says
     QString checksumVerdict;   // what the cartridge's own checksums say
-    QString verdict;           // verified / checksums agree / unverified
+    QString verdict;           // verified / consistent / unverified
+    // The ROM size: each source's claim ("header: 1048576"), the size read, the size saved, the
+    // evidence that decided it and what the image showed past the saved size.
+    QStringList sizeClaims;
+    std::uint64_t sizeRead = 0;
+    QString sizeEvidence;
+    QString sizeTail;
+    QString secondRead; // what an automatic second read showed; empty: none was made
     bool readTwice = false;
     QVector<std::uint32_t> rereadChunks; // image offsets of the chunks read more than twice
 };

@@ -4,6 +4,7 @@
 #include "carvex_version.h"
 #include "device/link.h"
 #include "frame.h"
+#include "identify.h"
 #include "verify.h"
 
 #include <QCoreApplication>
@@ -115,6 +116,12 @@ void InfoThread::readFailed(const DeviceFault &fault)
                          .arg(hex(fault.windowOffset)));
 }
 
+void InfoThread::readsDisagree()
+{
+    say("Two reads of the same part of the cartridge differed: its contacts may be dirty. The ROM size is "
+        "unknown: clean the contacts and identify again, or set the ROM size by hand.");
+}
+
 void InfoThread::deviceFailed(const QString &line)
 {
     emit log(line);
@@ -187,11 +194,11 @@ void DumpThread::dumpAndSave()
         return finish(0);
     }
 
-    const std::uint8_t *image = job.image();
-    const std::size_t size = std::size_t(romSize);
+    std::uint8_t *image = job.image();
+    const std::size_t readSize = std::size_t(romSize);
+    const ConsoleDescriptor &con = console();
     // Every byte the same 0xFF or 0x00: no cartridge drove the bus, or the flash is erased.
-    const bool blank = (image[0] == 0xFF || image[0] == 0x00) &&
-                       std::all_of(image, image + size, [&](std::uint8_t b) { return b == image[0]; });
+    const bool blank = reads_blank(image, readSize);
     if (blank && !keepBlank) {
         emit log(t("Every byte of the image reads 0x%1: no cartridge answered, or the cartridge is blank. "
                    "Nothing was saved. Check that the cartridge is seated and that the right console is "
@@ -199,8 +206,14 @@ void DumpThread::dumpAndSave()
                      .arg(image[0], 2, 16, QLatin1Char('0')));
         return finish(0);
     }
+    // A bus that shows its own address pattern where nothing answers: no byte of the image came
+    // from a cartridge (no erased cartridge reads like that).
+    if (!blank && con.driver.tail.openBus && find_tail(image, readSize, {false, con.driver.tail.openBus, 2}, 0).from == 0) {
+        say("Every byte of the image reads the bus's own address pattern: no cartridge answered. Nothing was "
+            "saved. Check that the cartridge is seated and that the right console is selected.");
+        return finish(0);
+    }
 
-    const ImageHashes hashes = digest.result();
     DumpReport r;
     r.program = QCoreApplication::applicationName();
     r.version = QStringLiteral(CARVEX_VERSION);
@@ -208,12 +221,78 @@ void DumpThread::dumpAndSave()
     const DeviceInfo device = device_info();
     r.readerLabel = visible_text(QString::fromStdString(device.label));
     r.readerFirmware = visible_text(QString::fromStdString(device.identityText()));
-    r.console = QString::fromUtf8(console().title);
+    r.console = QString::fromUtf8(con.title);
     r.image = fileName;
+    r.sizeRead = readSize;
+    r.readTwice = verifyReads;
+
+    ImageHashes hashes = digest.result();
+    SizeConclusion sizes;
+    std::size_t size = readSize;
+    QStringList verdict;
+    Outcome outcome = Outcome::Good;
+    bool secondRead = false;
+    // Sizes, hashes and verdict of the image as it now stands in the buffer.
+    auto assess = [&] {
+        sizes = concludeSize(image);
+        size = sizes.savedSize();
+        if (size != readSize || secondRead) {
+            ImageDigest again;
+            again.add(image, size);
+            hashes = again.result();
+        }
+        verdict.clear();
+        outcome = verify(image, size, hashes, sizes, verifyReads || secondRead, r, verdict);
+    };
+    assess();
+
+    // A single read that a checksum or the list disagrees with is read again by itself: the
+    // second read tells a cartridge that carries a wrong checksum from contacts that read a bit
+    // wrong. Chunks that differ are read until two reads agree.
+    QStringList secondReadLines;
+    if (outcome != Outcome::Good && !verifyReads) {
+        say("A single read does not verify: the cartridge is read a second time to compare.");
+        DumpSettings again = settings;
+        again.confirmOnly = true;
+        job.setConsumer(nullptr);
+        if ((driver.prepare && !driver.prepare(*this, job, again)) ||
+            !read_planned(job, driver.bus, driver.plan, again) || job.failed()) {
+            reportFault(job);
+            return finish(0);
+        }
+        secondRead = true;
+        image = job.image(); // a console's preparation may have grown the buffer
+        if (job.rereadChunks.empty()) {
+            r.secondRead = QStringLiteral("the same image");
+            secondReadLines << (checksumDiffers_ ? t("The second read gave the same image: the cartridge itself carries a "
+                                                     "checksum that does not match its data (common in homebrew).")
+                                                 : t("The second read gave the same image: the reads are not at fault."));
+        } else {
+            QStringList at;
+            for (std::uint32_t a : job.rereadChunks)
+                at << QStringLiteral("0x") + hex(a);
+            r.secondRead = QStringLiteral("%1 chunks differed and were read until two reads agreed (at %2)")
+                               .arg(job.rereadChunks.size())
+                               .arg(at.join(QStringLiteral(", ")));
+            secondReadLines << t("The second read differed in %1 chunks (image offsets %2): the contacts are "
+                                 "probably dirty. Each was read until two reads agreed.")
+                                   .arg(job.rereadChunks.size())
+                                   .arg(at.join(QStringLiteral(", ")));
+        }
+        assess();
+    }
+
     r.size = size;
+    for (const SizeClaim &claim : sizes.claims)
+        r.sizeClaims << QStringLiteral("%1: %2 bytes").arg(QString::fromLatin1(size_source_name(claim.source))).arg(claim.size);
+    r.sizeEvidence = QString::fromLatin1(size_evidence_name(sizes.decidedBy));
+    if (sizes.tail.kind != TailKind::None)
+        r.sizeTail = QStringLiteral("%1 from %2 bytes on")
+                         .arg(QString::fromLatin1(tail_kind_name(sizes.tail.kind)))
+                         .arg(sizes.tail.from);
     for (Field f : {RomSizeField, MmcField}) {
-        const OptionList &options = console().options(f);
-        if (options.empty() || (f == MmcField && !console().dumpTakesMmcType))
+        const OptionList &options = con.options(f);
+        if (options.empty() || (f == MmcField && !con.dumpTakesMmcType))
             continue;
         const int value = f == RomSizeField ? romSize : mapperType();
         const OptionEntry *entry = options.byValue(value);
@@ -228,19 +307,17 @@ void DumpThread::dumpAndSave()
     r.md5 = hashes.md5;
     r.sha1 = hashes.sha1;
     r.sha256 = hashes.sha256;
-    r.readTwice = verifyReads;
     r.rereadChunks = QVector<std::uint32_t>(job.rereadChunks.begin(), job.rereadChunks.end());
 
-    QStringList verdict;
-    if (!verify(image, hashes, r, verdict)) {
-        for (const QString &line : verdict)
+    if (outcome == Outcome::Bad) {
+        for (const QString &line : secondReadLines + verdict)
             emit log(line);
         say("The reference list and the cartridge's own checksums both say the image is wrong: it was read "
             "wrong. Nothing was saved: clean the cartridge's contacts and dump again with read twice.");
         return finish(0);
     }
     const QByteArray path = fileNameBytes.isEmpty() ? QFile::encodeName(fileName) : fileNameBytes;
-    const LinkResult saved = saveAtomically(path, image, romSize);
+    const LinkResult saved = saveAtomically(path, image, qint64(size));
     if (!saved) {
         emit log(t("Save file error.") + fileName);
         emit log(t("The file could not be written: %1").arg(QString::fromLocal8Bit(saved.text().c_str())));
@@ -251,7 +328,7 @@ void DumpThread::dumpAndSave()
     emit log(t("MD5: ") + QString::fromLatin1(hashes.md5));
     emit log(t("SHA-1: ") + QString::fromLatin1(hashes.sha1));
     emit log(t("SHA-256: ") + QString::fromLatin1(hashes.sha256));
-    for (const QString &line : verdict)
+    for (const QString &line : sizeLines(sizes) + secondReadLines + verdict)
         emit log(line);
     if (verifyReads) {
         if (job.rereadChunks.empty())
@@ -336,9 +413,71 @@ bool DumpThread::targetWritable()
     return true;
 }
 
-bool DumpThread::verify(const std::uint8_t *image, const ImageHashes &hashes, DumpReport &report, QStringList &lines)
+SizeSource DumpThread::romSizeSource() const
 {
-    const std::size_t size = std::size_t(romSize);
+    const QString &o = origin[RomSizeField];
+    for (SizeSource s : {SizeSource::Database, SizeSource::ReferenceList, SizeSource::Header, SizeSource::Probe,
+                         SizeSource::Default})
+        if (o == QLatin1String(size_source_name(s)))
+            return s;
+    return SizeSource::User; // no origin: the size was set by hand
+}
+
+SizeConclusion DumpThread::concludeSize(const std::uint8_t *image) const
+{
+    const ConsoleDescriptor &c = console();
+    SizeRules rules;
+    rules.console = c.code;
+    rules.references = references;
+    rules.tail = c.driver.tail;
+    rules.checksum = c.driver.checksumAt;
+    rules.smallest = c.smallestRomSize();
+    std::vector<SizeClaim> claims = sizeClaims;
+    auto claim = [&claims](SizeClaim one) {
+        if (one.size && std::find(claims.begin(), claims.end(), one) == claims.end())
+            claims.push_back(one);
+    };
+    const SizeSource by = romSizeSource();
+    claim({by, std::uint32_t(romSize)});
+    if (c.driver.headerSize)
+        claim({SizeSource::Header, c.driver.headerSize(image, std::size_t(romSize))});
+    return conclude_size(image, std::uint32_t(romSize), by, claims, rules);
+}
+
+QStringList DumpThread::sizeLines(const SizeConclusion &sizes) const
+{
+    QStringList lines;
+    const QString read = size_text(sizes.readSize), proven = size_text(sizes.provenSize);
+    const QString shows = t(tail_kind_name(sizes.tail.kind));
+    if (sizes.cut()) {
+        lines << t("The image was read at %1, but from %2 on it shows %3: the cartridge holds %2, and %2 were "
+                   "saved (decided by %4).")
+                     .arg(read, proven, shows, t(size_evidence_name(sizes.decidedBy)));
+    } else if (sizes.byHand && sizes.provenSize < sizes.readSize) {
+        if (sizes.tail.kind == TailKind::Mirror && sizes.provenSize % 0x400 == 0)
+            lines << t("The image repeats after %1 KB: the cartridge probably holds %1 KB. "
+                       "Choose that ROM size and dump again.").arg(sizes.provenSize >> 10);
+        else
+            lines << t("The ROM size was given by hand, so all %1 were saved, but from %2 on the image shows %3: "
+                       "the cartridge probably holds %2.")
+                         .arg(read, proven, shows);
+    }
+    if (sizes.shorterThan.size)
+        lines << t("The %1 says the cartridge holds %2, but the image saved holds %3: the cartridge showed "
+                   "nothing more, or the size chosen was too small.")
+                     .arg(t(size_source_name(sizes.shorterThan.source)), size_text(sizes.shorterThan.size),
+                          size_text(sizes.savedSize()));
+    if (sizes.checksumBlind)
+        lines << t("The cartridge's own checksum agrees, but the image ends in %1 of 0xFF from %2 on, which adds "
+                   "nothing to it: the checksum can not tell the cartridge's data from an empty bus there.")
+                     .arg(size_text(std::uint32_t(sizes.readSize - sizes.tail.from)), size_text(std::uint32_t(sizes.tail.from)));
+    return lines;
+}
+
+DumpThread::Outcome DumpThread::verify(const std::uint8_t *image, std::size_t size, const ImageHashes &hashes,
+                                       const SizeConclusion &sizes, bool twoReadsAgree, DumpReport &report,
+                                       QStringList &lines)
+{
     const Verification v = verify_image(references, console().code, size, hashes.crc32, hashes.sha1);
     auto entry = [&v] {
         return QString::fromUtf8(v.entry->description) + ", " + QString::fromUtf8(v.entry->year) + ", " +
@@ -388,41 +527,56 @@ bool DumpThread::verify(const std::uint8_t *image, const ImageHashes &hashes, Du
                                       hex(c.stored), hex(c.computed));
         }
     report.checksumVerdict = checked ? checksumNotes.join(QStringLiteral("; ")) : QStringLiteral("none to check");
+    checksumDiffers_ = checked > agreeing;
 
-    const std::size_t period = repeat_period(image, size, console().smallestRomSize());
-    if (period < size)
-        lines << t("The image repeats after %1 KB: the cartridge probably holds %1 KB. "
-                   "Choose that ROM size and dump again.").arg(period >> 10);
-
+    // Verified: the list knows the image. Consistent: the cartridge's own checksums agree over
+    // the whole image, and the image is as long as every source says. Else: unverified, with
+    // the evidence that is missing.
     const bool listed = v.verdict == Verdict::Verified || v.verdict == Verdict::VerifiedCrc;
     const bool checksumsAgree = checked > 0 && agreeing == checked;
+    const bool covers = !console().driver.checksumAt || console().driver.checksumAt(image, size);
+    const bool sizeDoubtful = sizes.shorterThan.size || sizes.checksumBlind ||
+                              (sizes.byHand && sizes.provenSize < sizes.readSize);
+    QStringList missing;
+    if (v.verdict == Verdict::ShaMismatch)
+        missing << t("the reference list's entry of this CRC-32 has another SHA-1");
+    else if (!listed)
+        missing << t("not in the reference list");
+    if (checked == 0)
+        missing << t("the cartridge carries no checksum of its own");
+    else if (!checksumsAgree)
+        missing << t("its own checksum differs");
+    else if (!covers)
+        missing << t("its own checksum does not cover the whole image");
+    if (sizes.shorterThan.size)
+        missing << t("the image is shorter than the %1 says").arg(t(size_source_name(sizes.shorterThan.source)));
+    if (sizes.checksumBlind)
+        missing << t("the checksum can not tell the image's last bytes from an empty bus");
+    if (sizes.byHand && sizes.provenSize < sizes.readSize)
+        missing << t("the image past %1 adds nothing the cartridge holds").arg(size_text(sizes.provenSize));
+
     if (listed) {
         lines << t("Verdict: verified against the reference list.");
         report.verdict = QStringLiteral("verified against the reference list");
-    } else if (checksumsAgree) {
+    } else if (checksumsAgree && covers && !sizeDoubtful) {
         lines << t("Verdict: not in the reference list, but the cartridge's own checksums agree.");
-        report.verdict = QStringLiteral("the cartridge's own checksums agree");
+        report.verdict = twoReadsAgree ? QStringLiteral("consistent: the cartridge's own checksums agree, two reads agree")
+                                       : QStringLiteral("consistent: the cartridge's own checksums agree");
     } else {
-        lines << t("Verdict: unverified.");
-        report.verdict = QStringLiteral("unverified");
-        if (checked > agreeing)
-            lines << t("Many homebrew and some licensed cartridges carry wrong checksums: this alone does not "
-                       "make the dump bad.");
+        lines << t("Verdict: unverified (%1).").arg(missing.join(QStringLiteral("; ")));
+        report.verdict = QStringLiteral("unverified: ") + missing.join(QStringLiteral("; "));
     }
+    if (listed)
+        return Outcome::Good;
     // The reference list and the cartridge's own checksums both say no: a bad read.
-    if (v.verdict == Verdict::ShaMismatch && checked > agreeing) {
-        emit read_twice_advised();
-        return false;
-    }
-    // A known cartridge dumped at the size its list gives should match the list; one whose size
-    // was chosen by hand may simply be another size.
-    const bool sizeByHand = origin[RomSizeField] == QLatin1String("given by hand");
-    if (!listed && !verifyReads && ((listedCartridge && !sizeByHand) || checked > agreeing)) {
-        lines << t("The cartridge is known, but this single-read dump does not verify: a bit may have been read "
-                   "wrong on dirty contacts. Dump again with read twice.");
-        emit read_twice_advised();
-    }
-    return true;
+    if (v.verdict == Verdict::ShaMismatch && checked > agreeing)
+        return Outcome::Bad;
+    // A checksum or the list disagrees, or the database knows the cartridge the list does not
+    // verify: worth a second read.
+    if (checked > agreeing || v.verdict == Verdict::ShaMismatch ||
+        (romSizeSource() == SizeSource::Database && listedCartridge))
+        return Outcome::Suspect;
+    return Outcome::Good;
 }
 
 void DumpThread::writeReport(const DumpReport &r)

@@ -24,6 +24,7 @@
 #include "dumpjob.h"
 #include "options.h"
 #include "report.h"
+#include "sizes.h"
 
 #include <QString>
 #include <QStringList>
@@ -111,6 +112,8 @@ public:
     void notDetected();
     // An identification read failed: says so; nothing is preset.
     void readFailed(const DeviceFault &fault);
+    // Two reads of the same place differed: says so; no size is proposed.
+    void readsDisagree();
 
 protected:
     void run() final;
@@ -139,6 +142,10 @@ public:
     QString origin[FieldCount];
     // Identify found the cartridge in a list: a dump that matches no reference entry is suspect.
     bool listedCartridge = false;
+    // Every size a source proposed for the cartridge (identify's header, database, probe). The
+    // image read is checked against them, the reference list, the cartridge's own checksum and
+    // what it shows past its end; romSize itself is claimed by origin[RomSizeField].
+    std::vector<SizeClaim> sizeClaims;
 
 signals:
     // The dump does not verify although the cartridge is known, or its own checksums disagree:
@@ -156,10 +163,18 @@ private:
     void reportFault(const DumpJob &job);
     // Before the first read: can the image be saved where it goes? Logs why not.
     bool targetWritable();
-    // Is the image known to the reference list, do its own checksums agree, does it repeat
-    // itself? The lines to log; false when the evidence says the read was bad.
-    bool verify(const std::uint8_t *image, const ImageHashes &hashes, DumpReport &report, QStringList &lines);
+    // Where the size read came from, as origin[RomSizeField] says.
+    SizeSource romSizeSource() const;
+    // What the evidence says of the size of the image read.
+    SizeConclusion concludeSize(const std::uint8_t *image) const;
+    // The lines that say what the size check found (a cut, a warning, a shortfall).
+    QStringList sizeLines(const SizeConclusion &sizes) const;
+    // What the evidence says of the image: the lines to log and the report's verdict.
+    enum class Outcome { Good, Suspect, Bad };
+    Outcome verify(const std::uint8_t *image, std::size_t size, const ImageHashes &hashes,
+                   const SizeConclusion &sizes, bool twoReadsAgree, DumpReport &report, QStringList &lines);
     void writeReport(const DumpReport &r);
+    bool checksumDiffers_ = false; // the last verify found a checksum of the cartridge's own that differs
 };
 
 // Dump workers of the consoles whose chunk plan depends on the mapper.

@@ -55,7 +55,7 @@ bool readRom(DeviceIo &io, std::uint32_t offset, std::uint8_t *dst, std::size_t 
 
 const OptionEntry kRomSizes[] = {
     {0x100000, "8Mbit"},    {0x200000, "16Mbit"},   {0x400000, "32Mbit"},  {0x800000, "64Mbit"},
-    {0x1000000, "128Mbit"}, {0x2000000, "256Mbit"}, {0x4000000, "512Mbit"},
+    {0x1000000, "128Mbit"}, {0x2000000, "256Mbit"},
 };
 const OptionEntry kRamTypes[] = {{0, "NONE"}, {1, "SRAM"}, {2, "FLASH"}, {3, "EEP"}};
 const OptionEntry kRamSizes[] = {
@@ -306,6 +306,8 @@ ConsoleDescriptor gba_console()
     c.driver.plan = plan;
     c.driver.bus = {nullptr, readRom};
     c.driver.checkImage = gba_check_image;
+    // No mirrors: past its ROM the cartridge bus shows its own address pattern.
+    c.driver.tail = {false, gba_open_bus, 2};
     c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, int) {
         if (size < kGbaHeaderEnd)
             return HeaderFields{};

@@ -52,13 +52,22 @@ KeyRead readKey(DeviceIo &io, std::uint8_t *block)
                : KeyRead::Failed;
 }
 
+enum class Probed { Read, Failed, Disagree };
+
 // Reads what the ROM size needs: where the ROM's start shows again, and where its data ends.
-bool probe(DeviceIo &io, const std::uint8_t *block, MdProbe &p)
+// Every sample is read twice; two reads that differ prove nothing, and the size is unknown.
+Probed probe(DeviceIo &io, const std::uint8_t *block, MdProbe &p)
 {
     std::vector<std::uint8_t> sample(kSample);
+    bool same = true;
+    auto sampleAt = [&](std::uint32_t at) {
+        return read_twice([&](std::uint8_t *dst) { return io.read(at, dst, kSample); }, sample.data(), kSample, same);
+    };
     for (std::uint32_t at = kFirstMirror; at < kSpace; at <<= 1) {
-        if (!io.read(at, sample.data(), kSample))
-            return false;
+        if (!sampleAt(at))
+            return Probed::Failed;
+        if (!same)
+            return Probed::Disagree;
         if (std::equal(sample.begin(), sample.end(), block)) {
             p.mirrorAt = at;
             break;
@@ -69,20 +78,24 @@ bool probe(DeviceIo &io, const std::uint8_t *block, MdProbe &p)
     std::uint32_t last = 0;
     for (std::uint32_t u = 0; u < top; u += unit) {
         for (std::uint32_t at : {u, u + unit - std::uint32_t(kSample)}) {
-            if (!io.read(at, sample.data(), kSample))
-                return false;
+            if (!sampleAt(at))
+                return Probed::Failed;
+            if (!same)
+                return Probed::Disagree;
             if (!reads_open_bus(sample.data(), kSample))
                 last = u;
         }
     }
     std::vector<std::uint8_t> tail(unit);
-    if (!io.read(last, tail.data(), unit))
-        return false;
+    if (!read_twice([&](std::uint8_t *dst) { return io.read(last, dst, unit); }, tail.data(), unit, same))
+        return Probed::Failed;
+    if (!same)
+        return Probed::Disagree;
     std::size_t end = unit;
     while (end > 0 && tail[end - 1] == 0xFF)
         --end;
     p.dataEnd = last + std::uint32_t(end);
-    return true;
+    return Probed::Read;
 }
 
 QString hexRange(std::uint32_t from, std::uint32_t to)
@@ -108,8 +121,13 @@ void identify(InfoThread &w)
 {
     DeviceIo io;
     std::uint8_t block[kIdentificationBlockSize];
-    if (readKey(io, block) != KeyRead::Read)
+    // The block is read a second time: a database hit or a header read once through dirty
+    // contacts proves nothing.
+    std::uint8_t again[kIdentificationBlockSize];
+    if (readKey(io, block) != KeyRead::Read || !io.read(0, again, sizeof again))
         return w.readFailed(io.fault());
+    if (!std::equal(block, block + sizeof block, again))
+        return w.readsDisagree();
 
     if (const MdRecord *record = lookup(w.databases.md, crc32(block, sizeof block)))
         return reportRecord(w, *record);
@@ -121,8 +139,11 @@ void identify(InfoThread &w)
 
     MdProbe p;
     p.headerSize = h.romSize();
-    if (!probe(io, block, p))
-        return w.readFailed(io.fault());
+    switch (probe(io, block, p)) {
+    case Probed::Failed: return w.readFailed(io.fault());
+    case Probed::Disagree: return w.readsDisagree();
+    case Probed::Read: break;
+    }
     const std::uint32_t size = md_rom_size(p);
 
     w.say("--MD/GENS Cartridge information--");
@@ -158,6 +179,11 @@ void identify(InfoThread &w)
 bool prepare(DumpThread &, DumpJob &job, DumpSettings &) { return job.command(CommandSector(cmd::start(kConsoleMd))); }
 
 std::vector<ImageChecksum> checkImage(const std::uint8_t *image, std::size_t size) { return md_check_image(image, size); }
+
+std::uint32_t headerSize(const std::uint8_t *image, std::size_t size)
+{
+    return size >= kMdHeaderEnd && md_decode_header(image).sega ? md_decode_header(image).romSize() : 0;
+}
 
 } // namespace
 
@@ -223,6 +249,10 @@ std::uint32_t md_rom_size(const MdProbe &p)
         // it), data that ends elsewhere is a ROM of the full power of two, its tail erased.
         if (h && h <= p.mirrorAt && h >= e)
             return h;
+        // The header's size is twice the repeat: a ROM whose halves are equal, or a mirror. The
+        // header's size is read; the dump's size check tells the two apart by the checksum.
+        if (h && h == 2 * p.mirrorAt)
+            return h;
         return e % kUnit == 0 && e > 0 ? e : p.mirrorAt;
     }
     // Nothing repeats: past the ROM nothing answers. The header's end is taken unless the data
@@ -230,6 +260,14 @@ std::uint32_t md_rom_size(const MdProbe &p)
     if (h && h >= e && !(e % kUnit == 0 && e < h))
         return h;
     return (e + 1) & ~1u; // the bus is 16 bits wide
+}
+
+bool md_checksum_at(const std::uint8_t *image, std::size_t size)
+{
+    if (size < kMdHeaderEnd || !md_decode_header(image).sega || md_decode_header(image).romSize() != size)
+        return false;
+    const std::vector<ImageChecksum> sums = md_check_image(image, size);
+    return !sums.empty() && sums.front().agrees();
 }
 
 std::vector<ImageChecksum> md_check_image(const std::uint8_t *image, std::size_t size)
@@ -274,6 +312,12 @@ ConsoleDescriptor md_console()
     c.driver.plan = md_plan;
     c.driver.readKey = readKey;
     c.driver.checkImage = checkImage;
+    // Most boards leave the address lines above their ROM open (the ROM repeats); others decode
+    // them, and past the ROM the bus reads 0xFF. ROMs end on 128 KiB steps, or anywhere (even)
+    // where nothing past them answers.
+    c.driver.tail = {true, nullptr, kUnit};
+    c.driver.checksumAt = md_checksum_at;
+    c.driver.headerSize = headerSize;
     c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, int) {
         HeaderFields f;
         if (size < kMdHeaderEnd)

@@ -62,3 +62,6 @@ std::uint32_t md_rom_size(const MdProbe &probe);
 // The header checksum: the 16-bit sum of the big-endian words from 0x200 to the header's ROM
 // end (the image's end where that comes first). Empty for an image without a header.
 std::vector<ImageChecksum> md_check_image(const std::uint8_t *image, std::size_t size);
+// The size rule of that checksum: true when the header's ROM end gives exactly `size` and the
+// sum over it agrees.
+bool md_checksum_at(const std::uint8_t *image, std::size_t size);

@@ -62,11 +62,17 @@ const std::uint32_t kHeaderPlaces[] = {0x7FF0, 0x3FF0, 0x1FF0};
 // register is written, with bank numbers below 64: the mapper control at 0xFFFC (whose bit 3
 // puts the cartridge's RAM in slot 2) is never touched and nothing is written into the
 // cartridge space. Slot 2 goes back to bank 2, as a fresh start leaves it.
-bool probeSize(DeviceIo &io, std::uint32_t &size)
+// Every bank is read twice: two reads that differ prove nothing, and `same` turns false.
+bool probeSize(DeviceIo &io, std::uint32_t &size, bool &same)
 {
     std::vector<std::uint8_t> first(kBank), other(kBank);
     auto show = [&](std::uint32_t bank, std::vector<std::uint8_t> &into) {
-        return kBus.send(io, {{kSlot2, std::uint8_t(bank)}}) && io.read(2 * kBank, into.data(), kBank);
+        bool agreed = true;
+        if (!kBus.send(io, {{kSlot2, std::uint8_t(bank)}}) ||
+            !read_twice([&](std::uint8_t *dst) { return io.read(2 * kBank, dst, kBank); }, into.data(), kBank, agreed))
+            return false;
+        same = same && agreed;
+        return true;
     };
     if (!show(0, first))
         return false;
@@ -115,8 +121,13 @@ void identify(InfoThread &w)
 
     DeviceIo io;
     std::uint8_t block[kIdentificationBlockSize];
-    if (readKey(io, block) != KeyRead::Read)
+    // The block is read a second time: a database hit or a header read once through dirty
+    // contacts proves nothing.
+    std::uint8_t again[kIdentificationBlockSize];
+    if (readKey(io, block) != KeyRead::Read || !io.read(0, again, sizeof again))
         return w.readFailed(io.fault());
+    if (!std::equal(block, block + sizeof block, again))
+        return w.readsDisagree();
 
     if (const SmsRecord *record = lookup(w.databases.sms, crc32(block, sizeof block))) {
         if (record->size == 0)
@@ -132,9 +143,17 @@ void identify(InfoThread &w)
 
     std::vector<std::uint8_t> first(kHeaderSpan);
     std::uint32_t size = 0;
-    if (!io.read(0, first.data(), first.size()) || !probeSize(io, size))
+    bool same = true, agreed = true;
+    if (!read_twice([&](std::uint8_t *dst) { return io.read(0, dst, kHeaderSpan); }, first.data(), kHeaderSpan, same) ||
+        !probeSize(io, size, agreed))
         return w.readFailed(io.fault());
+    if (!same || !agreed)
+        return w.readsDisagree();
     const SmsHeader h = sms_decode_header(first.data(), first.size());
+    // The header's checksum range is twice the repeat: a ROM whose halves are equal, or a
+    // mirror. The range is read; the dump's size check tells the two apart by the checksum.
+    if (h.present && h.checksumEnd() == 2 * size)
+        size = h.checksumEnd();
 
     w.say("--SMS Cartridge information--");
     if (h.present) {
@@ -256,6 +275,15 @@ std::vector<ImageChecksum> sms_check_image(const std::uint8_t *image, std::size_
     return {{"header checksum", h.checksum, sum}};
 }
 
+bool sms_checksum_at(const std::uint8_t *image, std::size_t size)
+{
+    const SmsHeader h = sms_decode_header(image, size);
+    if (!h.present || h.checksumEnd() != size)
+        return false;
+    const std::vector<ImageChecksum> sums = sms_check_image(image, size);
+    return !sums.empty() && sums.front().agrees();
+}
+
 SmsDevice sms_device(const std::array<std::uint8_t, 16> &identity)
 {
     SmsDevice d;
@@ -304,6 +332,10 @@ ConsoleDescriptor sms_console()
     c.driver.bus = kBus;
     c.driver.readKey = readKey;
     c.driver.checkImage = sms_check_image;
+    // The mapper decodes only the bank bits a ROM needs: a smaller ROM repeats in the banks
+    // above it.
+    c.driver.tail = {true, nullptr, kBank};
+    c.driver.checksumAt = sms_checksum_at;
     c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, int) {
         const SmsHeader h = sms_decode_header(image, size);
         if (!h.present)

@@ -70,3 +70,6 @@ std::uint32_t sms_rom_size(std::uint32_t banks, std::uint32_t openBanks, bool ha
 // The header checksum over the range its size code names (the image's end where that comes
 // first), the header's own 16 bytes left out. Empty without a header.
 std::vector<ImageChecksum> sms_check_image(const std::uint8_t *image, std::size_t size);
+// The size rule of that checksum: true when the header's range is exactly `size` and the sum
+// over it agrees.
+bool sms_checksum_at(const std::uint8_t *image, std::size_t size);

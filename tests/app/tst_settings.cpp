@@ -175,7 +175,8 @@ void TestSettings::selectByValue_data()
     QTest::newRow("SMS unordered list") << 0x12 << int(RomSizeField) << 0xC000 << 7;
     QTest::newRow("SMS not-used field") << 0x12 << int(MmcField) << 3 << -1;
     QTest::newRow("GB MBC5") << 0x02 << int(MmcField) << 4 << 4;
-    QTest::newRow("GBA 512Mbit") << 0x03 << int(RomSizeField) << 0x4000000 << 6;
+    QTest::newRow("GBA 256Mbit, the last") << 0x03 << int(RomSizeField) << 0x2000000 << 5;
+    QTest::newRow("GBA 512Mbit: beyond the bus, no entry") << 0x03 << int(RomSizeField) << 0x4000000 << -1;
     QTest::newRow("GBA negative") << 0x03 << int(RamSizeField) << -1 << -1;
 }
 

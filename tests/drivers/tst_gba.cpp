@@ -20,10 +20,11 @@ const QByteArray kLogo = QByteArray::fromHex(
     "bf38840040a70efdff52fe036f9530f197fbc08560d68025a963be03014e38e2f9a234ffbb3e0344780090cb"
     "88113a9465c07c6387f03cafd625e48b380aac7221d4f807");
 
-// A 64 KiB image with the given game code (four bytes, zeros allowed) and a valid or a broken logo.
-QByteArray gbaImage(const QByteArray &code, bool logoOk = true)
+// A 64 KiB image (or `size`) with the given game code (four bytes, zeros allowed) and a valid or
+// a broken logo.
+QByteArray gbaImage(const QByteArray &code, bool logoOk = true, int size = 0x10000)
 {
-    QByteArray rom = pattern(0x10000, 5);
+    QByteArray rom = pattern(size, 5);
     rom.replace(0x04, kLogo.size(), kLogo);
     if (!logoOk)
         rom[0x9F] = char(rom[0x9F] ^ 1);
@@ -198,7 +199,8 @@ void TestGba::dump()
 {
     QFETCH(int, size);
 
-    const QByteArray rom = pattern(size, quint32(size));
+    // A header whose complement agrees: a single read that nothing contradicts is not read again.
+    const QByteArray rom = gbaImage("DUMP", true, size);
     sim::ScopedSimReader s(gbaCart(rom));
     gbaThreadDump worker;
     worker.fileName = tmp.filePath("game.gba");

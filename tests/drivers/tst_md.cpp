@@ -105,14 +105,16 @@ void TestMd::identify()
     QVERIFY(run.errors.isEmpty());
     QVERIFY(run.progress.isEmpty());
 
-    // One console start command, then the identification block at window offset 0.
+    // One console start command, then the identification block at window offset 0, twice.
     const auto events = s.reader().events();
-    QCOMPARE(int(events.size()), 2);
+    QCOMPARE(int(events.size()), 3);
     QCOMPARE(events[0].kind, sim::Event::Command);
     QCOMPARE(events[0].word(), std::uint16_t(0x0113));
-    QCOMPARE(events[1].kind, sim::Event::Read);
-    QCOMPARE(events[1].offset, 0u);
-    QCOMPARE(events[1].length, 0x2000u);
+    for (int i : {1, 2}) {
+        QCOMPARE(events[i].kind, sim::Event::Read);
+        QCOMPARE(events[i].offset, 0u);
+        QCOMPARE(events[i].length, 0x2000u);
+    }
 }
 
 
@@ -214,6 +216,8 @@ void TestMd::probeSizes_data()
 
     QTest::newRow("header confirmed by the repeat") << 0x80000u << 0x80000u << 0x80000u << 0x80000u;
     QTest::newRow("header past the repeat: the repeat") << 0x100000u << 0x20000u << 0x20000u << 0x20000u;
+    // Halves equal, or a mirror: the header's size is read, and the dump's size check decides.
+    QTest::newRow("header twice the repeat: the header") << 0x100000u << 0x80000u << 0x80000u << 0x100000u;
     QTest::newRow("erased tail in a power of two") << 0u << 0x40000u << 0x37000u << 0x40000u;
     QTest::newRow("no repeat: data on a 128 KiB boundary short of the header") << 0x100000u << 0u << 0x20000u << 0x20000u;
     QTest::newRow("no repeat: erased tail before the header's end") << 0x40000u << 0u << 0x37000u << 0x40000u;

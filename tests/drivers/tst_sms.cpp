@@ -208,12 +208,12 @@ void TestSms::identify()
     QCOMPARE(run.presets, presets);
     QVERIFY(run.errors.isEmpty());
     QVERIFY(run.progress.isEmpty());
-    // Master System mode, slots 0..2 at banks 0..2, then the first 8 KiB (and, for a cartridge
-    // the database does not know, the probe).
+    // Master System mode, slots 0..2 at banks 0..2, then the first 8 KiB, twice (and, for a
+    // cartridge the database does not know, the probe).
     const QStringList events = trace(s.reader());
-    QCOMPARE(events.mid(0, 5), QStringList{"cmd 0112"} + kFirstBanks + QStringList{"r 0 2000"});
+    QCOMPARE(events.mid(0, 6), QStringList{"cmd 0112"} + kFirstBanks + QStringList({"r 0 2000", "r 0 2000"}));
     if (which != 3)
-        QCOMPARE(events.size(), 5);
+        QCOMPARE(events.size(), 6);
 }
 
 namespace {
@@ -284,7 +284,7 @@ void TestSms::headerLines()
     QCOMPARE(run.log, expected);
     // The probe writes slot 2's bank register only, and puts it back at bank 2.
     const QStringList events = trace(s.reader());
-    for (const QString &e : events.mid(5))
+    for (const QString &e : events.mid(6))
         QVERIFY2(!e.startsWith("w ") || e.startsWith("w ffff "), qPrintable(e));
     QCOMPARE(events.filter("w ").last(), QString("w ffff 2"));
 }

@@ -134,13 +134,15 @@ void TestVerify::dumpEndsWithTheVerdict_data()
                                            "Verdict: verified against the reference list."};
     QTest::newRow("unlisted") << m1 << false
                               << QStringList{"Not in the reference list: the dump can't be verified.",
-                                             "Verdict: unverified."};
+                                             "Verdict: unverified (not in the reference list; the cartridge carries "
+                                             "no checksum of its own)."};
     QTest::newRow("1 MiB dump of a 256 KiB cartridge")
         << k256 + k256 + k256 + k256 << false
-        << QStringList{"Not in the reference list: the dump can't be verified.",
-                       "The image repeats after 256 KB: the cartridge probably holds 256 KB. "
+        << QStringList{"The image repeats after 256 KB: the cartridge probably holds 256 KB. "
                        "Choose that ROM size and dump again.",
-                       "Verdict: unverified."};
+                       "Not in the reference list: the dump can't be verified.",
+                       "Verdict: unverified (not in the reference list; the cartridge carries no checksum of its "
+                       "own; the image past 256 KB adds nothing the cartridge holds)."};
 }
 
 void TestVerify::dumpEndsWithTheVerdict()
@@ -228,7 +230,7 @@ void TestVerify::readTwiceOnDirtyContacts_data()
     QTest::newRow("clean contacts, read twice") << int(Clean);
     QTest::newRow("a few chunks flip bits: read until two agree") << int(FewFlips);
     QTest::newRow("no two reads agree: the dump fails") << int(NothingAgrees);
-    QTest::newRow("a listed cartridge read once on dirty contacts") << int(ListedSingleRead);
+    QTest::newRow("a listed cartridge read once on dirty contacts: read again by itself") << int(ListedSingleRead);
 }
 
 void TestVerify::readTwiceOnDirtyContacts()
@@ -240,8 +242,6 @@ void TestVerify::readTwiceOnDirtyContacts()
     f.flakySeed = 7;
     f.flakyReadRate = contacts == NothingAgrees ? 1.0 : contacts == Clean ? 0.0 : 0.05;
     f.flakyByteRate = contacts == NothingAgrees ? 0.01 : contacts == ListedSingleRead ? 0.001 : 0.0002;
-    if (contacts == ListedSingleRead)
-        f.flakyReadRate = 1.0;
     s.reader().setFaults(f);
 
     const ReferenceRecord row = {0x02, crcOf(rom), nullptr, std::uint32_t(rom.size()), "Sample (World)", "1995", "Velko"};
@@ -284,13 +284,20 @@ void TestVerify::readTwiceOnDirtyContacts()
         QVERIFY(!QFile::exists(worker.fileName));
         QVERIFY2(run.log.last().startsWith("The chunk at image offset 0x0 read differently each of 6 times"), qPrintable(log));
         break;
-    case ListedSingleRead:
-        QCOMPARE(run.errors, QVector<int>{1}); // saved: a single read can not tell which bits are wrong
-        QVERIFY(run.logged("Not in the reference list: the dump can't be verified."));
-        QVERIFY2(run.logged("The cartridge is known, but this single-read dump does not verify: a bit may have "
-                            "been read wrong on dirty contacts. Dump again with read twice."),
+    case ListedSingleRead: {
+        // The single read does not verify: the dump reads the cartridge again by itself, finds
+        // the chunks that differ, reads them until two reads agree, and the image verifies.
+        QCOMPARE(run.errors, QVector<int>{1});
+        QVERIFY2(run.logged("A single read does not verify: the cartridge is read a second time to compare."), qPrintable(log));
+        const QRegularExpression differed("^The second read differed in (\\d+) chunks \\(image offsets 0x[0-9a-f]+"
+                                          "(, 0x[0-9a-f]+)*\\): the contacts are probably dirty\\. Each was read until "
+                                          "two reads agreed\\.$");
+        QVERIFY2(std::any_of(run.log.begin(), run.log.end(), [&](const QString &l) { return differed.match(l).hasMatch(); }),
                  qPrintable(log));
+        QVERIFY2(run.logged("Verdict: verified against the reference list."), qPrintable(log));
+        QCOMPARE(fileBytes(worker.fileName), rom);
         break;
+    }
     }
 }
 
@@ -392,9 +399,11 @@ void TestVerify::theCartridgesOwnChecksums_data()
                                 << true;
     QTest::newRow("global checksum wrong: a warning")
         << true << false
-        << QStringList{"Header checksum agrees: 0x@H.", "Global checksum differs: the cartridge says 0x@W, the image gives 0x@G.",
-                       "Verdict: unverified.",
-                       "Many homebrew and some licensed cartridges carry wrong checksums: this alone does not make the dump bad."}
+        << QStringList{"A single read does not verify: the cartridge is read a second time to compare.",
+                       "The second read gave the same image: the cartridge itself carries a checksum that does not "
+                       "match its data (common in homebrew).",
+                       "Header checksum agrees: 0x@H.", "Global checksum differs: the cartridge says 0x@W, the image gives 0x@G.",
+                       "Verdict: unverified (not in the reference list; its own checksum differs)."}
         << true;
     QTest::newRow("global checksum wrong and the list disagrees: not saved")
         << true << true << QStringList{"Global checksum differs: the cartridge says 0x@W, the image gives 0x@G."} << false;
