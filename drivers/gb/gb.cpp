@@ -530,6 +530,12 @@ GbHeader gb_decode_header(const std::uint8_t *cart)
     return h;
 }
 
+bool gb_checksum_at(const std::uint8_t *image, std::size_t size)
+{
+    const std::vector<ImageChecksum> sums = gb_check_image(image, size);
+    return sums.size() == 2 && sums[1].agrees();
+}
+
 std::vector<ImageChecksum> gb_check_image(const std::uint8_t *image, std::size_t size)
 {
     if (size < kGbHeaderEnd)
@@ -587,6 +593,13 @@ ConsoleDescriptor gb_console()
     c.driver.plan = plan;
     c.driver.bus = {gbWrite, nullptr};
     c.driver.checkImage = gb_check_image;
+    // Past its ROM a board's bank lines wrap: lower banks again, never an empty bus (0xFF at the
+    // end of an image is the ROM's own padding). The global checksum counts the whole ROM.
+    c.driver.tail = {true, nullptr, kNoEmptyTail};
+    c.driver.checksumAt = gb_checksum_at;
+    c.driver.headerSize = [](const std::uint8_t *image, std::size_t size) {
+        return size < kGbHeaderEnd ? 0u : gb_decode_header(image).romSize;
+    };
     c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, int) {
         if (size < kGbHeaderEnd)
             return HeaderFields{};

@@ -62,6 +62,8 @@ GbHeader gb_decode_header(const std::uint8_t *cart);
 // The header checksum and the global checksum (0x014E..0x014F, big-endian: the 16-bit sum of
 // every byte of the image but those two). Empty for an image too short for a header.
 std::vector<ImageChecksum> gb_check_image(const std::uint8_t *image, std::size_t size);
+// Whether the global checksum proves that the ROM is the first `size` bytes of `image`.
+bool gb_checksum_at(const std::uint8_t *image, std::size_t size);
 
 // How the chunk at image offset `a` (a multiple of 16 KiB) is brought into view: the register
 // writes before the read, the window offset the bank then shows at, and the writes after it.

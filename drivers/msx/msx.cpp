@@ -552,6 +552,10 @@ ConsoleDescriptor msx_console()
     c.driver.plan = msx_plan;
     c.driver.bus = {msxWrite, nullptr};
     c.driver.readKey = readKeyAt;
+    // Mapper boards wrap their bank numbers, and a small ROM repeats in its page: lower banks
+    // again. An empty end is no proof of a shorter ROM (a 16 KiB program on a 32 KiB board
+    // reads so, and identify has decided that case already).
+    c.driver.tail = {true, nullptr, kNoEmptyTail};
     // A cartridge's image begins with its 'AB' header when its first page carries it.
     c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, int) {
         if (size < 16 || image[0] != 'A' || image[1] != 'B')

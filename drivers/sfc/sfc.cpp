@@ -373,6 +373,10 @@ ConsoleDescriptor sfc_console()
     c.driver.readKey = readKey;
     c.driver.checkImage = [](const std::uint8_t *image, std::size_t size) { return sfc_check_image(image, size); };
     c.driver.checkMappedImage = sfc_check_image;
+    // Past its ROM a board's address lines wrap, and a two-chip board repeats its upper chip:
+    // never an empty bus (0xFF at the end of an image is padding).
+    c.driver.tail = {true, nullptr, kNoEmptyTail};
+    c.driver.checksumAt = sfc_checksum_at;
     c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, int mmcType) {
         // The identification block is the 8 KiB before the header's end: the image's 0x6000
         // on a LoROM board, 0xE000 on a HiROM one, 0x40E000 on an extended HiROM one.

@@ -9,6 +9,9 @@
 
 #include "drivers/frame.h"
 #include "mappers.h"
+#include "drivers/sizes.h"
+
+#include <algorithm>
 
 #include <QRegularExpression>
 
@@ -194,6 +197,20 @@ const HeaderPlace kHeaderPlaces[] = {
 };
 } // namespace
 
+bool sfc_checksum_at(const std::uint8_t *image, std::size_t size)
+{
+    if (size >= 0x200000 && (size & (size - 1)) == 0) {
+        const std::size_t lower = size / 2;
+        const bool blank = std::all_of(image + lower, image + lower + 0x8000, [&](std::uint8_t b) { return b == image[lower]; });
+        if (!blank && std::memcmp(image, image + lower, 0x8000) != 0)
+            for (std::size_t rom : {lower + lower / 4, lower + lower / 2})
+                if (mirrors_at(image, size, rom))
+                    return false;
+    }
+    const std::vector<ImageChecksum> sums = sfc_check_image(image, size);
+    return !sums.empty() && sums[0].agrees();
+}
+
 std::vector<ImageChecksum> sfc_check_image(const std::uint8_t *image, std::size_t size, int mmcType)
 {
     const std::uint8_t *best = nullptr;
@@ -205,15 +222,16 @@ std::vector<ImageChecksum> sfc_check_image(const std::uint8_t *image, std::size_
         const unsigned complement = h[0x1C] | h[0x1D] << 8, checksum = h[0x1E] | h[0x1F] << 8;
         if (checksum == 0 && complement == 0)
             continue;
-        // The map the dump was read with decides whose header the cartridge boots from.
-        if (mmcType == place.mmcType) {
-            best = h;
-            bestScore = 3;
-            break;
-        }
         int score = (checksum ^ complement) == 0xFFFF ? 4 : 0;
         score += (h[0x15] & 0xEF) == place.mapMode ? 2 : 0;
         score += h[0x17] >= 7 && h[0x17] <= 13 ? 1 : 0;
+        // The map the dump was read with decides whose header the cartridge boots from: that
+        // header is checked, where it looks like one.
+        if (mmcType == place.mmcType) {
+            best = score >= 3 ? h : nullptr;
+            bestScore = score;
+            break;
+        }
         if (score > bestScore) {
             bestScore = score;
             best = h;

@@ -73,6 +73,10 @@ QStringList sfc_list_serial_codes(const QString &serials);
 // `mmcType` names the map the dump was read with (its header is the one checked); any other
 // value: the header that looks best.
 std::vector<ImageChecksum> sfc_check_image(const std::uint8_t *image, std::size_t size, int mmcType = 0);
+// Whether the header's checksum proves that the ROM is the first `size` bytes of `image`. A
+// power-of-two size whose upper half is a smaller chip repeated proves nothing: the sum counts
+// the two-chip ROM below it exactly so, and that ROM is the cartridge's size.
+bool sfc_checksum_at(const std::uint8_t *image, std::size_t size);
 
 // Decodes the header from the identification block (kIdentificationBlockSize bytes from bus
 // 0x00E000). The RAM size needs further reads (see extendedRam); use sfc_ram_size() on the code.
