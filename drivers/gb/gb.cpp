@@ -453,7 +453,7 @@ void identify(InfoThread &w)
         break;
     case SizeFinding::Undecided:
         w.line(w.t("The cartridge shows its first %1 KB again above them, and its global checksum fits neither size: "
-                   "the ROM may be %1 KB; the header's %2 KB are proposed, and the dump can not prove which.")
+                   "the ROM may be %1 KB; the header's %2 KB are read, and the dump decides from what they show.")
                    .arg(size.size / 1024)
                    .arg(h.romSize / 1024));
         size.size = h.romSize;

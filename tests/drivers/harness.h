@@ -17,6 +17,7 @@ struct WorkerRun {
     QVector<QPair<int, int>> progress;
     QVector<int> errors;
     QStringList presets; // "rom 1048576", "mmc 2", "ramtype 1", "ramsize 8192" in the order emitted
+    QString origin[FieldCount]; // where the last proposal of each field came from
 
     int lastError() const { return errors.isEmpty() ? -1 : errors.last(); }
     bool logged(const QString &line) const { return log.contains(line); }
@@ -43,6 +44,12 @@ inline WorkerRun runWorker(WorkerThread &worker, std::function<void(int, int)> o
     c << QObject::connect(&worker, &WorkerThread::preset_mmc_type, [&](int v) { add([&] { run.presets << QString("mmc %1").arg(v); }); });
     c << QObject::connect(&worker, &WorkerThread::preset_ram_type, [&](int v) { add([&] { run.presets << QString("ramtype %1").arg(v); }); });
     c << QObject::connect(&worker, &WorkerThread::preset_ram_size, [&](int v) { add([&] { run.presets << QString("ramsize %1").arg(v); }); });
+    c << QObject::connect(&worker, &WorkerThread::preset_origin, [&](int field, const QString &from) {
+        add([&] {
+            if (field >= 0 && field < FieldCount)
+                run.origin[field] = from;
+        });
+    });
     worker.start();
     worker.wait();
     for (const auto &conn : c)
@@ -89,6 +96,8 @@ inline InfoThenDump infoThenDump(const ConsoleDescriptor &console, const QString
     std::unique_ptr<DumpThread> dump(console.makeDump());
     dump->fileName = path;
     dump->romSize = r.romSize;
+    for (int f = 0; f < FieldCount; ++f) // where each setting came from, as the window passes it
+        dump->origin[f] = r.info.origin[f];
     if (auto *mapped = qobject_cast<MappedDumpThread *>(dump.get()))
         mapped->mmcType = r.mmcType;
     r.dump = runWorker(*dump);

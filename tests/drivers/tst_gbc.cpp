@@ -500,10 +500,12 @@ void TestGbc::infoThenDumpGivesTheImage_data()
                                                     "global checksum counts all 256 KB the header says: the ROM holds "
                                                     "itself twice or more.";
     const QByteArray unset = gbImage(0x20000, 0x19, 0x03, 0x00).replace(0x14E, 2, QByteArray(2, '\0'));
-    QTest::newRow("repeats, no checksum fits: the header's size, said")
-        << sim::Board::GbMbc5 << unset << unset + unset
+    // Nothing proves either size: the dump keeps what the cartridge shows (the repeat is cut, and
+    // said) and is not called consistent.
+    QTest::newRow("repeats, no checksum fits: said, and unverified")
+        << sim::Board::GbMbc5 << unset << unset
         << "The cartridge shows its first 128 KB again above them, and its global checksum fits neither size: the ROM "
-           "may be 128 KB; the header's 256 KB are proposed, and the dump can not prove which.";
+           "may be 128 KB; the header's 256 KB are read, and the dump decides from what they show.";
 }
 
 void TestGbc::infoThenDumpGivesTheImage()
@@ -523,6 +525,8 @@ void TestGbc::infoThenDumpGivesTheImage()
     }
     QCOMPARE(r.dump.errors, QVector<int>{1});
     QVERIFY(r.file == image);
+    if (says.contains("fits neither"))
+        QVERIFY2(!r.dump.log.filter(QRegularExpression("^Verdict: unverified")).isEmpty(), qPrintable(r.dump.log.join(" | ")));
 }
 
 void TestGbc::checksums_data()
