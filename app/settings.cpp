@@ -84,18 +84,101 @@ void Settings::setConsole(int code)
         combos[f]->setEnabled(!field.options.empty());
         options[f] = field.options.empty() ? kNotUsedOptions : field.options;
     }
+    consoleCode = code;
+    showState();
+}
+
+Settings::ConsoleState &Settings::stateOf(int code)
+{
+    auto it = states.find(code);
+    if (it != states.end())
+        return *it;
+    ConsoleState fresh;
+    if (const ConsoleDescriptor *console = console_by_code(code))
+        for (int f = 0; f < FieldCount; ++f) {
+            const OptionList &list = console->fields[f].options.empty() ? kNotUsedOptions : console->fields[f].options;
+            fresh[f].value = list[0].value;
+        }
+    return *states.insert(code, fresh);
+}
+
+SettingSource Settings::sourceOf(int code, Field field) const
+{
+    auto it = states.find(code);
+    return it == states.end() ? SettingSource::Default : (*it)[field].source;
+}
+
+QString Settings::detectedText(Field, int value) const { return tr("%1 bytes (detected)").arg(value); }
+
+void Settings::showState()
+{
     for (int f = 0; f < FieldCount; ++f) {
         QComboBox *combo = combos[f];
         combo->clear();
         for (const OptionEntry &entry : options[f])
             combo->addItem(tr(entry.text)); // words translated; other texts have no translation
-        combo->setCurrentIndex(0);
+        showField(Field(f));
     }
+}
+
+void Settings::showField(Field field)
+{
+    const FieldState &state = stateOf(consoleCode)[field];
+    QComboBox *combo = combos[field];
+    const int listed = options[field].count;
+    // The extra entry follows the list, and follows what was found.
+    while (combo->count() > listed)
+        combo->removeItem(combo->count() - 1);
+    if (state.detected)
+        combo->addItem(detectedText(field, *state.detected));
+    int row = options[field].find(state.value);
+    if (row < 0 && state.detected && *state.detected == state.value)
+        row = listed;
+    combo->setCurrentIndex(row < 0 ? 0 : row);
+    member(field) = state.value;
+    origin[field] = state.source;
+}
+
+QStringList Settings::apply(int code, const Identification &found, bool keepHand)
+{
+    const ConsoleDescriptor *console = console_by_code(code);
+    QStringList kept;
+    if (!console || !found.usable())
+        return kept;
+    ConsoleState &state = stateOf(code);
     for (int f = 0; f < FieldCount; ++f) {
-        member(Field(f)) = options[f][0].value;
-        origin[f] = QStringLiteral("default");
+        const Field field = Field(f);
+        const SettingProposal *p = found.setting(field);
+        const OptionList &list = console->fields[f].options;
+        if (!p || list.empty())
+            continue;
+        const bool size = field == RomSizeField || field == RamSizeField;
+        if (field == RomSizeField && p->value <= 0)
+            continue; // not detected: the value stays
+        const bool onList = list.find(p->value) >= 0;
+        if (!onList && !(size && p->value > 0))
+            continue; // a type the list does not offer means nothing to the dump
+        FieldState &s = state[f];
+        if (size)
+            s.detected = onList ? std::nullopt : std::optional<int>(p->value);
+        if (keepHand && s.source == SettingSource::Hand) {
+            if (s.value != p->value) {
+                const OptionEntry *mine = list.byValue(s.value);
+                const OptionEntry *theirs = list.byValue(p->value);
+                kept << tr("%1 %2 is kept as chosen by hand; the cartridge was identified as %3.")
+                            .arg(tr(console->fields[f].caption).remove(QLatin1Char(':')).trimmed(),
+                                 mine ? tr(mine->text) : detectedText(field, s.value),
+                                 theirs ? tr(theirs->text) : detectedText(field, p->value));
+            }
+            continue;
+        }
+        s.value = p->value;
+        s.source = p->source;
     }
-    consoleCode = code;
+    if (code == consoleCode)
+        for (int f = 0; f < FieldCount; ++f)
+            showField(Field(f));
+    return kept;
 }
 
 int &Settings::member(Field field)
@@ -116,21 +199,28 @@ int &Settings::member(Field field)
 
 void Settings::pick(Field field, int index)
 {
+    FieldState &state = stateOf(consoleCode)[field];
+    const int listed = options[field].count;
     // The row the user picked always lies within the list; stay safe if it does not.
-    if (index < 0 || index >= options[field].count)
+    if (index >= 0 && index < listed)
+        state.value = options[field][index].value;
+    else if (index == listed && state.detected)
+        state.value = *state.detected;
+    else
         return;
-    member(field) = options[field][index].value;
-    origin[field] = QStringLiteral("given by hand");
+    state.source = SettingSource::Hand;
+    member(field) = state.value;
+    origin[field] = state.source;
 }
 
 void Settings::select(Field field, int value)
 {
-    const int row = options[field].find(value);
-    if (row < 0)
+    if (options[field].find(value) < 0)
         return;
-    combos[field]->setCurrentIndex(row);
-    member(field) = value;
-    origin[field] = QStringLiteral("identified");
+    FieldState &state = stateOf(consoleCode)[field];
+    state.value = value;
+    state.source = SettingSource::Header;
+    showField(field);
 }
 
 void Settings::setMMCType(int index) { pick(MmcField, index); }

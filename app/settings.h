@@ -3,10 +3,20 @@
 // reader — mapper type, ROM size, save-RAM type and size. Each field lists the entries of the
 // selected console; a field the console does not use shows "NOT USED" and is disabled. Entries
 // that are words ("Normal", "NONE") are shown translated; sizes and chip names as they stand.
+//
+// Each console keeps its own values, with where each came from, while the program runs:
+// choosing another console and coming back shows them again. A size an identify run found that
+// the list does not carry (an odd-sized cartridge) is shown as one more entry, "N bytes
+// (detected)", and is the value a dump takes.
 
+#include "drivers/identification.h"
 #include "drivers/options.h"
 
 #include <QGroupBox>
+#include <QMap>
+
+#include <array>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -19,8 +29,17 @@ class Settings : public QGroupBox {
 public:
     explicit Settings(QWidget *parent = nullptr);
 
-    // Loads the console's lists and resets the four values, unless that console is loaded.
+    // Loads the console's lists and the values it had when it was last shown (the first
+    // entries, the first time), unless that console is loaded.
     void setConsole(int consoleCode);
+
+    // Takes what an identify run of console `code` proposed into that console's settings, shown
+    // or kept. A ROM size of 0 ("not detected") changes nothing; a size off the list becomes
+    // the extra "(detected)" entry; a type off the list changes nothing. With `keepHand`, a value
+    // the user chose by hand stays. Returns a line for the log per value it did not take.
+    QStringList apply(int code, const Identification &found, bool keepHand);
+    // The source of a field's value for console `code` (Default for a console never shown).
+    SettingSource sourceOf(int code, Field field) const;
 
     // The chosen values. Written only by this box; a dump copies romSize and mmcType at its start.
     int consoleCode = -1; // no console before the constructor loads MD
@@ -28,8 +47,8 @@ public:
     int romSize = 0;
     int ramType = 0;
     int ramSize = 0;
-    // How each value was found: "identified" (a preset of Info), "given by hand", "default".
-    QString origin[FieldCount];
+    // How each value was found.
+    SettingSource origin[FieldCount] = {};
     // Dump options, kept between runs.
     QCheckBox *readTwice;
     QCheckBox *saveReport;
@@ -41,17 +60,32 @@ public slots:
     void setRamType(int index);
     void setRamSize(int index);
 
-    // A preset: selects the first entry carrying `value` and stores it; no entry, no change.
-    // The combo box changes without emitting activated().
+    // A preset: selects the first entry carrying `value` and stores it as found by the
+    // cartridge's header; no entry, no change. The combo box changes without emitting activated().
     void selectMMCType(int value);
     void selectRomSize(int value);
     void selectRamType(int value);
     void selectRamSize(int value);
 
 private:
+    struct FieldState {
+        int value = 0;
+        SettingSource source = SettingSource::Default;
+        std::optional<int> detected; // a found value the list does not carry: the extra entry
+    };
+    using ConsoleState = std::array<FieldState, FieldCount>;
+
     void pick(Field field, int index);
     void select(Field field, int value);
     int &member(Field field);
+    ConsoleState &stateOf(int code);
+    // Shows the loaded console's state: every combo box's entries, rows and the members.
+    void showState();
+    // Shows one field of the loaded console (its extra entry, its row, its member).
+    void showField(Field field);
+    QString detectedText(Field field, int value) const;
+
+    QMap<int, ConsoleState> states; // by console code
 
     QComboBox *combos[FieldCount];
     QLabel *labels[FieldCount];

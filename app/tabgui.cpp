@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -30,7 +29,6 @@
 #include <unistd.h>
 
 TabGui::SaveDialog TabGui::saveDialog;
-std::function<bool(QWidget *, const QString &)> TabGui::askReadTwice;
 std::function<bool()> TabGui::findReader;
 
 namespace {
@@ -108,12 +106,6 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
         workers.push_back({c.code, c.makeInfo(), c.makeDump()});
         wire(workers.back().info);
         wire(workers.back().dump);
-        // An Info that found no reader: say what to do about it.
-        InfoThread *info = workers.back().info;
-        connect(info, &InfoThread::device_failed, this, [this, info](const QString &line) {
-            if (line == QCoreApplication::translate(info->metaObject()->className(), "Can not open dump device."))
-                noReader();
-        });
     }
     connect(cancelButton, &QPushButton::clicked, this, &TabGui::cancelPressed);
 
@@ -134,23 +126,12 @@ void TabGui::wire(WorkerThread *worker)
     connect(worker, &WorkerThread::log, this, &TabGui::info);
     connect(worker, &QThread::finished, this, &TabGui::workerFinished);
     connect(cancelButton, &QPushButton::clicked, worker, &WorkerThread::canceled);
-    // An identify run proposes settings from its own thread; they are applied here, on the GUI
-    // thread, in the order proposed (queued, like the log lines), and only to the settings of
-    // the console the run identified.
+    // An identify run hands over what it found once, from its own thread; it is taken here, on
+    // the GUI thread, after the run's log lines (queued, in order).
     const int code = worker->console().code;
-    connect(worker, &WorkerThread::preset_origin, this,
-            [this](int field, const QString &foundBy) { presetOrigin = {field, foundBy}; });
-    connect(worker, &WorkerThread::preset_mmc_type, this, [this, code](int v) { preset(code, MmcField, v); });
-    connect(worker, &WorkerThread::preset_rom_size, this, [this, code](int v) { preset(code, RomSizeField, v); });
-    connect(worker, &WorkerThread::preset_ram_type, this, [this, code](int v) { preset(code, RamTypeField, v); });
-    connect(worker, &WorkerThread::preset_ram_size, this, [this, code](int v) { preset(code, RamSizeField, v); });
-    connect(worker, &WorkerThread::cartridge_name, this,
-            [this, code](const QString &name, const QString &extension) {
-                cartridgeNames[code] = {name, extension};
-            });
-    connect(worker, &WorkerThread::cartridge_listed, this, [this, code] { listedCartridges.insert(code); });
-    if (auto *dump = qobject_cast<DumpThread *>(worker))
-        connect(dump, &DumpThread::read_twice_advised, this, [this] { readTwiceAdvised = true; });
+    if (auto *info = qobject_cast<InfoThread *>(worker))
+        connect(info, &InfoThread::identified, this,
+                [this, code](const Identification &found) { identified(code, found); });
 }
 
 TabGui::~TabGui()
@@ -234,33 +215,18 @@ void TabGui::setConsole(int code)
     consoleCode = code;
 }
 
-void TabGui::preset(int code, Field field, int value)
+void TabGui::identified(int code, const Identification &found)
 {
     if (operation == Operation::Identify && canceled)
         return; // the user canceled the run: its findings are not wanted
-    if (code != settings->consoleCode) {
-        // Another console's settings are shown: the values would mean something else there.
-        if (!presetsNoted)
-            info(tr("The settings found for %1 were not applied: %2 is selected.")
-                     .arg(titleOf(code), titleOf(settings->consoleCode)));
-        presetsNoted = true;
+    if (found.failure == IdentifyFailure::NoReader)
+        noReader();
+    if (found.failure == IdentifyFailure::Canceled)
         return;
-    }
-    switch (field) {
-    case MmcField: settings->selectMMCType(value); break;
-    case RomSizeField: settings->selectRomSize(value); break;
-    case RamTypeField: settings->selectRamType(value); break;
-    case RamSizeField: settings->selectRamSize(value); break;
-    case FieldCount: break;
-    }
-    // Taken: say where it came from (the origin arrives just before its value).
-    const int now = field == MmcField       ? settings->mmcType
-                    : field == RomSizeField ? settings->romSize
-                    : field == RamTypeField ? settings->ramType
-                                            : settings->ramSize;
-    if (now == value && presetOrigin.first == int(field) && !presetOrigin.second.isEmpty())
-        settings->origin[field] = presetOrigin.second;
-    presetOrigin = {};
+    identifications[code] = found;
+    // Info asks for what the cartridge says; the identify before a dump keeps what the user chose.
+    for (const QString &line : settings->apply(code, found, dumpAfterIdentify))
+        info(line);
 }
 
 void TabGui::setBar(int value, int max, const QString &format)
@@ -308,8 +274,6 @@ void TabGui::print_error(int err)
     else if (err == 1)
         info(tr(">Success!"));
     info(Console::separator);
-    // Offered once the dump's thread has ended and the window is idle (enterIdle).
-    readTwicePending = operation == Operation::Dump && readTwiceAdvised && !canceled;
     if (operation == Operation::Dump)
         showDumpResult(err);
     else
@@ -319,30 +283,6 @@ void TabGui::print_error(int err)
     // when it has (workerFinished), so that the next operation never finds it running.
     if (!busy())
         enterIdle();
-}
-
-// A single-read dump that does not verify: the same dump again, every chunk read twice, if the
-// user wants it.
-void TabGui::offerReadTwice()
-{
-    readTwiceAdvised = false;
-    DumpThread *worker = dumpWorker(consoleCode);
-    if (!worker || operation != Operation::None || worker->fileName.isEmpty())
-        return;
-    worker->wait(2000); // its result is in: the thread is only just ending
-    if (busy())
-        return;
-    const QString question = tr("This dump does not verify, and one bit read wrong on dirty contacts is the "
-                                "likeliest cause. Dump it again, reading every chunk twice?");
-    const bool again = askReadTwice ? askReadTwice(this, question)
-                                    : QMessageBox::question(this, tr("Read twice?"), question,
-                                                            QMessageBox::Yes | QMessageBox::No,
-                                                            QMessageBox::Yes) == QMessageBox::Yes;
-    if (!again || busy() || operation != Operation::None)
-        return;
-    settings->readTwice->setChecked(true);
-    info(tr("Dumping again, every chunk read twice."));
-    runDump(consoleCode, worker->fileName);
 }
 
 void TabGui::showDumpResult(int err)
@@ -370,10 +310,24 @@ void TabGui::workerFinished()
             enterIdle();
         return;
     }
+    const bool thenDump = dumpAfterIdentify && !canceled;
+    dumpAfterIdentify = false;
+    const int code = consoleCode;
     if (canceled)
         info(tr("Info canceled: the settings are left as they are."));
-    setBar(0, 1, plainFormat);
+    setBar(0, 1, canceled ? tr("Canceled") : plainFormat);
     enterIdle();
+    if (!thenDump)
+        return;
+    // Dump asked for this identify: the dump follows when it found what a dump needs.
+    const auto found = identifications.constFind(code);
+    if (found == identifications.constEnd() || !found->usable())
+        return; // the run said why
+    if (settings->origin[RomSizeField] == SettingSource::Default) {
+        info(tr("The ROM size was not detected: choose it in the settings and press Dump again."));
+        return;
+    }
+    startDump(code);
 }
 
 void TabGui::cancelPressed()
@@ -408,10 +362,6 @@ void TabGui::enterBusy(Operation op)
 void TabGui::enterIdle()
 {
     operation = Operation::None;
-    if (readTwicePending) {
-        readTwicePending = false;
-        QMetaObject::invokeMethod(this, &TabGui::offerReadTwice, Qt::QueuedConnection);
-    }
     infoButton->setEnabled(true);
     dumpButton->setEnabled(true);
     settings->setEnabled(true);
@@ -479,15 +429,30 @@ void TabGui::push_info()
 {
     if (busy() || operation != Operation::None)
         return; // the reader serves one operation at a time
-    InfoThread *worker = infoWorker(consoleCode);
+    startIdentify(consoleCode, false);
+}
+
+void TabGui::startIdentify(int code, bool thenDump)
+{
+    InfoThread *worker = infoWorker(code);
     if (!worker)
         return;
-    cartridgeNames.remove(consoleCode); // a new run names the cartridge afresh
-    listedCartridges.remove(consoleCode);
-    presetsNoted = false;
+    identifications.remove(code); // a new run names the cartridge afresh
+    dumpAfterIdentify = thenDump;
     worker->owner = this;
     enterBusy(Operation::Identify);
     worker->start(QThread::NormalPriority);
+}
+
+bool TabGui::needsIdentify(int code) const
+{
+    const ConsoleDescriptor *console = console_by_code(code);
+    if (!console || code != settings->consoleCode)
+        return false;
+    if (settings->origin[RomSizeField] == SettingSource::Default)
+        return true;
+    return console->dumpTakesMmcType && !console->options(MmcField).empty() &&
+           settings->origin[MmcField] == SettingSource::Default;
 }
 
 QString TabGui::proposedFileName(const QString &cartridgeName, const QString &extension)
@@ -527,7 +492,7 @@ QString TabGui::proposedFileName(const QString &cartridgeName, const QString &ex
 
 QString TabGui::dumpExtension(int code) const
 {
-    const QString named = cartridgeNames.value(code).extension;
+    const QString named = identifications.value(code).extension;
     if (!named.isEmpty())
         return named;
     const ConsoleDescriptor *console = console_by_code(code);
@@ -539,7 +504,7 @@ QString TabGui::saveDialogStart(int code) const
     QString folder = preferences::lastFolder();
     if (folder.isEmpty())
         folder = QDir::currentPath();
-    const QString name = proposedFileName(cartridgeNames.value(code).name, dumpExtension(code));
+    const QString name = proposedFileName(identifications.value(code).name, dumpExtension(code));
     return name.isEmpty() ? folder : QDir(folder).filePath(name);
 }
 
@@ -568,6 +533,11 @@ void TabGui::push_read_rom()
         return;
     // No file is asked for a dump that cannot run.
     lookForReader([this, code](bool found) {
+        if (found && consoleCode == code && needsIdentify(code)) {
+            // Nothing says what the cartridge is yet: identify it first, as the command line does.
+            info(tr("The settings hold their first entries: the cartridge is identified before the dump."));
+            return startIdentify(code, true);
+        }
         if (found)
             return startDump(code);
         noReader();
@@ -605,8 +575,8 @@ void TabGui::runDump(int code, const QString &name)
     worker->report = settings->saveReport->isChecked() ? ReportFormat::Text : ReportFormat::None;
     for (int f = 0; f < FieldCount; ++f)
         worker->origin[f] = settings->origin[f];
-    worker->listedCartridge = listedCartridges.contains(code);
-    readTwiceAdvised = false;
+    worker->listedCartridge = identifications.value(code).listed;
+    worker->claimSizes(identifications.value(code));
     enterBusy(Operation::Dump);
     dumpStarted = clock();
     worker->start(QThread::NormalPriority);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "drivers/identification.h"
 #include "drivers/options.h"
 
 class Console;
@@ -63,8 +64,6 @@ public:
     // Looks for the reader before a dump asks for its file. Replaceable by tests; by default
     // the device link's discovery.
     static std::function<bool()> findReader;
-    // Asks whether a dump that does not verify should be read again, twice; replaceable by tests.
-    static std::function<bool(QWidget *parent, const QString &question)> askReadTwice;
     // Milliseconds of a steady clock, for the speed shown while dumping. Replaceable by tests.
     std::function<qint64()> clock;
 
@@ -87,9 +86,14 @@ private:
 
     // Makes the connections of a worker (created without parent).
     void wire(WorkerThread *worker);
-    // A preset of an identify run of console `code`, applied only while that console's
-    // settings are shown and the run was not canceled.
-    void preset(int code, Field field, int value);
+    // The end of an identify run of console `code`: its findings go into that console's
+    // settings (shown or kept) unless the run was canceled.
+    void identified(int code, const Identification &found);
+    // Starts the identify worker of `code`; with `thenDump`, the dump follows when it ends well.
+    void startIdentify(int code, bool thenDump);
+    // Does a dump of `code` need an identify run first? Yes while a setting the dump takes holds
+    // only its list's first entry: neither an identify run nor the user has said anything.
+    bool needsIdentify(int code) const;
     void workerFinished();
     void cancelPressed();
     // Operation buttons and settings disabled, Cancel enabled.
@@ -108,7 +112,6 @@ private:
     void startDump(int code);
     // Starts the dump worker on `name` with the settings as they stand.
     void runDump(int code, const QString &name);
-    void offerReadTwice();
     // Logs that no reader was found and what to do about it.
     void noReader();
     // The extension of the console's images, or the one the last identify run named.
@@ -142,21 +145,15 @@ private:
     int lookups = 0; // numbers the lookups for the reader, so that only the last one is answered
     std::shared_ptr<std::atomic<bool>> lookingNow = std::make_shared<std::atomic<bool>>(false);
 
-    // The last identify run's name for each console's cartridge.
-    struct CartridgeName {
-        QString name, extension;
-    };
-    QMap<int, CartridgeName> cartridgeNames;
-    QSet<int> listedCartridges;    // consoles whose last Info found the cartridge in a list
-    QPair<int, QString> presetOrigin; // where the preset that comes next was found
-    bool readTwiceAdvised = false; // the running dump advised reading twice
-    bool readTwicePending = false; // ...and it ended: offer it once the window is idle
+    // The last identify run's result for each console (its cartridge's name, whether a list
+    // knows it), as long as that run was not canceled.
+    QMap<int, Identification> identifications;
+    bool dumpAfterIdentify = false; // the running identify was started by Dump
 
     int consoleCode;
     Operation operation = Operation::None;
     bool canceled = false;     // Cancel was pressed during the running operation
     bool resultShown = false;  // the running dump's result line is in the log
-    bool presetsNoted = false; // the log said that presets of another console were dropped
     qint64 dumpStarted = 0;    // clock() when the running dump started
     int lastDone = 0, lastTotal = 0; // the dump's last progress before its end
 };

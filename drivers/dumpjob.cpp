@@ -8,10 +8,23 @@
 #include <sys/mman.h>
 #endif
 
+namespace {
+thread_local const std::atomic<int> *tCancel = nullptr; // the innermost CancelScope's flag
+
+bool canceledHere() { return tCancel && tCancel->load() != 0; }
+} // namespace
+
+CancelScope::CancelScope(const std::atomic<int> &flag) : outer_(tCancel) { tCancel = &flag; }
+CancelScope::~CancelScope() { tCancel = outer_; }
+
 bool DeviceIo::command(const CommandSector &sector)
 {
     if (failed())
         return false;
+    if (canceledHere()) {
+        fail(FaultKind::Canceled);
+        return false;
+    }
     CommandSector copy = sector; // send_commands stamps the sector in place
     if (send_commands(copy.data(), kSectorSize) != kSectorSize) {
         fault_.word = sector.word();
@@ -25,6 +38,11 @@ bool DeviceIo::read(std::uint32_t windowOffset, std::uint8_t *dst, std::size_t l
 {
     if (failed())
         return false;
+    if (canceledHere()) {
+        fault_.windowOffset = windowOffset;
+        fail(FaultKind::Canceled);
+        return false;
+    }
     std::size_t got = read_window(windowOffset, dst, length);
     if (got == length)
         return true;

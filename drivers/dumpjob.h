@@ -5,6 +5,7 @@
 
 #include "device/command.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,20 @@ public:
 private:
     DeviceFault fault_;
     std::uint32_t current_ = 0;
+};
+
+// While one lives on a thread, every DeviceIo of that thread fails its next command or read as
+// Canceled once `flag` is raised: a run made of many small reads (an identify run probing a
+// cartridge) stops between two of them, however slow the reader.
+class CancelScope {
+public:
+    explicit CancelScope(const std::atomic<int> &flag);
+    ~CancelScope();
+    CancelScope(const CancelScope &) = delete;
+    CancelScope &operator=(const CancelScope &) = delete;
+
+private:
+    const std::atomic<int> *outer_;
 };
 
 // Memory for a dump's image: aligned so that the reader's data goes straight in (a direct read

@@ -22,7 +22,10 @@ WorkerThread::WorkerThread(ConsoleCode console, QObject *parent) : QThread(paren
 
 WorkerThread::~WorkerThread() { stop(); }
 
-InfoThread::InfoThread(ConsoleCode console, QObject *parent) : WorkerThread(console, parent) {}
+InfoThread::InfoThread(ConsoleCode console, QObject *parent) : WorkerThread(console, parent)
+{
+    qRegisterMetaType<Identification>();
+}
 InfoThread::~InfoThread() { stop(); }
 
 DumpThread::DumpThread(ConsoleCode console, QObject *parent) : WorkerThread(console, parent) {}
@@ -58,45 +61,59 @@ void WorkerThread::line(const QString &text)
     emit log(text == QLatin1String("\r\n") ? text : visible_text(text));
 }
 
-void WorkerThread::named(const QString &name, const QString &extension, bool listed)
-{
-    if (!name.trimmed().isEmpty())
-        emit cartridge_name(name.trimmed(), extension);
-    if (listed)
-        emit cartridge_listed();
-}
-
-void WorkerThread::preset(Field field, int value, const char *foundBy)
-{
-    emit preset_origin(int(field), QString::fromLatin1(foundBy));
-    switch (field) {
-    case MmcField: emit preset_mmc_type(value); break;
-    case RomSizeField: emit preset_rom_size(value); break;
-    case RamTypeField: emit preset_ram_type(value); break;
-    case RamSizeField: emit preset_ram_size(value); break;
-    case FieldCount: break;
-    }
-}
-
 // --- identify ---
+
+void InfoThread::named(const QString &name, const QString &extension, bool listed)
+{
+    if (!name.trimmed().isEmpty()) {
+        found.name = name.trimmed();
+        found.extension = extension;
+    }
+    found.listed = found.listed || listed;
+}
+
+void InfoThread::preset(Field field, int value, const char *foundBy)
+{
+    const QLatin1String from(foundBy ? foundBy : "header");
+    preset(field, value,
+           from == QLatin1String("database") ? SettingSource::Database
+           : from == QLatin1String("probe")  ? SettingSource::Probe
+                                             : SettingSource::Header);
+}
+
+void InfoThread::preset(Field field, int value, SettingSource source)
+{
+    if (field < 0 || field >= FieldCount)
+        return;
+    found.proposals.append({field, value, source});
+}
 
 void InfoThread::run()
 {
-    if (!find_device()) {
-        deviceFailed(t("Can not open dump device."));
-        return;
-    }
+    found = Identification();
+    found.console = console().code;
+    identify();
+    emit identified(found);
+}
+
+void InfoThread::identify()
+{
+    if (!find_device())
+        return deviceFailed(IdentifyFailure::NoReader, t("Can not open dump device."));
     const ReaderHold hold = reserve_device();
-    if (hold.busy()) {
-        deviceFailed(t("The reader is busy with another operation (another window or carvex-cli): "
-                       "try again when it has finished."));
-        return;
-    }
+    if (hold.busy())
+        return deviceFailed(IdentifyFailure::ReaderBusy,
+                            t("The reader is busy with another operation (another window or carvex-cli): "
+                              "try again when it has finished."));
+    // From here on a Cancel stops the run before its next command or read.
+    const CancelScope cancelBetweenReads(cancelFlag);
     const DeviceInfo device = device_info();
     say("--Device information--");
     line(t("Driver label: ") + QString::fromStdString(device.label));
     line(t("Device firmware: ") + QString::fromStdString(device.identityText()));
     emit log(QStringLiteral("\r\n"));
+    if (cancelRequested())
+        return deviceFailed(IdentifyFailure::Canceled, t("Identify canceled: the cartridge was not identified."));
     console().driver.identify(*this);
 }
 
@@ -105,14 +122,20 @@ void InfoThread::notDetected()
     say("Can not auto detect cartridge information");
     say("Please set ROM SIZE by yourself to dump the ROM");
     emit log(QStringLiteral("\r\n"));
+    if (found.failure == IdentifyFailure::None)
+        found.failure = IdentifyFailure::NotDetected;
 }
 
 void InfoThread::readFailed(const DeviceFault &fault)
 {
-    if (fault.kind == FaultKind::CommandFailed)
-        deviceFailed(t("The reader did not accept a command: the cartridge was not identified."));
+    if (fault.kind == FaultKind::Canceled)
+        deviceFailed(IdentifyFailure::Canceled, t("Identify canceled: the cartridge was not identified."));
+    else if (fault.kind == FaultKind::CommandFailed)
+        deviceFailed(IdentifyFailure::CommandFailed,
+                     t("The reader did not accept a command: the cartridge was not identified."));
     else
-        deviceFailed(t("Reading the cartridge failed at window offset 0x%1: the cartridge was not identified.")
+        deviceFailed(IdentifyFailure::ReadFailed,
+                     t("Reading the cartridge failed at window offset 0x%1: the cartridge was not identified.")
                          .arg(hex(fault.windowOffset)));
 }
 
@@ -120,12 +143,18 @@ void InfoThread::readsDisagree()
 {
     say("Two reads of the same part of the cartridge differed: its contacts may be dirty. The ROM size is "
         "unknown: clean the contacts and identify again, or set the ROM size by hand.");
+    if (found.failure == IdentifyFailure::None)
+        found.failure = IdentifyFailure::NotDetected;
 }
 
-void InfoThread::deviceFailed(const QString &line)
+void InfoThread::deviceFailed(IdentifyFailure kind, const QString &line)
 {
     emit log(line);
-    emit device_failed(line);
+    // The first reason stands; what a driver proposed before it is not to be used.
+    if (found.failure == IdentifyFailure::None || found.failure == IdentifyFailure::NotDetected) {
+        found.failure = kind;
+        found.failureLine = line;
+    }
 }
 
 // --- dump ---
@@ -298,7 +327,7 @@ void DumpThread::dumpAndSave()
         const OptionEntry *entry = options.byValue(value);
         r.settings.append({QString::fromUtf8(f == RomSizeField ? "ROM size" : "MMC type"),
                            entry ? QString::fromUtf8(entry->text) : QString::number(value),
-                           origin[f].isEmpty() ? QStringLiteral("given by hand") : origin[f]});
+                           QString::fromLatin1(setting_source_name(origin[f]))});
     }
     if (driver.headerFields)
         for (const auto &f : driver.headerFields(image, size, mapperType()))
@@ -415,12 +444,32 @@ bool DumpThread::targetWritable()
 
 SizeSource DumpThread::romSizeSource() const
 {
-    const QString &o = origin[RomSizeField];
-    for (SizeSource s : {SizeSource::Database, SizeSource::ReferenceList, SizeSource::Header, SizeSource::Probe,
-                         SizeSource::Default})
-        if (o == QLatin1String(size_source_name(s)))
-            return s;
-    return SizeSource::User; // no origin: the size was set by hand
+    switch (origin[RomSizeField]) {
+    case SettingSource::Default: return SizeSource::Default;
+    case SettingSource::Database: return SizeSource::Database;
+    case SettingSource::Header: return SizeSource::Header;
+    case SettingSource::Probe: return SizeSource::Probe;
+    case SettingSource::Hand: break;
+    }
+    return SizeSource::User;
+}
+
+void DumpThread::claimSizes(const Identification &found)
+{
+    sizeClaims.clear();
+    if (!found.usable())
+        return;
+    for (const SettingProposal &p : found.proposals) {
+        if (p.field != RomSizeField || p.value <= 0)
+            continue;
+        const SizeSource source = p.source == SettingSource::Database ? SizeSource::Database
+                                  : p.source == SettingSource::Probe  ? SizeSource::Probe
+                                  : p.source == SettingSource::Hand   ? SizeSource::User
+                                                                      : SizeSource::Header;
+        const SizeClaim claim{source, std::uint32_t(p.value)};
+        if (std::find(sizeClaims.begin(), sizeClaims.end(), claim) == sizeClaims.end())
+            sizeClaims.push_back(claim);
+    }
 }
 
 SizeConclusion DumpThread::concludeSize(const std::uint8_t *image) const

@@ -6,11 +6,9 @@
 //   log(text)              one line for the log
 //   set_progress(ile, max) progress of a dump
 //   error(err)             end of a dump: 1 success, 0 failure
-//   preset_*(value)        an identify run's proposal for the cartridge settings, in order
-//   cartridge_name(n, ext) an identify run's name for the cartridge, for the dump's file name
-//   cartridge_listed()     an identify run found the cartridge in a list
-//   canceled()             raises the cancel flag; a dump stops at its next chunk
-//   device_failed(line)    an identify run stopped for a reason of the reader (logged as `line`)
+//   identified(result)     end of an identify run: everything it found, once (identification.h)
+//   canceled()             raises the cancel flag; a dump stops at its next chunk, an identify
+//                          run before its next read
 //
 // A run holds the reader for itself (reserve_device): a second operation on the same reader, of
 // this program or another, says that the reader is busy and does nothing.
@@ -22,6 +20,7 @@
 #include "drivers/db/records.h"
 #include "digest.h"
 #include "dumpjob.h"
+#include "identification.h"
 #include "options.h"
 #include "report.h"
 #include "sizes.h"
@@ -57,30 +56,11 @@ public:
     // A line that may hold text from the cartridge or the reader: shown on one line, its
     // control characters visible (visible_text). The line "\r\n" alone stays the empty line.
     void line(const QString &text);
-    // `foundBy` says where the value comes from: "database", "header" or "probe".
-    void preset(Field field, int value, const char *foundBy = "header");
-    // For the identify drivers: the cartridge's name (and the file extension its header asks
-    // for, empty for the console's usual one), and whether a list knows it.
-    void named(const QString &name, const QString &extension = QString(), bool listed = false);
 
 signals:
     void log(QString text);
     void set_progress(int ile, int max);
     void error(int err);
-    void preset_mmc_type(int value);
-    void preset_rom_size(int value);
-    void preset_ram_type(int value);
-    void preset_ram_size(int value);
-    // An identify run's name for the cartridge: its header title or serial as read (the window
-    // makes it safe for a file name), and the extension its images usually carry when the
-    // header tells ("gbc" for a Game Boy Color cartridge; empty: the console's usual one).
-    // The window proposes the dump's file name from it.
-    void cartridge_name(QString name, QString extension);
-    // An identify run found the cartridge in a list of known cartridges (a database row, or a
-    // serial the lists name): a dump of it that matches no reference entry is suspect.
-    void cartridge_listed();
-    // Where the next preset's value comes from ("database", "header", "probe"), just before it.
-    void preset_origin(int field, QString foundBy);
 
 public slots:
     void canceled();
@@ -92,7 +72,9 @@ private:
     ConsoleCode console_;
 };
 
-// Identify: find the reader, log the device lines, then the console driver's part.
+// Identify: find the reader, log the device lines, then the console driver's part. The run
+// collects what the driver finds in one Identification and emits it once, at its end. Cancel
+// stops it before its next command or read (the one under way finishes).
 class InfoThread : public WorkerThread {
     Q_OBJECT
 public:
@@ -102,24 +84,33 @@ public:
     QObject *owner = nullptr; // who started the run; informative only
     Databases databases;      // tests bring their own rows
 
-signals:
-    // The run stopped because the reader failed it (not found, busy, a refused command, a failed
-    // read): `line` is the log line that said why. Nothing is preset after it.
-    void device_failed(QString line);
-
-public:
+    // For the console drivers: a proposal for one settings field. `foundBy` says where the
+    // value comes from: "database", "header" or "probe".
+    void preset(Field field, int value, const char *foundBy = "header");
+    void preset(Field field, int value, SettingSource source);
+    // The cartridge's name (and the file extension its header asks for, empty for the
+    // console's usual one), and whether a list knows it.
+    void named(const QString &name, const QString &extension = QString(), bool listed = false);
     // "Can not auto detect cartridge information", "Please set ROM SIZE by yourself...", "\r\n".
     void notDetected();
-    // An identification read failed: says so; nothing is preset.
+    // An identification read failed (or Cancel stopped it): says so; nothing is preset.
     void readFailed(const DeviceFault &fault);
     // Two reads of the same place differed: says so; no size is proposed.
     void readsDisagree();
+    // What the run has found so far; the drivers may add size candidates and notes.
+    Identification &identification() { return found; }
+
+signals:
+    // The run's result, emitted once as its last signal (after its last log line).
+    void identified(Identification result);
 
 protected:
     void run() final;
 
 private:
-    void deviceFailed(const QString &line);
+    void deviceFailed(IdentifyFailure kind, const QString &line);
+    void identify();
+    Identification found;
 };
 
 // Dump: find the reader, read the image through the console's chunk plan, save it atomically.
@@ -138,14 +129,17 @@ public:
     bool verifyReads = false; // read every chunk twice (dirty contacts)
     bool keepBlank = false;   // save an image that is one repeated byte (an erased flash cartridge)
     ReportFormat report = ReportFormat::Text; // the dump report beside the image
-    // How each setting was found, for the report ("database", "header", "probe", "given by hand").
-    QString origin[FieldCount];
+    // How each setting was found, for the report and the verdict. Hand unless told otherwise.
+    SettingSource origin[FieldCount] = {SettingSource::Hand, SettingSource::Hand, SettingSource::Hand,
+                                        SettingSource::Hand};
     // Identify found the cartridge in a list: a dump that matches no reference entry is suspect.
     bool listedCartridge = false;
     // Every size a source proposed for the cartridge (identify's header, database, probe). The
     // image read is checked against them, the reference list, the cartridge's own checksum and
     // what it shows past its end; romSize itself is claimed by origin[RomSizeField].
     std::vector<SizeClaim> sizeClaims;
+    // Sets sizeClaims to every ROM size an identify run proposed, each with its source.
+    void claimSizes(const Identification &found);
 
 signals:
     // The dump does not verify although the cartridge is known, or its own checksums disagree:

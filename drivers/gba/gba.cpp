@@ -82,10 +82,14 @@ const std::vector<GbaSaveInfo> kSaves = {
 
 constexpr std::size_t kSample = 32;
 
-bool readsPattern(DeviceIo &io, std::uint32_t at, bool &pattern)
+enum class Probed { Read, Failed, Disagree };
+
+// Reads a sample twice: `pattern` says whether it is the bus's address pattern, `same` whether
+// the two reads agreed.
+bool readsPattern(DeviceIo &io, std::uint32_t at, bool &pattern, bool &same)
 {
     std::uint8_t sample[kSample];
-    if (!readRom(io, at, sample, kSample))
+    if (!read_twice([&](std::uint8_t *dst) { return readRom(io, at, dst, kSample); }, sample, kSample, same))
         return false;
     pattern = true;
     for (std::size_t i = 0; i < kSample && pattern; ++i)
@@ -93,13 +97,15 @@ bool readsPattern(DeviceIo &io, std::uint32_t at, bool &pattern)
     return true;
 }
 
-bool probeSize(DeviceIo &io, std::uint32_t &size)
+Probed probeSize(DeviceIo &io, std::uint32_t &size)
 {
     std::uint32_t below = 0, end = kGbaRomSpace; // the ROM answers at `below`, not at `end`
-    bool pattern = false;
+    bool pattern = false, same = true;
     for (std::uint32_t at = kHeaderRead; at < kGbaRomSpace; at <<= 1) {
-        if (!readsPattern(io, at, pattern))
-            return false;
+        if (!readsPattern(io, at, pattern, same))
+            return Probed::Failed;
+        if (!same)
+            return Probed::Disagree;
         if (pattern) {
             end = at;
             break;
@@ -108,11 +114,22 @@ bool probeSize(DeviceIo &io, std::uint32_t &size)
     }
     while (end - below > 2) {
         const std::uint32_t middle = (below + (end - below) / 2) & ~1u;
-        if (!readsPattern(io, middle, pattern))
-            return false;
+        if (!readsPattern(io, middle, pattern, same))
+            return Probed::Failed;
+        if (!same)
+            return Probed::Disagree;
         (pattern ? end : below) = middle;
     }
     size = end;
+    return Probed::Read;
+}
+
+// True when the whole block reads the bus's address pattern: no cartridge drives the bus.
+bool readsAddressPattern(const std::uint8_t *data, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i)
+        if (data[i] != gba_open_bus(std::uint32_t(i)))
+            return false;
     return true;
 }
 
@@ -129,13 +146,19 @@ void identify(InfoThread &w)
 {
     DeviceIo io;
     std::uint8_t header[kHeaderRead];
-    if (!selectHandheld(io) || !readRom(io, 0, header, sizeof header))
+    bool same = true;
+    if (!selectHandheld(io) ||
+        !read_twice([&](std::uint8_t *dst) { return readRom(io, 0, dst, kHeaderRead); }, header, kHeaderRead, same))
         return w.readFailed(io.fault());
+    if (!same)
+        return w.readsDisagree();
 
-    // A slot where no Game Boy Advance cartridge answers reads all 0xFF (or 0x00), or garbage
-    // that fails every check the boot ROM makes; a header that passes some is shown.
+    // A slot where no Game Boy Advance cartridge answers reads the bus's own address pattern, all
+    // 0xFF (or 0x00), or garbage that fails every check the boot ROM makes; a header that passes
+    // some is shown.
     const GbaHeader h = gba_decode_header(header);
-    if (reads_blank(header, sizeof header) || (!h.logoOk && !h.fixedOk && !h.complementOk()))
+    if (reads_blank(header, sizeof header) || readsAddressPattern(header, sizeof header) ||
+        (!h.logoOk && !h.fixedOk && !h.complementOk()))
         return w.say("No Game Boy Advance cartridge answers: check that it is seated and that GBA is the console "
                      "selected.");
     if (!h.logoOk) {
@@ -176,14 +199,31 @@ void identify(InfoThread &w)
     }
     if (!records.empty()) {
         if (detected == 0)
-            w.notDetected();
+            return w.notDetected();
+        // A size from a list is checked against what the cartridge shows: a cartridge that ends
+        // before it (a reproduction, a prototype, a list that is wrong) is read at its own size.
+        std::uint32_t shown = 0;
+        switch (probeSize(io, shown)) {
+        case Probed::Failed: return w.readFailed(io.fault());
+        case Probed::Disagree: return w.readsDisagree();
+        case Probed::Read: break;
+        }
+        if (shown < detected) {
+            w.line(w.t("The list gives %1, but the cartridge shows the bus's address pattern from %2 on: the size "
+                       "read from the cartridge is proposed.")
+                       .arg(sizeText(w, detected), sizeText(w, shown)));
+            w.preset(RomSizeField, int(shown), "probe");
+        }
         return;
     }
 
     // In no list (homebrew, most of it): what the header says, and the size the cartridge shows.
     std::uint32_t size = 0;
-    if (!probeSize(io, size))
-        return w.readFailed(io.fault());
+    switch (probeSize(io, size)) {
+    case Probed::Failed: return w.readFailed(io.fault());
+    case Probed::Disagree: return w.readsDisagree();
+    case Probed::Read: break;
+    }
     w.say("--GBA Cartridge information--");
     w.named(h.title.isEmpty() ? h.gameCode : h.title);
     w.line(w.t("Title: ") + h.title);
@@ -308,6 +348,9 @@ ConsoleDescriptor gba_console()
     c.driver.checkImage = gba_check_image;
     // No mirrors: past its ROM the cartridge bus shows its own address pattern.
     c.driver.tail = {false, gba_open_bus, 2};
+    // The header complement counts 29 header bytes and nothing of the ROM: it proves no size,
+    // and an image whose complement agrees is not thereby consistent.
+    c.driver.checksumAt = [](const std::uint8_t *, std::size_t) { return false; };
     c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, int) {
         if (size < kGbaHeaderEnd)
             return HeaderFields{};

@@ -389,6 +389,14 @@
         <source>Canceled</source>
         <translation>キャンセルしました</translation>
     </message>
+    <message>
+        <source>The ROM size was not detected: choose it in the settings and press Dump again.</source>
+        <translation>ROM サイズを検出できませんでした。設定で選んでから、もう一度ダンプを押してください。</translation>
+    </message>
+    <message>
+        <source>The settings hold their first entries: the cartridge is identified before the dump.</source>
+        <translation>設定が初期値のままです。ダンプの前にカートリッジを識別します。</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>
@@ -403,6 +411,14 @@
     <message>
         <source>Save a report beside the image</source>
         <translation>イメージの横にレポートを保存する</translation>
+    </message>
+    <message>
+        <source>%1 bytes (detected)</source>
+        <translation>%1 バイト (検出)</translation>
+    </message>
+    <message>
+        <source>%1 %2 is kept as chosen by hand; the cartridge was identified as %3.</source>
+        <translation>%1 は手動で選んだ %2 のままです。カートリッジは %3 と識別されました。</translation>
     </message>
 </context>
 <context>

@@ -40,6 +40,10 @@
         <source>Reading the cartridge failed at window offset 0x%1: the cartridge was not identified.</source>
         <translation>ウィンドウオフセット 0x%1 でカートリッジの読み出しに失敗しました。カートリッジは識別されていません。</translation>
     </message>
+    <message>
+        <source>Identify canceled: the cartridge was not identified.</source>
+        <translation>識別をキャンセルしました。カートリッジは識別されていません。</translation>
+    </message>
 </context>
 <context>
     <name>mdThreadDump</name>
@@ -249,6 +253,10 @@
     <message>
         <source>Reading the cartridge failed at window offset 0x%1: the cartridge was not identified.</source>
         <translation>ウィンドウオフセット 0x%1 でカートリッジの読み出しに失敗しました。カートリッジは識別されていません。</translation>
+    </message>
+    <message>
+        <source>Identify canceled: the cartridge was not identified.</source>
+        <translation>識別をキャンセルしました。カートリッジは識別されていません。</translation>
     </message>
 </context>
 <context>
@@ -460,6 +468,10 @@
         <source>Reading the cartridge failed at window offset 0x%1: the cartridge was not identified.</source>
         <translation>ウィンドウオフセット 0x%1 でカートリッジの読み出しに失敗しました。カートリッジは識別されていません。</translation>
     </message>
+    <message>
+        <source>Identify canceled: the cartridge was not identified.</source>
+        <translation>識別をキャンセルしました。カートリッジは識別されていません。</translation>
+    </message>
 </context>
 <context>
     <name>msxThreadDump</name>
@@ -669,6 +681,10 @@
     <message>
         <source>Reading the cartridge failed at window offset 0x%1: the cartridge was not identified.</source>
         <translation>ウィンドウオフセット 0x%1 でカートリッジの読み出しに失敗しました。カートリッジは識別されていません。</translation>
+    </message>
+    <message>
+        <source>Identify canceled: the cartridge was not identified.</source>
+        <translation>識別をキャンセルしました。カートリッジは識別されていません。</translation>
     </message>
 </context>
 <context>
@@ -880,6 +896,10 @@
         <source>Reading the cartridge failed at window offset 0x%1: the cartridge was not identified.</source>
         <translation>ウィンドウオフセット 0x%1 でカートリッジの読み出しに失敗しました。カートリッジは識別されていません。</translation>
     </message>
+    <message>
+        <source>Identify canceled: the cartridge was not identified.</source>
+        <translation>識別をキャンセルしました。カートリッジは識別されていません。</translation>
+    </message>
 </context>
 <context>
     <name>gbcThreadDump</name>
@@ -1089,6 +1109,10 @@
     <message>
         <source>Reading the cartridge failed at window offset 0x%1: the cartridge was not identified.</source>
         <translation>ウィンドウオフセット 0x%1 でカートリッジの読み出しに失敗しました。カートリッジは識別されていません。</translation>
+    </message>
+    <message>
+        <source>Identify canceled: the cartridge was not identified.</source>
+        <translation>識別をキャンセルしました。カートリッジは識別されていません。</translation>
     </message>
 </context>
 <context>

@@ -12,6 +12,7 @@
 #include "sim/testroms.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QToolButton>
@@ -20,6 +21,7 @@
 #include <QSettings>
 #include <QStyleFactory>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTranslator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -34,6 +36,39 @@ void settle(TabGui &tab)
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 }
+QByteArray bytesOf(const std::vector<std::uint8_t> &v) { return QByteArray(reinterpret_cast<const char *>(v.data()), int(v.size())); }
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Presses Dump, answers the save dialog with `path`, and waits for the end of everything it set off.
+void dumpTo(TabGui &tab, const QString &path)
+{
+    TabGui::saveDialog = [&](QWidget *, const QString &, const QString &, const QString &) { return path; };
+    QTest::mouseClick(button(tab, "dumpButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!tab.busy() && button(tab, "dumpButton")->isEnabled(), 60000);
+    settle(tab);
+    TabGui::saveDialog = {};
+}
+
+// A Game Boy Advance homebrew cartridge whose game code no list knows, of an odd size.
+std::vector<std::uint8_t> oddGbaImage(std::size_t size)
+{
+    auto image = sim::testrom::patterned(size, 5);
+    sim::testrom::put_gba_header(image, "ODD SIZE", "ZQXJ");
+    return image;
+}
+
+std::size_t windowReads(const sim::Reader &reader)
+{
+    std::size_t n = 0;
+    for (const sim::Event &e : reader.events())
+        n += e.kind == sim::Event::Read;
+    return n;
+}
 } // namespace
 
 class TestOperations : public QObject {
@@ -42,7 +77,12 @@ private slots:
     void initTestCase();
     void infoThenDumpAGameBoyCartridge();
     void canceledDumpSaysWhereItStopped();
-    void aDumpThatDoesNotVerifyIsOfferedAgainReadTwice();
+    void noQuestionFollowsADumpThatDoesNotVerify();
+    void identifiedSettingsSurviveAnotherConsole();
+    void dumpWithoutInfoIdentifiesFirst();
+    void aHandPickSurvivesTheIdentifyBeforeADump();
+    void aDetectedSizeOffTheListIsShownAndDumped();
+    void cancelStopsAnIdentifyBetweenTwoReads();
     void screenshots();
 
 private:
@@ -144,10 +184,9 @@ void TestOperations::canceledDumpSaysWhereItStopped()
     QVERIFY(button(tab, "dumpButton")->isEnabled() && !button(tab, "cancelButton")->isEnabled());
 }
 
-// A Game Boy cartridge whose global checksum disagrees, read once: the window offers the dump
-// again with every chunk read twice; accepted, it runs at once on the same file, with the option
-// now set (and kept for the next run), and a report lies beside the image.
-void TestOperations::aDumpThatDoesNotVerifyIsOfferedAgainReadTwice()
+// A Game Boy cartridge whose global checksum disagrees, read once: no question box follows the
+// dump, the read-twice option and its kept preference stay as they were, and the image is saved.
+void TestOperations::noQuestionFollowsADumpThatDoesNotVerify()
 {
     QTemporaryDir tmp;
     auto image = sim::testrom::gb_image(sim::Board::GbMbc5, 0x40000, "WRONG SUM");
@@ -164,27 +203,201 @@ void TestOperations::aDumpThatDoesNotVerifyIsOfferedAgainReadTwice()
     settings->selectRomSize(0x40000);
     const QString path = tmp.filePath("wrong.gb");
     TabGui::saveDialog = [&](QWidget *, const QString &, const QString &, const QString &) { return path; };
-    QStringList asked;
-    TabGui::askReadTwice = [&](QWidget *, const QString &question) {
-        asked << question;
-        return true;
-    };
+    // Any box that opens is recorded and closed, so that a fault shows as a failure, not a hang.
+    QStringList boxes;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            boxes << modal->metaObject()->className();
+            modal->close();
+        }
+    });
+    watch.start(10);
     QTest::mouseClick(button(tab, "dumpButton"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().contains("Read twice: every chunk read the same both times."), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().contains(">Success!"), 60000);
     settle(tab);
+    QTest::qWait(200); // a box offered once the window is idle would open by now
     TabGui::saveDialog = {};
-    TabGui::askReadTwice = {};
 
-    QCOMPARE(asked.size(), 1);
-    QVERIFY(settings->readTwice->isChecked());
-    QVERIFY(QSettings(QSettings::NativeFormat, QSettings::UserScope, "carvex", "carvex").value("dump/readTwice").toBool());
+    QCOMPARE(boxes, QStringList());
+    QVERIFY(!settings->readTwice->isChecked());
+    QVERIFY(!QSettings(QSettings::NativeFormat, QSettings::UserScope, "carvex", "carvex").value("dump/readTwice").toBool());
     const QString text = log->toPlainText();
-    QVERIFY(text.indexOf("Dumping again, every chunk read twice.") > text.indexOf("Global checksum differs"));
-    QCOMPARE(text.count(">Success!"), 2);
+    QVERIFY(text.contains("Global checksum differs"));
     QVERIFY(QFile::exists(tmp.filePath("wrong.txt")));
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray(reinterpret_cast<const char *>(image.data()), int(image.size())));
+}
+
+// Info on the Game Boy, a look at the Mega Drive, back to the Game Boy: the box shows what Info
+// found, with its source, and Dump reads the whole cartridge without identifying it again.
+void TestOperations::identifiedSettingsSurviveAnotherConsole()
+{
+    QTemporaryDir tmp;
+    const auto image = sim::testrom::gb_image(sim::Board::GbMbc5, 0x20000, "KEPT CART");
+    sim::ScopedSimReader reader({sim::Console::GameBoy, sim::Board::GbMbc5, image});
+    TabGui tab;
+    Settings *settings = tab.findChild<Settings *>();
+    Console *log = tab.findChild<Console *>();
+    tab.setConsole(0x02);
+    QTest::mouseClick(button(tab, "infoButton"), Qt::LeftButton);
+    settle(tab);
+    QCOMPARE(settings->mmcType, 4);
+    QCOMPARE(settings->romSize, 0x20000);
+
+    tab.setConsole(0x13);
+    QCOMPARE(settings->romSize, 0x20000); // the Mega Drive's first entry, 128 Kbytes
+    QCOMPARE(settings->origin[RomSizeField], SettingSource::Default);
+    tab.setConsole(0x02);
+    QCOMPARE(settings->mmcType, 4);
+    QCOMPARE(settings->romSize, 0x20000);
+    QCOMPARE(settings->origin[MmcField], SettingSource::Header);
+    QCOMPARE(settings->origin[RomSizeField], SettingSource::Header);
+    QCOMPARE(settings->findChild<QComboBox *>("mmcCombo")->currentText(), QStringLiteral("MBC5"));
+
+    const QString path = tmp.filePath("kept.gb");
+    dumpTo(tab, path);
+    QCOMPARE(fileBytes(path), bytesOf(image));
+    QVERIFY(!log->toPlainText().contains("identified before the dump"));
+}
+
+// A fresh window, the Game Boy chosen, Dump at once: the cartridge is identified first and the
+// whole of it saved, never the list's first entries (32 KB, no mapper).
+void TestOperations::dumpWithoutInfoIdentifiesFirst()
+{
+    QTemporaryDir tmp;
+    {
+        const auto image = sim::testrom::gb_image(sim::Board::GbMbc5, 0x20000, "NO INFO");
+        sim::ScopedSimReader reader({sim::Console::GameBoy, sim::Board::GbMbc5, image});
+        TabGui tab;
+        Settings *settings = tab.findChild<Settings *>();
+        Console *log = tab.findChild<Console *>();
+        tab.setConsole(0x02);
+        const QString path = tmp.filePath("noinfo.gb");
+        dumpTo(tab, path);
+        const QString text = log->toPlainText();
+        QVERIFY(text.contains("The settings hold their first entries: the cartridge is identified before the dump."));
+        QVERIFY(text.indexOf("Title: NO INFO") >= 0);
+        QVERIFY(text.indexOf("Title: NO INFO") < text.indexOf("Reading data from ROM to file:"));
+        QCOMPARE(text.count(">Success!"), 1);
+        QCOMPARE(fileBytes(path), bytesOf(image));
+        QCOMPARE(settings->mmcType, 4);
+        QCOMPARE(settings->origin[RomSizeField], SettingSource::Header);
+    }
+
+    // The same on a blank slot: the identify says why, and nothing is read or saved.
+    sim::ScopedSimReader none({sim::Console::GameBoy, sim::Board::GbMbc5, std::vector<std::uint8_t>(0x8000, 0xFF)});
+    TabGui fresh;
+    fresh.setConsole(0x02);
+    const QString nothing = tmp.filePath("nothing.gb");
+    dumpTo(fresh, nothing);
+    QVERIFY(!QFile::exists(nothing));
+    const QString said = fresh.findChild<Console *>()->toPlainText();
+    QCOMPARE(said.count("Reading data from ROM to file:"), 0);
+    QVERIFY2(said.endsWith("The ROM size was not detected: choose it in the settings and press Dump again."),
+             qPrintable(said));
+}
+
+// A ROM size picked by hand stays through the identify Dump starts (the mapper, left at its
+// first entry, is taken from the cartridge); the log says what the cartridge said instead.
+void TestOperations::aHandPickSurvivesTheIdentifyBeforeADump()
+{
+    QTemporaryDir tmp;
+    const auto image = sim::testrom::gb_image(sim::Board::GbMbc5, 0x20000, "BY HAND");
+    sim::ScopedSimReader reader({sim::Console::GameBoy, sim::Board::GbMbc5, image});
+    TabGui tab;
+    Settings *settings = tab.findChild<Settings *>();
+    Console *log = tab.findChild<Console *>();
+    tab.setConsole(0x02);
+    auto *rom = settings->findChild<QComboBox *>("romSizeCombo");
+    const int row = rom->findText(QStringLiteral("64KB"));
+    QVERIFY(row > 0);
+    rom->setCurrentIndex(row);
+    emit rom->activated(row);
+    QCOMPARE(settings->origin[RomSizeField], SettingSource::Hand);
+
+    const QString path = tmp.filePath("byhand.gb");
+    dumpTo(tab, path);
+    QCOMPARE(settings->romSize, 0x10000);
+    QCOMPARE(settings->origin[RomSizeField], SettingSource::Hand);
+    QCOMPARE(settings->mmcType, 4);
+    QVERIFY(log->toPlainText().contains("ROM SIZE 64KB is kept as chosen by hand; the cartridge was identified as 128KB."));
+    QCOMPARE(fileBytes(path), bytesOf(image).left(0x10000));
+}
+
+// A GBA cartridge of 110,892 bytes: Info shows the size as an entry of its own, and Dump saves
+// exactly those bytes (the list's 8 Mbit would add 937 KiB that are not the cartridge's).
+void TestOperations::aDetectedSizeOffTheListIsShownAndDumped()
+{
+    QTemporaryDir tmp;
+    const auto image = oddGbaImage(110892);
+    sim::ScopedSimReader reader(sim::make_cartridge(sim::Console::GameBoyAdvance, image));
+    TabGui tab;
+    Settings *settings = tab.findChild<Settings *>();
+    auto *rom = settings->findChild<QComboBox *>("romSizeCombo");
+    tab.setConsole(0x03);
+    const int listed = rom->count();
+    QTest::mouseClick(button(tab, "infoButton"), Qt::LeftButton);
+    settle(tab);
+    QCOMPARE(rom->count(), listed + 1);
+    QCOMPARE(rom->currentText(), QStringLiteral("110892 bytes (detected)"));
+    QCOMPARE(settings->romSize, 110892);
+    QCOMPARE(settings->origin[RomSizeField], SettingSource::Probe);
+
+    const QString path = tmp.filePath("odd.gba");
+    dumpTo(tab, path);
+    QCOMPARE(fileBytes(path), bytesOf(image));
+
+    // The entry stays with the Game Boy Advance, to be picked again, and goes nowhere else.
+    rom->setCurrentIndex(0);
+    emit rom->activated(0);
+    QCOMPARE(settings->romSize, 0x100000);
+    tab.setConsole(0x13);
+    QCOMPARE(rom->findText(QStringLiteral("110892 bytes (detected)")), -1);
+    tab.setConsole(0x03);
+    emit rom->activated(listed);
+    QCOMPARE(settings->romSize, 110892);
+    QCOMPARE(settings->origin[RomSizeField], SettingSource::Hand);
+}
+
+// Identify probes a cartridge with many small reads. On a slow reader, Cancel ends the run before
+// its next read: at most the read under way finishes, the settings stay, and the bar says so.
+void TestOperations::cancelStopsAnIdentifyBetweenTwoReads()
+{
+    const auto image = oddGbaImage(110892);
+    sim::ScopedSimReader reader(sim::make_cartridge(sim::Console::GameBoyAdvance, image));
+    TabGui tab;
+    Settings *settings = tab.findChild<Settings *>();
+    Console *log = tab.findChild<Console *>();
+    QProgressBar *bar = tab.findChild<QProgressBar *>();
+    tab.setConsole(0x03);
+    reader.reader().clearEvents();
+    QTest::mouseClick(button(tab, "infoButton"), Qt::LeftButton);
+    settle(tab);
+    const std::size_t whole = windowReads(reader.reader());
+    QVERIFY2(whole > 10, qPrintable(QString::number(whole)));
+    emit settings->findChild<QComboBox *>("romSizeCombo")->activated(0); // back to 8 Mbit, by hand
+
+    sim::Faults slow;
+    slow.readDelayUs = 30000;
+    reader.reader().setFaults(slow);
+    reader.reader().clearEvents();
+    QTest::mouseClick(button(tab, "infoButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(windowReads(reader.reader()) >= 3, 60000);
+    QTest::mouseClick(button(tab, "cancelButton"), Qt::LeftButton);
+    const std::size_t atCancel = windowReads(reader.reader());
+    settle(tab);
+    const std::size_t after = windowReads(reader.reader());
+    QVERIFY2(after <= atCancel + 1, qPrintable(QString("%1 reads at Cancel, %2 in the end").arg(atCancel).arg(after)));
+    QVERIFY(after < whole);
+    QCOMPARE(bar->text(), QStringLiteral("Canceled"));
+    QCOMPARE(settings->romSize, 0x100000);
+    QCOMPARE(settings->origin[RomSizeField], SettingSource::Hand);
+    const QString text = log->toPlainText();
+    QVERIFY(text.contains("Identify canceled: the cartridge was not identified."));
+    QVERIFY(text.endsWith("Info canceled: the settings are left as they are."));
+    reader.reader().setFaults({});
 }
 
 // With CARVEX_SCREENSHOT_DIR=folder, saves pictures of the window at 1280 x 900 and at its
@@ -219,7 +432,11 @@ void TestOperations::screenshots()
         window.findChildren<QToolButton *>()[4]->click(); // GB/GBC
         QTest::mouseClick(tab->findChild<QPushButton *>("infoButton"), Qt::LeftButton);
         settle(*tab);
-        emit tab->infoWorker(0x02)->cartridge_name(QStringLiteral("POKEMON CRYSTAL"), QStringLiteral("gbc"));
+        Identification named;
+        named.console = ConsoleCode(0x02);
+        named.name = QStringLiteral("POKEMON CRYSTAL");
+        named.extension = QStringLiteral("gbc");
+        emit tab->infoWorker(0x02)->identified(named);
         shoot(window, prefix + QStringLiteral("info"));
 
         sim::Faults slow;

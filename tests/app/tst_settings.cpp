@@ -34,7 +34,7 @@ private slots:
     void consoleSelectionLoadsItsLists_data();
     void consoleSelectionLoadsItsLists();
     void everyListIsWellFormed();
-    void userPickIsKeptOnTheSameConsoleAndResetOnAnother();
+    void userPickIsKeptWhenAnotherConsoleIsShownAndBack();
     void selectByValue_data();
     void selectByValue();
     void everyEntryFitsItsBox();
@@ -135,7 +135,7 @@ void TestSettings::everyListIsWellFormed()
     QVERIFY(!console_by_code(0x55));
 }
 
-void TestSettings::userPickIsKeptOnTheSameConsoleAndResetOnAnother()
+void TestSettings::userPickIsKeptWhenAnotherConsoleIsShownAndBack()
 {
     Box box;
     QComboBox *rom = box.combo(RomSizeField);
@@ -151,10 +151,16 @@ void TestSettings::userPickIsKeptOnTheSameConsoleAndResetOnAnother()
     QCOMPARE(rom->currentText(), QStringLiteral("2048 Kbytes"));
     QCOMPARE(box.settings.romSize, 0x200000);
 
+    QCOMPARE(box.settings.origin[RomSizeField], SettingSource::Hand);
+
+    // Another console shows its own lists and first entries; coming back shows the pick again.
     box.settings.setConsole(0x0F);
-    box.settings.setConsole(0x13);
-    QCOMPARE(rom->currentText(), QStringLiteral("128 Kbytes"));
     QCOMPARE(box.settings.romSize, 0x20000);
+    QCOMPARE(box.settings.origin[RomSizeField], SettingSource::Default);
+    box.settings.setConsole(0x13);
+    QCOMPARE(rom->currentText(), QStringLiteral("2048 Kbytes"));
+    QCOMPARE(box.settings.romSize, 0x200000);
+    QCOMPARE(box.settings.origin[RomSizeField], SettingSource::Hand);
 }
 
 void TestSettings::selectByValue_data()

@@ -26,8 +26,20 @@
 
 namespace {
 
+// The user picks the ROM size and mapper shown by hand (activated, as a click does): a dump then
+// starts at once, with nothing to identify first.
+void pickByHand(TabGui &tab)
+{
+    for (const char *name : {"romSizeCombo", "mmcCombo"}) {
+        auto *combo = tab.findChild<QComboBox *>(QLatin1String(name));
+        if (combo->isEnabled())
+            emit combo->activated(combo->currentIndex());
+    }
+}
+
 struct Page {
     TabGui tab;
+    void byHand() { pickByHand(tab); }
     QPushButton *button(const char *name) { return tab.findChild<QPushButton *>(QLatin1String(name)); }
     Settings *settings() { return tab.findChild<Settings *>(); }
     QProgressBar *bar() { return tab.findChild<QProgressBar *>(); }
@@ -110,6 +122,18 @@ struct DialogCall {
     int calls = 0;
     QString caption, dir, filter;
 };
+
+// What an identify run of `code` hands over: these proposals, in order.
+Identification found(int code, const QVector<SettingProposal> &proposals, const QString &name = QString(),
+                     const QString &extension = QString())
+{
+    Identification r;
+    r.console = ConsoleCode(code);
+    r.proposals = proposals;
+    r.name = name;
+    r.extension = extension;
+    return r;
+}
 
 } // namespace
 
@@ -216,6 +240,7 @@ void TestTabGui::consoleSelectionLogsAndLoadsTheSettings()
 void TestTabGui::cancelledDialogChangesNothing()
 {
     Page page;
+    page.byHand();
     const QStringList before = page.lines();
     QTest::mouseClick(page.button("dumpButton"), Qt::LeftButton);
     QCOMPARE(dialog.calls, 1);
@@ -350,13 +375,14 @@ void TestTabGui::busyWhileInfoRunsAndAfterItsCancel()
         QTest::mouseClick(page.button("cancelButton"), Qt::LeftButton);
         QVERIFY(info->cancelRequested());
         QCOMPARE(page.bar()->text(), QStringLiteral("Canceling..."));
-        emit info->preset_rom_size(0x80000);
+        emit info->identified(found(0x02, {{RomSizeField, 0x80000, SettingSource::Header}}));
         QCoreApplication::processEvents();
         QCOMPARE(page.settings()->romSize, 0x8000);
         hold.release();
     }
     QVERIFY(QTest::qWaitFor([&] { return page.idle(); }));
     QCOMPARE(page.lastLine(), QStringLiteral("Info canceled: the settings are left as they are."));
+    QCOMPARE(page.bar()->text(), QStringLiteral("Canceled"));
     QCOMPARE(page.settings()->romSize, 0x8000);
     QCOMPARE(page.lines().count(QStringLiteral(">Operation failure.")), 0); // an identify has no result line
 }
@@ -364,6 +390,7 @@ void TestTabGui::busyWhileInfoRunsAndAfterItsCancel()
 void TestTabGui::oneOperationAtATime()
 {
     Page page;
+    page.byHand();
     InfoThread *info = page.tab.infoWorker(0x13);
     DumpThread *dump = page.tab.dumpWorker(0x13);
 
@@ -411,6 +438,7 @@ void TestTabGui::oneOperationAtATime()
 void TestTabGui::noSecondDumpWhileTheSaveDialogIsOpen()
 {
     Page page;
+    page.byHand();
     DumpThread *dump = page.tab.dumpWorker(0x13);
     const QString first = out.filePath(QStringLiteral("first.md"));
     const QString second = out.filePath(QStringLiteral("second.md"));
@@ -462,6 +490,8 @@ void TestTabGui::noReaderNoDialog()
     QCOMPARE(lines.mid(lines.size() - 3), QStringList{"Can not open dump device."} + help);
 }
 
+// The run's result arrives once, from its thread, after its lines; the window takes it on its own
+// thread. A field proposed twice keeps the later value; a type no entry carries changes nothing.
 void TestTabGui::presetsArriveInOrderOnTheGuiThread()
 {
     Page page;
@@ -474,55 +504,47 @@ void TestTabGui::presetsArriveInOrderOnTheGuiThread()
         allOnGuiThread = allOnGuiThread && QThread::currentThread() == qApp->thread();
     });
 
-    std::thread identify([worker] { // as an identify run proposes, from its own thread
-        emit worker->preset_rom_size(0x100000);
+    std::thread identify([worker] { // as an identify run ends, from its own thread
         emit worker->log(QStringLiteral("cartridge line"));
-        emit worker->preset_rom_size(0x40000);
-        emit worker->preset_rom_size(0x110000); // no entry: ignored
-        emit worker->preset_ram_size(0x10000);
-        emit worker->preset_rom_size(0x200000);
+        emit worker->identified(found(0x13, {{RomSizeField, 0x100000, SettingSource::Header},
+                                             {RamSizeField, 0x10000, SettingSource::Header},
+                                             {RomSizeField, 0x200000, SettingSource::Probe}}));
     });
     identify.join();
     QVERIFY(rows.isEmpty()); // nothing ran on the worker's thread
-    QTRY_COMPARE(rows, QList<int>({6, 1, 9}));
+    QTRY_COMPARE(rows, QList<int>({9}));
     QVERIFY(allOnGuiThread);
     QCOMPARE(page.settings()->romSize, 0x200000);
+    QCOMPARE(page.settings()->origin[RomSizeField], SettingSource::Probe);
     QCOMPARE(page.settings()->ramSize, 0x10000);
     QCOMPARE(page.lastLine(), QStringLiteral("cartridge line"));
 }
 
-// A Game Boy identify run's presets never land in the Master System's settings, whose lists
-// hold some of the same values (512 KB); they apply again once the Game Boy is selected.
+// A Game Boy identify run's findings never land in the Master System's settings, whose lists
+// hold some of the same values (512 KB): they go to the Game Boy's, shown when it is selected.
 void TestTabGui::presetsApplyOnlyToTheirConsole()
 {
     Page page;
     page.tab.setConsole(0x02);
     page.tab.setConsole(0x12);
     InfoThread *gb = page.tab.infoWorker(0x02);
-    auto propose = [gb] {
-        std::thread identify([gb] {
-            emit gb->preset_mmc_type(4);
-            emit gb->preset_rom_size(0x80000);
-            emit gb->preset_ram_size(0x2000);
-            emit gb->log(QStringLiteral("proposed"));
-        });
-        identify.join();
-    };
-    propose();
+    std::thread identify([gb] {
+        emit gb->identified(found(0x02, {{MmcField, 4, SettingSource::Header},
+                                         {RomSizeField, 0x80000, SettingSource::Header},
+                                         {RamSizeField, 0x2000, SettingSource::Header}}));
+        emit gb->log(QStringLiteral("proposed"));
+    });
+    identify.join();
     QTRY_COMPARE(page.lastLine(), QStringLiteral("proposed"));
     QCOMPARE(page.settings()->consoleCode, 0x12);
     QCOMPARE(page.settings()->romSize, 0x40000);
     QCOMPARE(page.settings()->mmcType, 0);
-    const QString note = QStringLiteral("The settings found for GB/GBC were not applied: SMS is selected.");
-    QCOMPARE(page.lines().count(note), 1); // said once, not per value
 
     page.tab.setConsole(0x02);
-    propose();
-    QTRY_COMPARE(page.lines().count(QStringLiteral("proposed")), 2);
     QCOMPARE(page.settings()->mmcType, 4);
     QCOMPARE(page.settings()->romSize, 0x80000);
     QCOMPARE(page.settings()->ramSize, 0x2000);
-    QCOMPARE(page.lines().count(note), 1);
+    QCOMPARE(page.settings()->origin[MmcField], SettingSource::Header);
 }
 
 void TestTabGui::saveDialogProposesTheCartridgeInTheLastFolder_data()
@@ -555,6 +577,7 @@ void TestTabGui::saveDialogProposesTheCartridgeInTheLastFolder()
     const QString earlier = kept.filePath(QStringLiteral("earlier.bin"));
     {
         Page page;
+        page.byHand();
         answer = earlier;
         page.tab.push_read_rom();
         QVERIFY(QTest::qWaitFor([&] { return page.idle(); }));
@@ -562,10 +585,12 @@ void TestTabGui::saveDialogProposesTheCartridgeInTheLastFolder()
 
     Page page;
     page.tab.setConsole(code);
+    page.byHand();
     if (name != QLatin1String("-"))
-        emit page.tab.infoWorker(code)->cartridge_name(name, extension);
+        emit page.tab.infoWorker(code)->identified(found(code, {}, name, extension));
     // Another console's cartridge is no proposal for this one.
-    emit page.tab.infoWorker(code == 0x13 ? 0x12 : 0x13)->cartridge_name(QStringLiteral("OTHER"), QString());
+    const int other = code == 0x13 ? 0x12 : 0x13;
+    emit page.tab.infoWorker(other)->identified(found(other, {}, QStringLiteral("OTHER")));
     QCoreApplication::processEvents();
     answer.clear();
     page.tab.push_read_rom();
@@ -632,6 +657,7 @@ void TestTabGui::progressTextShowsSpeedAndTimeLeft()
     QFETCH(QString, text);
 
     Page page;
+    page.byHand();
     qint64 now = 50000;
     page.tab.clock = [&now] { return now; };
     // Without a dump the bar shows just the percentage.
@@ -658,6 +684,7 @@ void TestTabGui::closingDuringADumpCancelsAndWaits()
     auto page = std::make_unique<Page>();
     DumpThread *dump = page->tab.dumpWorker(0x02);
     page->tab.setConsole(0x02);
+    page->byHand();
     answer = out.filePath(QStringLiteral("closed.gb"));
     Hold hold(dump, /*untilCanceled=*/true);
     page->tab.push_read_rom();
@@ -675,6 +702,7 @@ void TestTabGui::closingRightAfterAStartWaitsForTheRun()
     answer = out.filePath(QStringLiteral("quick.md"));
     for (int i = 0; i < 20; ++i) {
         TabGui tab;
+        pickByHand(tab);
         if (i % 2)
             tab.push_info();
         else
@@ -689,6 +717,7 @@ void TestTabGui::closingRightAfterAStartWaitsForTheRun()
 void TestTabGui::buttonsWithoutACommandStayDisabledAndSayWhy()
 {
     Page page;
+    page.byHand();
     const QStringList before = page.lines();
     for (const char *name : {"flashButton", "readSramButton", "writeSramButton"}) {
         QVERIFY(!page.button(name)->isEnabled());

@@ -19,6 +19,7 @@
 #include <QDesktopServices>
 #include <QGroupBox>
 #include <QLabel>
+#include <QComboBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSemaphore>
@@ -45,6 +46,16 @@ struct Window {
     {
         dialog.setWindowFlags(Qt::Window);
         dialog.show();
+    }
+    // The ROM size and mapper shown picked by hand (as a click does): Dump starts at once, with
+    // nothing to identify first.
+    void pickByHand()
+    {
+        for (const char *name : {"romSizeCombo", "mmcCombo"}) {
+            auto *combo = gui()->findChild<QComboBox *>(QLatin1String(name));
+            if (combo->isEnabled())
+                emit combo->activated(combo->currentIndex());
+        }
     }
 };
 
@@ -356,6 +367,7 @@ void TestWindow::closingAsksOnlyDuringADump()
     Window w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.dialog));
+    w.pickByHand();
     DumpThread *dump = w.gui()->dumpWorker(0x13);
     Hold hold(dump);
     QTest::mouseClick(w.button("dumpButton"), Qt::LeftButton);
@@ -389,6 +401,7 @@ void TestWindow::escAndEnterDoNothingByAccident()
     QVERIFY(QTest::qWaitForWindowActive(&w.dialog));
     QTest::keyClick(&w.dialog, Qt::Key_Escape);
     QVERIFY(w.dialog.isVisible());
+    w.pickByHand();
 
     // Enter, with the focus on Dump or anywhere else, presses nothing; the mnemonic does.
     w.button("dumpButton")->setFocus();
@@ -405,11 +418,13 @@ void TestWindow::escAndEnterDoNothingByAccident()
     // Escape during a dump neither closes nor asks.
     const QString path = out.filePath(QStringLiteral("esc.md"));
     TabGui::saveDialog = [&](QWidget *, const QString &, const QString &, const QString &) { return path; };
+    w.pickByHand();
     Hold hold(w.gui()->dumpWorker(int(consoles()[4].code)));
     QTest::mouseClick(w.button("dumpButton"), Qt::LeftButton);
     QVERIFY(hold.waitReached());
     QTest::keyClick(&w.dialog, Qt::Key_Escape);
     QVERIFY(w.dialog.isVisible());
+    w.pickByHand();
     QCOMPARE(asked, 0);
     w.gui()->cancel();
 }

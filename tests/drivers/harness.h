@@ -16,8 +16,9 @@ struct WorkerRun {
     QStringList log;
     QVector<QPair<int, int>> progress;
     QVector<int> errors;
-    QStringList presets; // "rom 1048576", "mmc 2", "ramtype 1", "ramsize 8192" in the order emitted
-    QString origin[FieldCount]; // where the last proposal of each field came from
+    QStringList presets; // "rom 1048576", "mmc 2", "ramtype 1", "ramsize 8192" in the order proposed
+    Identification identification; // an identify run's result
+    int identifiedCount = 0;        // how many times it was emitted (once per run)
 
     int lastError() const { return errors.isEmpty() ? -1 : errors.last(); }
     bool logged(const QString &line) const { return log.contains(line); }
@@ -40,16 +41,18 @@ inline WorkerRun runWorker(WorkerThread &worker, std::function<void(int, int)> o
             onProgress(ile, max);
     });
     c << QObject::connect(&worker, &WorkerThread::error, [&](int e) { add([&] { run.errors << e; }); });
-    c << QObject::connect(&worker, &WorkerThread::preset_rom_size, [&](int v) { add([&] { run.presets << QString("rom %1").arg(v); }); });
-    c << QObject::connect(&worker, &WorkerThread::preset_mmc_type, [&](int v) { add([&] { run.presets << QString("mmc %1").arg(v); }); });
-    c << QObject::connect(&worker, &WorkerThread::preset_ram_type, [&](int v) { add([&] { run.presets << QString("ramtype %1").arg(v); }); });
-    c << QObject::connect(&worker, &WorkerThread::preset_ram_size, [&](int v) { add([&] { run.presets << QString("ramsize %1").arg(v); }); });
-    c << QObject::connect(&worker, &WorkerThread::preset_origin, [&](int field, const QString &from) {
-        add([&] {
-            if (field >= 0 && field < FieldCount)
-                run.origin[field] = from;
+    if (auto *info = qobject_cast<InfoThread *>(&worker))
+        c << QObject::connect(info, &InfoThread::identified, [&](const Identification &result) {
+            add([&] {
+                static const char *const words[FieldCount] = {"mmc", "rom", "ramtype", "ramsize"};
+                run.identification = result;
+                ++run.identifiedCount;
+                // What a stopped run proposed is not to be used: none are shown.
+                if (result.usable())
+                    for (const SettingProposal &p : result.proposals)
+                        run.presets << QString("%1 %2").arg(QLatin1String(words[p.field])).arg(p.value);
+            });
         });
-    });
     worker.start();
     worker.wait();
     for (const auto &conn : c)
@@ -96,8 +99,11 @@ inline InfoThenDump infoThenDump(const ConsoleDescriptor &console, const QString
     std::unique_ptr<DumpThread> dump(console.makeDump());
     dump->fileName = path;
     dump->romSize = r.romSize;
-    for (int f = 0; f < FieldCount; ++f) // where each setting came from, as the window passes it
-        dump->origin[f] = r.info.origin[f];
+    // Where identify found each setting, and every size it proposed, as the window and the
+    // command line hand them over.
+    for (const SettingProposal &p : r.info.identification.proposals)
+        dump->origin[p.field] = p.source;
+    dump->claimSizes(r.info.identification);
     if (auto *mapped = qobject_cast<MappedDumpThread *>(dump.get()))
         mapped->mmcType = r.mmcType;
     r.dump = runWorker(*dump);

@@ -292,6 +292,15 @@ void TestFaults::identifyThatFailsPresetsNothing()
                                               : "The reader did not accept a command: the cartridge was not identified.";
     QVERIFY2(run.log.last().startsWith(why), qPrintable(run.log.join(" | ")));
     QCOMPARE(run.log.size(), fault == NoReader || fault == ReaderBusy ? 1 : kDeviceLines.size() + 1);
+    // One result, after the last line, whose failure is typed: nobody compares log texts.
+    QCOMPARE(run.identifiedCount, 1);
+    const IdentifyFailure kind = fault == NoReader     ? IdentifyFailure::NoReader
+                                 : fault == ReaderBusy ? IdentifyFailure::ReaderBusy
+                                 : fault == ReadError  ? IdentifyFailure::ReadFailed
+                                                       : IdentifyFailure::CommandFailed;
+    QCOMPARE(int(run.identification.failure), int(kind));
+    QCOMPARE(run.identification.failureLine, run.log.last());
+    QVERIFY(!run.identification.usable());
 }
 
 QTEST_GUILESS_MAIN(TestFaults)

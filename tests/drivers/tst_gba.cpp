@@ -97,6 +97,9 @@ private slots:
     void checksums();
     void gameCodesMatchWhole_data();
     void gameCodesMatchWhole();
+    void sizesEndToEnd_data();
+    void sizesEndToEnd();
+    void emptySlotIsNoCartridge();
 };
 
 void TestGba::identify_data()
@@ -105,42 +108,43 @@ void TestGba::identify_data()
     QTest::addColumn<bool>("logoOk");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QStringList>("presets");
+    QTest::addColumn<int>("size"); // the cartridge's: the list's size where a list knows it
 
     QTest::newRow("SRAM") << QByteArray("AAQE") << true
                           << block("Alpha Quest", "Maker A", "2001", "64Mbit", "32Kbytes")
-                          << QStringList{"rom 8388608", "ramsize 32768", "ramtype 1"};
+                          << QStringList{"rom 8388608", "ramsize 32768", "ramtype 1"} << 0x800000;
     QTest::newRow("empty save tag") << QByteArray("BRVJ") << true
                                     << block("ブラボー", "Maker B", "2002", "128Mbit", "0Bytes")
-                                    << QStringList{"rom 16777216", "ramsize 0", "ramtype 0"};
+                                    << QStringList{"rom 16777216", "ramsize 0", "ramtype 0"} << 0x1000000;
     QTest::newRow("gba_eeprom_64k") << QByteArray("CHRE") << true
                                     << block("Charlie", "Maker C", "2003", "256Mbit", "8Kbytes")
-                                    << QStringList{"rom 33554432", "ramsize 8192", "ramtype 3"};
+                                    << QStringList{"rom 33554432", "ramsize 8192", "ramtype 3"} << 0x2000000;
     QTest::newRow("gba_flash_1m") << QByteArray("DLTP") << true
                                   << block("Delta", "Maker D", "2004", "64Mbit", "128Kbytes")
-                                  << QStringList{"rom 8388608", "ramsize 131072", "ramtype 2"};
+                                  << QStringList{"rom 8388608", "ramsize 131072", "ramtype 2"} << 0x800000;
     QTest::newRow("gba_eeprom, a 4 MiB record") << QByteArray("ECHE") << true
                                                 << block("Echo", "Maker E", "200?", "32Mbit", "512Bytes")
-                                                << QStringList{"rom 4194304", "ramsize 512", "ramtype 3"};
+                                                << QStringList{"rom 4194304", "ramsize 512", "ramtype 3"} << 0x400000;
     QTest::newRow("logo mismatch: still looked up")
         << QByteArray("AAQE") << false
         << kLogoWarning + block("Alpha Quest", "Maker A", "2001", "64Mbit", "32Kbytes")
-        << QStringList{"rom 8388608", "ramsize 32768", "ramtype 1"};
+        << QStringList{"rom 8388608", "ramsize 32768", "ramtype 1"} << 0x800000;
     QTest::newRow("code in two records: two blocks, the second's settings last")
         << QByteArray("TWNJ") << true
         << block("Twin (Jpn)", "Maker T", "2005", "64Mbit", "32Kbytes") +
                block("Twin (USA)", "Maker T", "2005", "128Mbit", "64Kbytes")
-        << QStringList{"rom 8388608", "ramsize 32768", "ramtype 1", "rom 16777216", "ramsize 65536", "ramtype 2"};
+        << QStringList{"rom 8388608", "ramsize 32768", "ramtype 1", "rom 16777216", "ramsize 65536", "ramtype 2"} << 0x1000000;
     QTest::newRow("record without a ROM size") << QByteArray("NOSE") << true
                                                << block("No Size", "Maker N", "2006", "0Mbit", "64Kbytes") +
                                                       kNotDetected
-                                               << QStringList{"rom 0", "ramsize 65536", "ramtype 2"};
+                                               << QStringList{"rom 0", "ramsize 65536", "ramtype 2"} << 0x10000;
     // In no record: the header's own fields, and the ROM size read from the cartridge.
-    QTest::newRow("code in no record") << QByteArray("ZZZZ") << true << headerBlock("ZZZZ") << QStringList{"rom 65536"};
+    QTest::newRow("code in no record") << QByteArray("ZZZZ") << true << headerBlock("ZZZZ") << QStringList{"rom 65536"} << 0x10000;
     QTest::newRow("codes are case-sensitive") << QByteArray("aaqe") << true << headerBlock("aaqe")
-                                              << QStringList{"rom 65536"};
+                                              << QStringList{"rom 65536"} << 0x10000;
     // "GB" occurs in every serial list ("AGB-..."): a code cut short by a zero is no code.
-    QTest::newRow("short game code") << QByteArray("GB\0\0", 4) << true << headerBlock("GB") << QStringList{"rom 65536"};
-    QTest::newRow("empty game code") << QByteArray("\0AQE", 4) << true << headerBlock("") << QStringList{"rom 65536"};
+    QTest::newRow("short game code") << QByteArray("GB\0\0", 4) << true << headerBlock("GB") << QStringList{"rom 65536"} << 0x10000;
+    QTest::newRow("empty game code") << QByteArray("\0AQE", 4) << true << headerBlock("") << QStringList{"rom 65536"} << 0x10000;
 }
 
 void TestGba::identify()
@@ -149,8 +153,9 @@ void TestGba::identify()
     QFETCH(bool, logoOk);
     QFETCH(QStringList, expected);
     QFETCH(QStringList, presets);
+    QFETCH(int, size);
 
-    sim::ScopedSimReader s(gbaCart(gbaImage(code, logoOk)));
+    sim::ScopedSimReader s(gbaCart(gbaImage(code, logoOk, size)));
     gbaThreadInfo worker;
     worker.databases.gba = {kRecords, std::size(kRecords)};
     const WorkerRun run = runWorker(worker);
@@ -160,26 +165,26 @@ void TestGba::identify()
     QVERIFY(run.errors.isEmpty());
     QVERIFY(run.progress.isEmpty());
 
-    // Handheld select, console start, set-address 0, then 1 KiB at window offset 0 (then, for a
-    // code in no record, the reads that find the ROM's end).
+    // Handheld select, console start, then twice set-address 0 and 1 KiB at window offset 0
+    // (then the reads that find the ROM's end).
     const auto events = s.reader().events();
-    QVERIFY(events.size() >= 4);
-    if (!expected.join('|').contains("Game code: "))
-        QCOMPARE(int(events.size()), 4);
+    QVERIFY(events.size() >= 6);
     QCOMPARE(events[0].word(), std::uint16_t(0x03F0));
     QCOMPARE(events[1].word(), std::uint16_t(0x0103));
-    QCOMPARE(events[2].word(), std::uint16_t(0x0603));
-    QCOMPARE(events[2].sector.getLe(3, 1), 0u);
-    QCOMPARE(events[2].sector.getLe(4, 4), 0u);
-    QCOMPARE(events[3].kind, sim::Event::Read);
-    QCOMPARE(events[3].offset, 0u);
-    QCOMPARE(events[3].length, 0x400u);
+    for (int i : {2, 4}) {
+        QCOMPARE(events[i].word(), std::uint16_t(0x0603));
+        QCOMPARE(events[i].sector.getLe(3, 1), 0u);
+        QCOMPARE(events[i].sector.getLe(4, 4), 0u);
+        QCOMPARE(events[i + 1].kind, sim::Event::Read);
+        QCOMPARE(events[i + 1].offset, 0u);
+        QCOMPARE(events[i + 1].length, 0x400u);
+    }
 }
 
 // A game code from the shipped database: the run logs that record's texts as generated.
 void TestGba::identifyWithTheShippedDatabase()
 {
-    sim::ScopedSimReader s(gbaCart(gbaImage("BJBJ")));
+    sim::ScopedSimReader s(gbaCart(gbaImage("BJBJ", true, 0x800000)));
     gbaThreadInfo worker; // the shipped rows
     const WorkerRun run = runWorker(worker);
 
@@ -210,6 +215,10 @@ void TestGba::dump()
     QCOMPARE(run.errors, QVector<int>{1});
     QVERIFY(run.logged("File CRC: 0x" + QString::number(crcOf(rom), 16)));
     QCOMPARE(crcOf(fileBytes(worker.fileName)), crcOf(rom));
+    // The complement counts the header alone: an unlisted image is not called consistent by it.
+    QVERIFY2(run.logged("Verdict: unverified (not in the reference list; its own checksum does not cover the whole "
+                        "image)."),
+             qPrintable(run.log.join('\n')));
 
     // The whole, the end of every 32 KiB chunk, then done.
     const int chunks = size / 0x8000;
@@ -349,6 +358,17 @@ void TestGba::checksums_data()
     QTest::newRow("the header's complement") << gbaImage("ZZZZ") << 1 << true;
     QTest::newRow("a title byte changed") << wrong << 1 << false;
     QTest::newRow("too short for a header") << QByteArray(0xBD, 'x') << 0 << true;
+    // Known answers, written out by hand: title "KNOWN ANSWER", code "KNAE", maker "01", the
+    // fixed 0x96, and the version at 0xBC, the last byte the complement counts.
+    QByteArray known(0xC0, '\0');
+    known.replace(0xA0, 18, "KNOWN ANSWERKNAE01");
+    known[0xB2] = char(0x96);
+    known[0xBC] = char(0x03);
+    known[0xBD] = char(0x51);
+    QTest::newRow("known answer: version 3 at 0xBC") << known << 1 << true;
+    QByteArray versionSkipped = known;
+    versionSkipped[0xBD] = char(0x54); // what a sum that stops before 0xBC gives
+    QTest::newRow("known answer: a complement that leaves 0xBC out") << versionSkipped << 1 << false;
 }
 
 void TestGba::checksums()
@@ -393,6 +413,58 @@ void TestGba::gameCodesMatchWhole()
         QVERIFY2(gba_find({&row, 1}, code).empty(), qPrintable(code));
     for (const QString &code : codes)
         QCOMPARE(int(gba_find({&row, 1}, code).size()), 1);
+}
+
+// Info, then Dump with what it proposed and nothing set by hand: the exact image.
+void TestGba::sizesEndToEnd_data()
+{
+    QTest::addColumn<QByteArray>("rom");
+    QTest::addColumn<QString>("said"); // an identify line; empty: none asked
+
+    QTest::newRow("unlisted, 110892 bytes") << gbaImage("ZZZZ", true, 110892) << QString();
+    QTest::newRow("unlisted, 4 Mbit: no option carries it") << gbaImage("ZZZY", true, 0x80000) << QString();
+    QTest::newRow("4 KiB that the list gives as 256 Mbit")
+        << gbaImage("CHRE", true, 0x1000)
+        << "The list gives 256Mbit, but the cartridge shows the bus's address pattern from 4Kbytes on: the size "
+           "read from the cartridge is proposed.";
+}
+
+void TestGba::sizesEndToEnd()
+{
+    QFETCH(QByteArray, rom);
+    QFETCH(QString, said);
+    sim::ScopedSimReader s(gbaCart(rom));
+    const InfoThenDump r = infoThenDump(gba_console(), tmp.filePath("sizes.gba"), [](InfoThread &w) {
+        w.databases.gba = {kRecords, std::size(kRecords)};
+    });
+    const QString log = r.info.log.join('\n') + "\n---\n" + r.dump.log.join('\n');
+    QCOMPARE(r.romSize, rom.size());
+    QCOMPARE(r.dump.errors, QVector<int>{1});
+    QVERIFY2(r.file == rom, qPrintable(log));
+    if (!said.isEmpty())
+        QVERIFY2(r.info.logged(said), qPrintable(log));
+}
+
+// A slot with no cartridge shows the bus's address pattern: identify says there is none, and a
+// dump at a size given by hand saves nothing.
+void TestGba::emptySlotIsNoCartridge()
+{
+    sim::ScopedSimReader s(gbaCart(QByteArray()));
+    gbaThreadInfo info;
+    const WorkerRun identified = runWorker(info);
+    QCOMPARE(identified.log, kDeviceLines + QStringList{kNoCartridge});
+    QVERIFY(identified.presets.isEmpty());
+
+    gbaThreadDump dump;
+    dump.fileName = tmp.filePath("empty.gba");
+    dump.romSize = 0x100000;
+    dump.keepBlank = true; // an erased cartridge is one repeated byte: this is not
+    const WorkerRun run = runWorker(dump);
+    QCOMPARE(run.errors, QVector<int>{0});
+    QVERIFY(!QFile::exists(dump.fileName));
+    QVERIFY2(run.log.last().startsWith("Every byte of the image reads the bus's own address pattern: no cartridge "
+                                       "answered."),
+             qPrintable(run.log.join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestGba)

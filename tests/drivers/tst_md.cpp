@@ -33,6 +33,40 @@ const QString kNoCartridge =
     "No Mega Drive cartridge answers: check that it is seated and that MD/GEN is the console selected.";
 
 
+// The 16-bit big-endian word sum over [from, to), as the console's checksum counts, written here
+// on its own so that it shares nothing with the driver.
+quint16 wordSum(const QByteArray &b, int from, int to, int skip = -1)
+{
+    quint32 sum = 0;
+    for (int i = from; i + 1 < to + 1 && i < to; i += 2)
+        if (i != skip)
+            sum += quint8(b[i]) << 8 | quint8(b[i + 1]);
+    return quint16(sum);
+}
+
+// A 1 MiB ROM whose two halves are equal and whose header (ROM end 1 MiB) carries a checksum
+// that agrees over the whole 1 MiB: a word in the first half, and its copy, is chosen so that
+// the sum comes out at the stored value.
+QByteArray mdEqualHalves(bool checksumRight)
+{
+    QByteArray half = mdImage(0x80000, 21, 0xFFFFF);
+    // Over 1 MiB: the header words once more (the second half's copy) and the rest twice.
+    auto total = [&] {
+        return quint16(wordSum(half, 0x200, 0x80000) * 2 + wordSum(half, 0, 0x200, 0x18E) +
+                       (quint8(half[0x18E]) << 8 | quint8(half[0x18F])));
+    };
+    const quint16 stored = quint16(quint8(half[0x18E]) << 8 | quint8(half[0x18F]));
+    if (((total() - stored) & 1) != 0)
+        half[0x1FF] = char(half[0x1FF] ^ 1); // a blank of the region field: the sum becomes even
+    const quint16 need = quint16((stored - total()) & 0xFFFF) / 2; // added twice
+    const quint16 w = quint16((quint8(half[0x1000]) << 8 | quint8(half[0x1001])) + need);
+    half[0x1000] = char(w >> 8);
+    half[0x1001] = char(w & 0xFF);
+    if (!checksumRight) // a data byte in both halves: the sum moves by twice its change
+        half[0x2001] = char(half[0x2001] ^ 0x10);
+    return half + half;
+}
+
 } // namespace
 Q_DECLARE_METATYPE(sim::Board)
 
@@ -56,6 +90,9 @@ private slots:
     void dumpReadsChunksAndSavesTheImage();
     void cancelIsClearedForTheNextRun();
     void imageTooLargeForMemoryEndsCleanly();
+    void sizesEndToEnd_data();
+    void sizesEndToEnd();
+    void flakyIdentifyNeverGivesAWrongSize();
 };
 
 void TestMd::identify_data()
@@ -404,6 +441,88 @@ void TestMd::imageTooLargeForMemoryEndsCleanly()
     QCOMPARE(run.log.last(), QString("Not enough memory for a 2097024 KB image: the dump stopped and no file was written."));
     QVERIFY(!QFile::exists(worker.fileName));
 #endif
+}
+
+// Info, then Dump with what it proposed and nothing set by hand: the exact image, or, where the
+// cartridge gives no way to know, an image that says so and is not called verified or consistent.
+void TestMd::sizesEndToEnd_data()
+{
+    QTest::addColumn<sim::Board>("board");
+    QTest::addColumn<QByteArray>("rom");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::addColumn<QString>("said"); // a line the dump logs; empty: none asked
+    QTest::addColumn<bool>("consistent");
+
+    const QByteArray halves = mdEqualHalves(true);
+    QVERIFY(halves.left(0x80000) == halves.mid(0x80000));
+    QTest::newRow("1 MiB whose halves are equal, header and checksum say 1 MiB")
+        << sim::Board::MdMirrored << halves << halves << QString() << true;
+    const QByteArray wrongSum = mdEqualHalves(false);
+    QTest::newRow("halves equal, checksum wrong: the mirror is cut and named")
+        << sim::Board::MdMirrored << wrongSum << wrongSum.left(0x80000)
+        << "The image was read at 1 MB, but from 512 KB on it shows a mirror of lower banks: the cartridge holds "
+           "512 KB, and 512 KB were saved (decided by what the cartridge shows past its end)."
+        << false;
+    const QByteArray claims8 = mdImage(0x80000, 22, 0x7FFFFF);
+    for (sim::Board board : {sim::Board::Linear, sim::Board::MdMirrored})
+        QTest::addRow("header says 8 MiB on a 512 KiB cartridge (%s)", sim::board_name(board))
+            << board << claims8 << claims8
+            << "The header says the cartridge holds 8 MB, but the image saved holds 512 KB: the cartridge showed "
+               "nothing more, or the size chosen was too small."
+            << false;
+    const QByteArray m1 = mdImage(0x100000, 23);
+    for (sim::Board board : {sim::Board::Linear, sim::Board::MdMirrored})
+        QTest::addRow("1 MiB, header to its end (%s)", sim::board_name(board)) << board << m1 << m1 << QString() << true;
+    const QByteArray odd = mdImage(0x140000, 24);
+    QTest::newRow("1280 KiB on a board that does not mirror") << sim::Board::Linear << odd << odd << QString() << true;
+}
+
+void TestMd::sizesEndToEnd()
+{
+    QFETCH(sim::Board, board);
+    QFETCH(QByteArray, rom);
+    QFETCH(QByteArray, saved);
+    QFETCH(QString, said);
+    QFETCH(bool, consistent);
+
+    sim::ScopedSimReader s({sim::Console::MegaDrive, board, bytes(rom)});
+    const InfoThenDump r = infoThenDump(md_console(), tmp.filePath("sizes.md"), [](InfoThread &w) {
+        w.databases.md = {};
+    });
+    const QString log = r.info.log.join('\n') + "\n---\n" + r.dump.log.join('\n');
+    QCOMPARE(r.dump.errors, QVector<int>{1});
+    QVERIFY2(r.file == saved, qPrintable(QString("%1 bytes saved\n").arg(r.file.size()) + log));
+    if (!said.isEmpty())
+        QVERIFY2(r.dump.logged(said), qPrintable(log));
+    const bool calledConsistent =
+        r.dump.logged("Verdict: not in the reference list, but the cartridge's own checksums agree.");
+    QVERIFY2(calledConsistent == consistent, qPrintable(log));
+    QVERIFY(!r.dump.logged("Verdict: verified against the reference list."));
+}
+
+// Dirty contacts during identify: a few hundred seeded runs at a rate that hits some probe
+// reads give the right size or no size, never a wrong one.
+void TestMd::flakyIdentifyNeverGivesAWrongSize()
+{
+    const QByteArray rom = mdImage(0x100000, 25);
+    int right = 0, unknown = 0;
+    for (sim::Board board : {sim::Board::MdMirrored, sim::Board::Linear})
+        for (std::uint64_t seed = 1; seed <= 150; ++seed) {
+            sim::ScopedSimReader s({sim::Console::MegaDrive, board, bytes(rom)});
+            sim::Faults f;
+            f.flakySeed = seed;
+            f.flakyReadRate = 0.05;
+            f.flakyByteRate = 0.001;
+            s.reader().setFaults(f);
+            mdThreadInfo worker;
+            worker.databases.md = {};
+            const WorkerRun run = runWorker(worker);
+            const int size = lastPreset(run.presets, "rom", 0);
+            QVERIFY2(size == 0 || size == rom.size(),
+                     qPrintable(QString("seed %1: %2 proposed\n").arg(seed).arg(size) + run.log.join('\n')));
+            (size ? right : unknown)++;
+        }
+    QVERIFY2(unknown > 0 && right > 0, qPrintable(QString("%1 right, %2 unknown").arg(right).arg(unknown)));
 }
 
 QTEST_GUILESS_MAIN(TestMd)

@@ -50,6 +50,36 @@ std::array<std::uint8_t, 16> identity(const QByteArray &text)
     return r;
 }
 
+// A 512 KiB ROM built as the same 256 KiB twice, its TMR SEGA header (range 512 KiB) in both
+// halves. The byte sum over the range leaves out the first header's 16 bytes but counts the
+// second half's copy, stored checksum included; the header's two reserved bytes (counted once,
+// through that copy) are set so that the stored value comes out right. Computed here on its own.
+// `checksumRight` false: a data byte of both halves changed afterwards.
+QByteArray smsEqualHalves(bool checksumRight)
+{
+    std::vector<std::uint8_t> half = sim::testrom::patterned(0x40000, 31);
+    sim::testrom::put_sms_header(half, 0x7FF0, 7055, 0x1);
+    quint32 base = 0; // everything but the first header, and the second half's reserved and checksum bytes
+    for (int i = 0; i < 0x80000; ++i)
+        if (!(i >= 0x7FF0 && i < 0x8000) && !(i >= 0x47FF8 && i < 0x47FFC))
+            base += half[std::size_t(i % 0x40000)];
+    // Stored value c = 256 hi + lo counts itself once: 255 hi = base + reserved bytes (mod 2^16).
+    for (quint32 hi = 0; hi < 256; ++hi) {
+        const quint32 need = (255 * hi - base) & 0xFFFF;
+        if (need > 510)
+            continue;
+        half[0x7FF8] = std::uint8_t(std::min<quint32>(need, 255));
+        half[0x7FF9] = std::uint8_t(need - half[0x7FF8]);
+        half[0x7FFA] = 0;
+        half[0x7FFB] = std::uint8_t(hi);
+        break;
+    }
+    QByteArray h(reinterpret_cast<const char *>(half.data()), int(half.size()));
+    if (!checksumRight)
+        h[0x2000] = char(h[0x2000] ^ 0x01);
+    return h + h;
+}
+
 } // namespace
 
 class TestSms : public QObject {
@@ -73,6 +103,9 @@ private slots:
     void dump_data();
     void dump();
     void realImages();
+    void sizesEndToEnd_data();
+    void sizesEndToEnd();
+    void flakyIdentifyNeverGivesAWrongSize();
 };
 
 void TestSms::deviceIdentity_data()
@@ -431,6 +464,75 @@ void TestSms::realImages()
         for (const ImageChecksum &c : checks)
             QVERIFY2(c.agrees(), qPrintable(name));
     }
+}
+
+// Info, then Dump with what it proposed and nothing set by hand: the exact image, or one that
+// says what the cartridge leaves open and is not called verified or consistent.
+void TestSms::sizesEndToEnd_data()
+{
+    QTest::addColumn<QByteArray>("rom");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<bool>("consistent");
+
+    const QByteArray halves = smsEqualHalves(true);
+    QTest::newRow("512 KiB whose halves are equal, the header's checksum over 512 KiB")
+        << halves << halves << QString() << true;
+    const QByteArray wrong = smsEqualHalves(false);
+    QTest::newRow("halves equal, checksum wrong: the mirror is cut and named")
+        << wrong << wrong.left(0x40000)
+        << "The image was read at 512 KB, but from 256 KB on it shows a mirror of lower banks: the cartridge holds "
+           "256 KB, and 256 KB were saved (decided by what the cartridge shows past its end)."
+        << false;
+    std::vector<std::uint8_t> k256 = sim::testrom::patterned(0x40000, 32);
+    sim::testrom::put_sms_header(k256, 0x7FF0, 7056, 0x0);
+    const QByteArray plain(reinterpret_cast<const char *>(k256.data()), int(k256.size()));
+    QTest::newRow("256 KiB") << plain << plain << QString() << true;
+    const QByteArray noHeader = pattern(0x20000, 33);
+    QTest::newRow("128 KiB without a header") << noHeader << noHeader << QString() << false;
+}
+
+void TestSms::sizesEndToEnd()
+{
+    QFETCH(QByteArray, rom);
+    QFETCH(QByteArray, saved);
+    QFETCH(QString, said);
+    QFETCH(bool, consistent);
+
+    sim::ScopedSimReader s(smsCart(rom));
+    const InfoThenDump r = infoThenDump(sms_console(), tmp.filePath("sizes.sms"), [](InfoThread &w) {
+        w.databases.sms = {};
+    });
+    const QString log = r.info.log.join('\n') + "\n---\n" + r.dump.log.join('\n');
+    QCOMPARE(r.dump.errors, QVector<int>{1});
+    QVERIFY2(r.file == saved, qPrintable(QString("%1 bytes saved\n").arg(r.file.size()) + log));
+    if (!said.isEmpty())
+        QVERIFY2(r.dump.logged(said), qPrintable(log));
+    QCOMPARE(r.dump.logged("Verdict: not in the reference list, but the cartridge's own checksums agree."), consistent);
+}
+
+// Dirty contacts during identify: a few hundred seeded runs give the right size or none.
+void TestSms::flakyIdentifyNeverGivesAWrongSize()
+{
+    std::vector<std::uint8_t> rom = sim::testrom::patterned(0x40000, 34);
+    sim::testrom::put_sms_header(rom, 0x7FF0, 7057, 0x0);
+    int right = 0, unknown = 0;
+    for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+        sim::ScopedSimReader s({sim::Console::MasterSystem, sim::Board::SegaMapper, rom});
+        sim::Faults f;
+        f.flakySeed = seed;
+        f.flakyReadRate = 0.03;
+        f.flakyByteRate = 0.0005;
+        s.reader().setFaults(f);
+        smsThreadInfo worker;
+        worker.databases.sms = {};
+        const WorkerRun run = runWorker(worker);
+        const int size = lastPreset(run.presets, "rom", 0);
+        QVERIFY2(size == 0 || size == int(rom.size()),
+                 qPrintable(QString("seed %1: %2 proposed\n").arg(seed).arg(size) + run.log.join('\n')));
+        (size ? right : unknown)++;
+    }
+    QVERIFY2(unknown > 0 && right > 0, qPrintable(QString("%1 right, %2 unknown").arg(right).arg(unknown)));
 }
 
 QTEST_GUILESS_MAIN(TestSms)

@@ -65,6 +65,9 @@ private slots:
     void reportBesideTheImage();
     void theCartridgesOwnChecksums_data();
     void theCartridgesOwnChecksums();
+    void cancelDuringTheSecondRead();
+    void theReportCarriesTheSizeEvidence_data();
+    void theReportCarriesTheSizeEvidence();
 };
 
 void TestVerify::verdicts_data()
@@ -255,6 +258,7 @@ void TestVerify::readTwiceOnDirtyContacts()
     worker.mmcType = 4;
     worker.verifyReads = contacts != ListedSingleRead;
     worker.listedCartridge = contacts == ListedSingleRead;
+    worker.origin[RomSizeField] = SettingSource::Database; // the size its list gives
     const WorkerRun run = runWorker(worker);
     const QString log = run.log.join('\n');
 
@@ -338,7 +342,7 @@ void TestVerify::reportBesideTheImage()
     worker->fileName = tmp.filePath(QString("report-%1.%2").arg(console.name(), console.extension));
     worker->romSize = size;
     worker->report = json ? ReportFormat::Json : ReportFormat::Text;
-    worker->origin[RomSizeField] = "given by hand";
+    worker->origin[RomSizeField] = SettingSource::Hand;
     if (auto *mapped = qobject_cast<MappedDumpThread *>(worker.get()))
         mapped->mmcType = mmc;
     const WorkerRun run = runWorker(*worker);
@@ -438,6 +442,84 @@ void TestVerify::theCartridgesOwnChecksums()
     for (QString line : lines) {
         line.replace("@H", h(header)).replace("@G", h(global)).replace("@W", h(global ^ 0x01));
         QVERIFY2(run.logged(line), qPrintable(line + "\n---\n" + run.log.join('\n')));
+    }
+}
+
+// Cancel pressed while the dump reads a suspect image a second time stops it between two chunks:
+// nothing is saved, and the earlier file at the path is left as it was.
+void TestVerify::cancelDuringTheSecondRead()
+{
+    std::vector<std::uint8_t> rom = sim::testrom::gb_image(sim::Board::GbMbc5, 0x40000, "CANCEL");
+    rom[0x14F] ^= 0x01; // a global checksum that differs: the single read is read again
+    sim::ScopedSimReader s({sim::Console::GameBoy, sim::Board::GbMbc5, rom});
+    gbcThreadDump worker;
+    worker.references = {nullptr, 0};
+    worker.fileName = tmp.filePath("cancel-second.gb");
+    QVERIFY(writeEarlierDump(worker.fileName));
+    worker.romSize = int(rom.size());
+    worker.mmcType = 4;
+    int starts = 0, secondChunks = 0;
+    const WorkerRun run = runWorker(worker, [&](int ile, int max) {
+        if (max != int(rom.size()))
+            return;
+        if (ile == 1)
+            ++starts;
+        else if (starts == 2 && ++secondChunks == 3)
+            worker.canceled();
+    });
+    QCOMPARE(starts, 2);
+    QCOMPARE(run.errors, QVector<int>{0});
+    QVERIFY2(run.logged("A single read does not verify: the cartridge is read a second time to compare."),
+             qPrintable(run.log.join('\n')));
+    QVERIFY2(run.log.last().startsWith("Dump canceled at image offset 0x"), qPrintable(run.log.join('\n')));
+    QVERIFY(run.log.last() != "Dump canceled at image offset 0x0: no file was written.");
+    QCOMPARE(fileBytes(worker.fileName), kEarlierDump);
+}
+
+// A 256 KiB cartridge read at the 1 MiB a probe proposed: the image saved is the 256 KiB, the
+// log names both sizes in one line, and the report says what each source claimed and what decided.
+void TestVerify::theReportCarriesTheSizeEvidence_data()
+{
+    QTest::addColumn<bool>("json");
+    QTest::newRow("text") << false;
+    QTest::newRow("JSON") << true;
+}
+
+void TestVerify::theReportCarriesTheSizeEvidence()
+{
+    QFETCH(bool, json);
+    const QByteArray k256 = pattern(0x40000, 41);
+    sim::ScopedSimReader s({sim::Console::MegaDrive, sim::Board::MdMirrored, bytes(k256)});
+    mdThreadDump worker;
+    worker.references = {nullptr, 0};
+    worker.fileName = tmp.filePath(QString("evidence-%1.md").arg(json));
+    worker.romSize = 0x100000;
+    worker.origin[RomSizeField] = SettingSource::Probe;
+    worker.sizeClaims = {{SizeSource::Probe, 0x100000}};
+    worker.report = json ? ReportFormat::Json : ReportFormat::Text;
+    const WorkerRun run = runWorker(worker);
+    QCOMPARE(run.errors, QVector<int>{1});
+    QCOMPARE(fileBytes(worker.fileName), k256);
+    QVERIFY2(run.logged("The image was read at 1 MB, but from 256 KB on it shows a mirror of lower banks: the "
+                        "cartridge holds 256 KB, and 256 KB were saved (decided by what the cartridge shows past its "
+                        "end)."),
+             qPrintable(run.log.join('\n')));
+
+    const QByteArray bytes = fileBytes(tmp.filePath(QString("evidence-%1.%2").arg(json).arg(json ? "json" : "txt")));
+    if (json) {
+        const QJsonObject size = QJsonDocument::fromJson(bytes).object()["romSize"].toObject();
+        QCOMPARE(size["read"].toInt(), 0x100000);
+        QCOMPARE(size["saved"].toInt(), 0x40000);
+        QCOMPARE(size["decidedBy"].toString(), QString("what the cartridge shows past its end"));
+        QCOMPARE(size["pastTheEnd"].toString(), QString("a mirror of lower banks from 262144 bytes on"));
+        QCOMPARE(size["claims"].toArray().first().toString(), QString("probe: 1048576 bytes"));
+    } else {
+        const QString text = QString::fromUtf8(bytes);
+        for (const char *needle : {"  Read:          1048576 bytes", "  Saved:         262144 bytes",
+                                   "  Claimed by probe: 1048576 bytes",
+                                   "  Decided by:    what the cartridge shows past its end",
+                                   "  Past the end:  a mirror of lower banks from 262144 bytes on"})
+            QVERIFY2(text.contains(needle), qPrintable(QString(needle) + "\n---\n" + text));
     }
 }
 

@@ -52,8 +52,8 @@ int Session::info(int code)
         complain(QStringLiteral("canceled"));
         return ExitFailure;
     }
-    if (!identifyFailure_.isEmpty()) {
-        complain(QStringLiteral("identify failed: ") + plainLogLine(identifyFailure_));
+    if (!found_.usable()) {
+        complain(QStringLiteral("identify failed: ") + plainLogLine(found_.failureLine));
         return ExitFailure;
     }
     printProposal(code);
@@ -76,14 +76,14 @@ int Session::dump(const DumpRequest &request)
             complain(QStringLiteral("canceled before the dump: no file was written"));
             return ExitFailure;
         }
-        if (!identifyFailure_.isEmpty()) {
-            complain(QStringLiteral("identify failed, nothing was read: ") + plainLogLine(identifyFailure_));
+        if (!found_.usable()) {
+            complain(QStringLiteral("identify failed, nothing was read: ") + plainLogLine(found_.failureLine));
             return ExitFailure;
         }
     }
 
     // The command line's settings win over the proposed ones.
-    const std::optional<int> proposedSize = proposal_.value[RomSizeField];
+    const std::optional<int> proposedSize = proposed(RomSizeField);
     const int romSize = request.romSize.value_or(proposedSize.value_or(0));
     if (romSize <= 0) {
         complain(QStringLiteral("the cartridge's ROM size is not known: nothing was read. Give it with "
@@ -107,22 +107,27 @@ int Session::dump(const DumpRequest &request)
     worker->verifyReads = request.verifyReads;
     worker->keepBlank = request.keepBlank;
     worker->report = request.report;
-    worker->origin[RomSizeField] = request.romSize ? QStringLiteral("given by hand") : proposalOrigin_[RomSizeField];
-    worker->listedCartridge = listed_;
+    auto sourceOf = [this](Field field) {
+        const SettingProposal *p = found_.setting(field);
+        return p ? p->source : SettingSource::Default;
+    };
+    worker->origin[RomSizeField] = request.romSize ? SettingSource::Hand : sourceOf(RomSizeField);
+    worker->listedCartridge = found_.listed;
+    worker->claimSizes(found_);
     connect(worker.get(), &DumpThread::read_twice_advised, this, [this] { suspect_ = true; });
     line(QStringLiteral("Dump settings:"));
     line(QStringLiteral("  ROM size: ") + settingText(code, RomSizeField, romSize) + origin(bool(request.romSize)));
     auto *mapped = qobject_cast<MappedDumpThread *>(worker.get());
     if (mapped && consoleOf(code).dumpTakesMmcType) {
         // Without a type from either side, the first of the console's list, as the window starts.
-        const std::optional<int> proposed = proposal_.value[MmcField];
-        const int mmc = request.mmcType.value_or(proposed.value_or(optionsOf(code, MmcField)[0].value));
+        const std::optional<int> proposedType = proposed(MmcField);
+        const int mmc = request.mmcType.value_or(proposedType.value_or(optionsOf(code, MmcField)[0].value));
         mapped->mmcType = mmc;
-        worker->origin[MmcField] = request.mmcType ? QStringLiteral("given by hand")
-                                   : proposed      ? proposalOrigin_[MmcField]
-                                                   : QStringLiteral("default");
+        worker->origin[MmcField] = request.mmcType ? SettingSource::Hand
+                                   : proposedType  ? sourceOf(MmcField)
+                                                   : SettingSource::Default;
         line(QStringLiteral("  MMC type: ") + settingText(code, MmcField, mmc) +
-             (request.mmcType || proposed ? origin(bool(request.mmcType)) : QStringLiteral(" (default)")));
+             (request.mmcType || proposedType ? origin(bool(request.mmcType)) : QStringLiteral(" (default)")));
     }
     line(QStringLiteral("Reading data from ROM to file: ") + request.output);
     if (interrupted_) {
@@ -208,13 +213,24 @@ bool Session::deviceFound()
 
 void Session::identify(int code)
 {
-    identifyFailure_.clear();
+    found_ = Identification();
     std::unique_ptr<InfoThread> worker(consoleOf(code).makeInfo());
     connectWorker(worker.get());
-    listed_ = false;
-    connect(worker.get(), &WorkerThread::cartridge_listed, this, [this] { listed_ = true; });
-    connect(worker.get(), &InfoThread::device_failed, this, [this](const QString &line) { identifyFailure_ = line; });
+    connect(worker.get(), &InfoThread::identified, this, [this](const Identification &result) { found_ = result; });
     runToEnd(worker.get());
+}
+
+std::optional<int> Session::proposed(Field field) const
+{
+    if (!found_.usable())
+        return std::nullopt;
+    // A ROM size of 0 says "not detected": the window keeps its choice, so do we.
+    for (int i = found_.proposals.size() - 1; i >= 0; --i) {
+        const SettingProposal &p = found_.proposals[i];
+        if (p.field == field && !(field == RomSizeField && p.value <= 0))
+            return p.value;
+    }
+    return std::nullopt;
 }
 
 void Session::connectWorker(WorkerThread *worker)
@@ -227,20 +243,6 @@ void Session::connectWorker(WorkerThread *worker)
     if (progressBar_)
         connect(worker, &WorkerThread::set_progress, this, &Session::onProgress);
     connect(worker, &WorkerThread::error, this, &Session::onResult);
-    auto keep = [this](Field field) {
-        return [this, field](int value) {
-            // A ROM size of 0 says "not detected": the window keeps its choice, so do we.
-            if (field == RomSizeField && value <= 0)
-                return;
-            proposal_.value[field] = value;
-        };
-    };
-    connect(worker, &WorkerThread::preset_origin, this,
-            [this](int field, const QString &foundBy) { proposalOrigin_[field] = foundBy; });
-    connect(worker, &WorkerThread::preset_mmc_type, this, keep(MmcField));
-    connect(worker, &WorkerThread::preset_rom_size, this, keep(RomSizeField));
-    connect(worker, &WorkerThread::preset_ram_type, this, keep(RamTypeField));
-    connect(worker, &WorkerThread::preset_ram_size, this, keep(RamSizeField));
 }
 
 void Session::runToEnd(WorkerThread *worker)
@@ -319,7 +321,7 @@ void Session::printProposal(int code)
     for (Field field : shownFields) {
         if (optionsOf(code, field).empty())
             continue; // a field this console does not use
-        const std::optional<int> value = proposal_.value[field];
+        const std::optional<int> value = proposed(field);
         if (value) {
             any = true;
             lines << QStringLiteral("  ") + fieldName(field) + QStringLiteral(": ") + settingText(code, field, *value);

@@ -7,6 +7,7 @@
 // handling Ctrl-C and SIGTERM. When the reader does not answer, a stop says so and the program
 // ends within a second, leaving the read that hangs to the system.
 
+#include "drivers/identification.h"
 #include "drivers/report.h"
 
 #include <QObject>
@@ -55,10 +56,6 @@ public slots:
     void interrupt();
 
 private:
-    struct Proposal {
-        std::optional<int> value[4]; // by Field; the last value an identify run proposed
-    };
-
     bool deviceFound();
     void identify(int code);
     // Starts the worker and runs the event loop until it has finished and every line it
@@ -85,13 +82,11 @@ private:
     bool dumping_ = false;
     WorkerThread *running_ = nullptr;
     QThread *active_ = nullptr; // the thread the event loop waits for
-    QString identifyFailure_;   // the line of an identify run that the reader failed
-    Proposal proposal_;
+    Identification found_; // the last identify run's result
+    // The value the last identify run proposed for `field`, if any it can be dumped with.
+    std::optional<int> proposed(Field field) const;
     QString lastLine_;
     bool suspect_ = false; // the worker advised reading twice
-    bool listed_ = false;  // the identify run found the cartridge in a list
-    QString proposalOrigin_[4] = {QStringLiteral("identified"), QStringLiteral("identified"),
-                                  QStringLiteral("identified"), QStringLiteral("identified")};
     std::optional<int> result_;
 
     QElapsedTimer dumpClock_;
