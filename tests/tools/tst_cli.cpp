@@ -387,7 +387,7 @@ void TestCli::usageErrors_data()
     QTest::newRow("byte count without its unit") << QStringList{"dump", "--console", "msx", "-o", out, "--rom-size", "32"}
                                                  << QStringList{"32K"};
     QTest::newRow("more than any cartridge") << QStringList{"dump", "--console", "gba", "-o", out, "--rom-size", "0x8000000"}
-                                             << QStringList{"67108864"};
+                                             << QStringList{"33554432"};
     QTest::newRow("MMC type no option carries") << QStringList{"dump", "--console", "gb", "-o", out, "--mmc", "MBC9"}
                                                 << QStringList{"\"MBC9\"", "4 (MBC5)"};
     QTest::newRow("MMC type for a dump without one") << QStringList{"dump", "--console", "md", "-o", out, "--mmc", "0"}

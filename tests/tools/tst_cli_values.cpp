@@ -54,8 +54,8 @@ void TestCliValues::romSize_data()
     QTest::newRow("just below it: a forgotten unit") << int(kConsoleGb) << "1023" << -1;
     QTest::newRow("32 alone is not 32 KiB") << int(kConsoleMsx) << "32" << -1;
     QTest::newRow("zero") << int(kConsoleGb) << "0" << -1;
-    QTest::newRow("largest cartridge") << int(kConsoleGb) << "67108864" << 0x4000000;
-    QTest::newRow("one byte more") << int(kConsoleGb) << "67108865" << -1;
+    QTest::newRow("largest cartridge") << int(kConsoleGb) << "33554432" << 0x2000000;
+    QTest::newRow("one byte more") << int(kConsoleGb) << "33554433" << -1;
     QTest::newRow("past 64 bits") << int(kConsoleGb) << "99999999999999999999999" << -1;
     QTest::newRow("unit past 32 bits") << int(kConsoleGb) << "4294967296K" << -1;
     QTest::newRow("negative") << int(kConsoleGb) << "-1" << -1;
