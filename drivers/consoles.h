@@ -53,6 +53,9 @@ struct ConsoleDriver {
     // The checksums the cartridge carries for itself, over a whole dumped image (pure; empty
     // when the image holds none, nullptr for a console whose cartridges carry none).
     std::vector<ImageChecksum> (*checkImage)(const std::uint8_t *image, std::size_t size) = nullptr;
+    // The same where the header checked depends on the map the dump was read with (`mmcType`):
+    // used instead of checkImage when set.
+    std::vector<ImageChecksum> (*checkMappedImage)(const std::uint8_t *image, std::size_t size, int mmcType) = nullptr;
     // The cartridge header's fields as a dumped image holds them, for the dump report (pure;
     // empty when the image has no header). `mmcType` is the dump's, where the header's place
     // depends on it.

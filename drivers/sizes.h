@@ -56,6 +56,10 @@ struct TailRules {
     std::uint32_t unit = 2;
 };
 
+// A unit no ROM ends on: the console's boards never show an empty bus past their ROM, so a run
+// of 0xFF at an image's end is the ROM's own padding (only a wholly empty image is no cartridge).
+constexpr std::uint32_t kNoEmptyTail = 0x40000000;
+
 struct Tail {
     TailKind kind = TailKind::None;
     std::size_t from = 0; // the image's bytes from here on add nothing (== size: no tail)

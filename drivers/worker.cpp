@@ -689,8 +689,10 @@ DumpThread::Outcome DumpThread::verify(const std::uint8_t *image, std::size_t si
     // The cartridge's own checksums, where its console has them.
     int checked = 0, agreeing = 0;
     QStringList checksumNotes;
-    if (console().driver.checkImage)
-        for (const ImageChecksum &c : console().driver.checkImage(image, size)) {
+    const ConsoleDriver &driver = console().driver;
+    if (driver.checkImage || driver.checkMappedImage)
+        for (const ImageChecksum &c : driver.checkMappedImage ? driver.checkMappedImage(image, size, mapperType())
+                                                              : driver.checkImage(image, size)) {
             ++checked;
             QString name = t(c.name);
             if (!name.isEmpty())

@@ -54,6 +54,8 @@ constexpr BoardRow kBoards[] = {
     {Board::GbMbc2, Console::GameBoy, "mbc2"},
     {Board::GbMbc3, Console::GameBoy, "mbc3"},
     {Board::GbMbc5, Console::GameBoy, "mbc5"},
+    {Board::GbMbc1Multicart, Console::GameBoy, "mbc1-multicart"},
+    {Board::GbMmm01, Console::GameBoy, "mmm01"},
 };
 
 } // namespace

@@ -17,15 +17,30 @@ struct GbTypeRow {
 };
 constexpr GbTypeRow kGbTypes[] = {
     {0x00, 0x00, Board::GbRomOnly}, {0x01, 0x03, Board::GbMbc1}, {0x05, 0x06, Board::GbMbc2},
-    {0x08, 0x09, Board::GbRomOnly}, {0x0F, 0x13, Board::GbMbc3}, {0x19, 0x1E, Board::GbMbc5},
+    {0x08, 0x09, Board::GbRomOnly}, {0x0B, 0x0D, Board::GbMmm01}, {0x0F, 0x13, Board::GbMbc3},
+    {0x19, 0x1E, Board::GbMbc5},
 };
+
+// A 1 MiB MBC1 image with a second boot logo at 0x40104 holds four games of 256 KiB: it comes
+// on the multicart board.
+bool gbMulticart(const std::vector<std::uint8_t> &rom)
+{
+    constexpr std::size_t kSecondLogo = 0x40104;
+    static const std::uint8_t logoStart[] = {0xCE, 0xED, 0x66, 0x66, 0xCC, 0x0D, 0x00, 0x0B};
+    if (rom.size() != 0x100000)
+        return false;
+    for (std::size_t i = 0; i < sizeof logoStart; ++i)
+        if (rom[kSecondLogo + i] != logoStart[i])
+            return false;
+    return true;
+}
 
 Board gbBoard(const std::vector<std::uint8_t> &rom)
 {
     if (rom.size() > 0x147) {
         for (const GbTypeRow &row : kGbTypes)
             if (rom[0x147] >= row.first && rom[0x147] <= row.last)
-                return row.board;
+                return row.board == Board::GbMbc1 && gbMulticart(rom) ? Board::GbMbc1Multicart : row.board;
     }
     return rom.size() <= 0x8000 ? Board::GbRomOnly : Board::GbMbc5;
 }

@@ -12,6 +12,12 @@
 //     enable, set for the 4-bit ROM bank (0 reads as 1).
 //   MBC3: 7-bit bank at 0x2000..0x3FFF, 0 reads as 1.
 //   MBC5: bank bits 0..7 at 0x2000..0x2FFF, bit 8 at 0x3000..0x3FFF; 0 stays 0.
+//   MBC1 multicart: an MBC1 whose bank lines are wired one place lower on a 1 MiB board: only
+//     bits 0..3 of the 5-bit register reach the ROM (its 0-reads-as-1 test still looks at all
+//     five), and the 2-bit register gives bank bits 4..5, so each 256 KiB game has its own bank 0.
+//   MMM01: a multi-game controller. Until its menu maps a game it shows the last 32 KiB of the
+//     ROM at 0x0000..0x7FFF (where the menu and its header lie). Only that power-on state is
+//     modelled: writes change nothing here.
 #include "sim/bus.h"
 
 #include <array>
@@ -40,6 +46,7 @@ struct ChipRow {
     bool modeMapsBank0;     // banking mode 1 puts the high bits on 0x0000..0x3FFF too
     std::uint8_t lowAtPowerOn;
     std::uint32_t ramSize;  // save RAM bytes (the MBC2's 512 are four bits wide)
+    std::uint8_t lowWired = 0xFF; // the bits of the low register that reach the ROM
 };
 
 const ChipRow kChips[] = {
@@ -55,20 +62,25 @@ const ChipRow kChips[] = {
      {{{0xE000, 0x0000, kRamEnable, 0x0F}, {0xF000, 0x2000, kLow, 0xFF}, {0xF000, 0x3000, kHigh, 0x01},
        {0xE000, 0x4000, kRamBank, 0x0F}}},
      4, 8, false, false, 1, 0x20000},
+    {Board::GbMbc1Multicart,
+     {{{0xE000, 0x0000, kRamEnable, 0x0F}, {0xE000, 0x2000, kLow, 0x1F}, {0xE000, 0x4000, kHigh, 0x03},
+       {0xE000, 0x6000, kMode, 0x01}}},
+     4, 4, true, true, 0, 0, 0x0F},
 };
 constexpr std::uint8_t kRamEnableValue = 0x0A;
 constexpr std::uint32_t kRamStart = 0xA000, kRamEnd = 0xC000, kRamBankSize = 0x2000;
 
 class GbBus : public CartBus {
 public:
-    GbBus(const Cartridge &cart, const ChipRow *chip) : CartBus(cart.rom), chip_(chip)
+    GbBus(const Cartridge &cart, const ChipRow *chip)
+        : CartBus(cart.rom), chip_(chip), mmm01_(cart.board == Board::GbMmm01 && cart.rom.size() >= kRomEnd)
     {
         if (chip_)
             ram_.assign(chip_->ramSize, 0x00);
         powerOn();
     }
 
-    std::vector<std::uint8_t> *saveRam() override { return chip_ ? &ram_ : nullptr; }
+    std::vector<std::uint8_t> *saveRam() override { return chip_ && !ram_.empty() ? &ram_ : nullptr; }
 
     void powerOn() override
     {
@@ -104,6 +116,8 @@ protected:
     {
         if (offset >= kRomEnd)
             return nothing(~std::uint64_t(0) - offset);
+        if (mmm01_)
+            return rom(romSize() - kRomEnd + offset, kRomEnd - offset);
         const std::uint32_t within = std::uint32_t(offset % kBankSize);
         const std::uint32_t bank = offset < kBankSize ? lowerBank() : upperBank();
         return rom(std::uint64_t(bank) * kBankSize + within, kBankSize - within);
@@ -126,13 +140,15 @@ private:
         std::uint32_t low = regs_[kLow];
         if (low == 0 && chip_->zeroMeansOne)
             low = 1;
-        return high() | low;
+        return high() | (low & chip_->lowWired);
     }
 
     // The MBC2 keeps 512 four-bit cells, repeated through the range; the others bank their
     // RAM in 8 KiB (the MBC1 by its upper register in banking mode 1).
     void writeRam(std::uint32_t within, std::uint8_t value)
     {
+        if (ram_.empty())
+            return;
         if (chip_->board == Board::GbMbc2) {
             ram_[within % chip_->ramSize] = value & 0x0F;
             return;
@@ -142,6 +158,7 @@ private:
     }
 
     const ChipRow *chip_;
+    const bool mmm01_;
     std::array<std::uint8_t, kRegCount> regs_{};
     std::vector<std::uint8_t> ram_;
 };

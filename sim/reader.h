@@ -60,6 +60,9 @@ enum class Board {
     GbMbc2,
     GbMbc3,
     GbMbc5,
+    GbMbc1Multicart,    // 1 MiB MBC1 board with the upper bank bits wired one place lower:
+                        // four 256 KiB games, each with its own header
+    GbMmm01,            // multi-game controller: at power-on it shows the ROM's last 32 KiB
 };
 
 struct Cartridge {

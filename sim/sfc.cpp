@@ -13,7 +13,13 @@
 //     the rest at 0x00..0x7F (so the header the console boots from lies at ROM 0x40FFC0).
 //   48 Mbit banked LoROM: LoROM below bank 0xC0; banks 0xC0..0xFF are a 1 MiB view (bank & 0x0F)
 //     of the megabyte chosen by the register at 0x004804.
+// A ROM whose size is no power of two (10, 12, 20, 24, 40, 48 Mbit) is two chips: one of the
+// largest power of two below the size, and a smaller one above it that does not decode the
+// address lines between its own size and the first chip's, so it answers again and again up
+// to the next power of two.
 #include "sim/bus.h"
+
+#include <algorithm>
 
 namespace sim {
 namespace {
@@ -44,6 +50,21 @@ public:
     void moveWindow(std::uint32_t half) override { upperHalf_ = half & 1; }
 
 protected:
+    // ROM byte `linear` as the two chips answer it.
+    Run chips(std::uint64_t linear, std::uint64_t limit) const
+    {
+        const std::uint64_t size = romSize();
+        std::uint64_t span = 1, lower = 1;
+        while (span < size)
+            span <<= 1;
+        while (lower * 2 <= size)
+            lower <<= 1;
+        std::uint64_t at = linear & (span - 1);
+        if (at >= size && size > lower)
+            at = lower + (at - lower) % (size - lower);
+        return rom(at, std::min<std::uint64_t>(limit, size > at ? size - at : limit));
+    }
+
     Run map(std::uint64_t offset) const override
     {
         if (offset >= kHalfSize)
@@ -59,11 +80,11 @@ protected:
             std::uint64_t at = (std::uint64_t(bank & 0x3F) << 16) | addr;
             if (board_ == Board::SfcExHiRom && !(bank & 0x80))
                 at |= 0x400000;
-            return rom(at, 0x10000 - addr);
+            return chips(at, 0x10000 - addr);
         }
         case Board::SfcLoRom48Banked:
             if (bank >= 0xC0)
-                return rom((std::uint64_t(megabyte_) << 20) | (std::uint64_t(bank & 0x0F) << 16) | addr, 0x10000 - addr);
+                return chips((std::uint64_t(megabyte_) << 20) | (std::uint64_t(bank & 0x0F) << 16) | addr, 0x10000 - addr);
             return loRom(bank, addr);
         default:
             return loRom(bank, addr);
@@ -75,7 +96,7 @@ private:
     {
         const std::uint32_t chunk = bank & ((largeLoRom_ & 1) ? 0x7F : 0x3F);
         const std::uint32_t within = addr & 0x7FFF;
-        return rom((std::uint64_t(chunk) << 15) | within, 0x8000 - within);
+        return chips((std::uint64_t(chunk) << 15) | within, 0x8000 - within);
     }
 
     Board board_;

@@ -41,32 +41,67 @@ std::uint8_t headerChecksum(const std::uint8_t *cart)
 }
 
 // The chunk reader of each MBC (the bank rules below).
-enum class Reader : std::uint8_t { RomOnly, Mbc1, Mbc2Mbc3, Mbc5 };
+enum class Reader : std::uint8_t { RomOnly, Mbc1, Mbc2Mbc3, Mbc5, Mbc1Multicart, Refused };
 
 using M = GbMapper;
 struct MapperRow {
     GbMapperInfo info;
     Reader reader;
 };
-const std::vector<MapperRow> kMappers = {
+constexpr MapperRow kRows[] = {
     {{M::None, "NONE", "rom-only"}, Reader::RomOnly},
     {{M::Mbc1, "MBC1", "mbc1"}, Reader::Mbc1},
     {{M::Mbc2, "MBC2", "mbc2"}, Reader::Mbc2Mbc3},
     {{M::Mbc3, "MBC3", "mbc3"}, Reader::Mbc2Mbc3},
     {{M::Mbc5, "MBC5", "mbc5"}, Reader::Mbc5},
+    {{M::Mmm01, "MMM01", "mmm01"}, Reader::Refused},
+    {{M::Mbc1Multicart, "MBC1 multicart", "mbc1-multicart"}, Reader::Mbc1Multicart},
 };
 
-// Cartridge type byte (0x0147) to the MBC the dump drives; every other value is driven as MBC5.
+// Row n is type n, and every type has its row.
+constexpr bool everyTypeInPlace()
+{
+    for (std::size_t i = 0; i < std::size(kRows); ++i)
+        if (std::size_t(kRows[i].info.type) != i)
+            return false;
+    return true;
+}
+static_assert(std::size(kRows) == std::size_t(M::Mbc1Multicart) + 1, "a Game Boy mapper type without its row");
+static_assert(everyTypeInPlace(), "a Game Boy mapper row out of the types' order");
+const std::vector<MapperRow> kMappers(std::begin(kRows), std::end(kRows));
+
+// Cartridge type byte (0x0147) to the MBC the dump drives. A type byte that no row names is
+// driven as MBC5, and the identify run says so.
 struct TypeRow {
     std::uint8_t type;
     GbMapper mapper;
+    const char *name;
 };
 constexpr TypeRow kCartridgeTypes[] = {
-    {0x00, M::None}, {0x08, M::None}, {0x09, M::None},
-    {0x01, M::Mbc1}, {0x02, M::Mbc1}, {0x03, M::Mbc1}, {0x0B, M::Mbc1}, {0x0C, M::Mbc1}, {0xFF, M::Mbc1},
-    {0x05, M::Mbc2}, {0x06, M::Mbc2},
-    {0x0D, M::Mbc3}, {0x0F, M::Mbc3}, {0x10, M::Mbc3}, {0x11, M::Mbc3}, {0x12, M::Mbc3}, {0x13, M::Mbc3},
-    {0xFE, M::Mbc3},
+    {0x00, M::None, "ROM ONLY"},
+    {0x01, M::Mbc1, "MBC1"},
+    {0x02, M::Mbc1, "MBC1+RAM"},
+    {0x03, M::Mbc1, "MBC1+RAM+BATTERY"},
+    {0x05, M::Mbc2, "MBC2"},
+    {0x06, M::Mbc2, "MBC2+BATTERY"},
+    {0x08, M::None, "ROM+RAM"},
+    {0x09, M::None, "ROM+RAM+BATTERY"},
+    {0x0B, M::Mmm01, "MMM01"},
+    {0x0C, M::Mmm01, "MMM01+RAM"},
+    {0x0D, M::Mmm01, "MMM01+RAM+BATTERY"},
+    {0x0F, M::Mbc3, "MBC3+TIMER+BATTERY"},
+    {0x10, M::Mbc3, "MBC3+TIMER+RAM+BATTERY"},
+    {0x11, M::Mbc3, "MBC3"},
+    {0x12, M::Mbc3, "MBC3+RAM"},
+    {0x13, M::Mbc3, "MBC3+RAM+BATTERY"},
+    {0x19, M::Mbc5, "MBC5"},
+    {0x1A, M::Mbc5, "MBC5+RAM"},
+    {0x1B, M::Mbc5, "MBC5+RAM+BATTERY"},
+    {0x1C, M::Mbc5, "MBC5+RUMBLE"},
+    {0x1D, M::Mbc5, "MBC5+RUMBLE+RAM"},
+    {0x1E, M::Mbc5, "MBC5+RUMBLE+RAM+BATTERY"},
+    {0xFE, M::Mbc3, "HuC3"}, // its ROM banks switch as on the MBC3
+    {0xFF, M::Mbc1, "HuC1"}, // its ROM banks switch as on the MBC1
 };
 constexpr GbMapper kOtherType = M::Mbc5;
 
@@ -82,11 +117,12 @@ constexpr SizeRow kRomSizes[] = {
 };
 constexpr std::uint32_t kOtherRomSize = 0x8000;
 
-// RAM size code (0x0149), as this client has always read it: 0x04 is 64 KiB and 0x05 is
-// 128 KiB, and 0x06..0x09 are defined as well. Every other code means no RAM.
+// RAM size code (0x0149): 0x04 is 128 KiB (sixteen 8 KiB banks) and 0x05 is 64 KiB (eight),
+// as cartridges carry them; 0x06..0x09 are read as this client always has. Every other code
+// means no RAM.
 constexpr SizeRow kRamSizes[] = {
-    {0x00, 0},      {0x01, 2048},   {0x02, 8192},    {0x03, 32768},   {0x04, 65536},
-    {0x05, 131072}, {0x06, 262144}, {0x07, 512},     {0x08, 1048576}, {0x09, 2097152},
+    {0x00, 0},      {0x01, 2048},   {0x02, 8192},    {0x03, 32768},   {0x04, 131072},
+    {0x05, 65536},  {0x06, 262144}, {0x07, 512},     {0x08, 1048576}, {0x09, 2097152},
 };
 constexpr std::uint32_t kOtherRamSize = 0;
 
@@ -98,12 +134,12 @@ std::uint32_t sizeOf(const SizeRow *begin, const SizeRow *end, std::uint8_t code
     return otherwise;
 }
 
-GbMapper mapperOf(std::uint8_t type)
+const TypeRow *typeRow(std::uint8_t type)
 {
     for (const TypeRow &row : kCartridgeTypes)
         if (row.type == type)
-            return row.mapper;
-    return kOtherType;
+            return &row;
+    return nullptr;
 }
 
 // --- chunk readers ---
@@ -120,6 +156,9 @@ GbMapper mapperOf(std::uint8_t type)
 // MBC2 and MBC3: one bank register. The MBC2 picks the register by address bit 8 (clear: RAM
 //   enable, set: ROM bank); 0x2100 has it set and lies in the MBC3's bank register range too.
 // MBC5: 9-bit bank, low 8 bits at 0x2000..0x2FFF, bit 8 at 0x3000..0x3FFF; bank 0 is allowed.
+// MBC1 multicart: the MBC1 on a 1 MiB board that holds four 256 KiB games. Its 2-bit register
+//   drives bank bits 4..5 and only bits 0..3 of the 5-bit register reach the ROM, so the
+//   value 0x10 (not 0, which reads as 1) shows bank 0 of the game the 2-bit register picks.
 
 enum class Window : std::uint8_t { Linear, Fixed, Switchable };
 
@@ -150,6 +189,9 @@ constexpr BankRule kBankRules[] = {
     {Reader::Mbc2Mbc3, 0, 0, Window::Switchable, {{0x2100, 0, 0xFF, 0}}, {}},
 
     {Reader::Mbc5, kBankZero, 0, Window::Fixed, {}, {}},
+    {Reader::Mbc1Multicart, kBankZero, 0, Window::Fixed, {}, {}},
+    {Reader::Mbc1Multicart, 0, 0, Window::Switchable,
+     {{0x6000, 0, 0x00, 0x00}, {0x2000, 0, 0x0F, 0x10}, {0x4000, 4, 0x03, 0}}, {}},
     {Reader::Mbc5, 0, 0, Window::Switchable, {{0x3000, 8, 0xFF, 0}, {0x2000, 0, 0xFF, 0}}, {}},
 };
 
@@ -201,6 +243,152 @@ OptionList mapperOptions()
     return OptionList(options);
 }
 
+// --- probing what the cartridge shows ---
+//
+// The header can claim more than the board holds (a homebrew header copied from a larger game,
+// a ROM-only board whose header names an MBC). Each bank compared is read twice, as the dump
+// reads it; two reads that differ make the answer unknown, never a size.
+
+enum class Sample { Read, Disagree, Failed };
+
+Sample readBank(DeviceIo &io, GbMapper mapper, std::uint32_t bank, std::vector<std::uint8_t> &out)
+{
+    const ChunkPlan p = gb_bank_plan(int(mapper), bank * kChunk);
+    std::vector<std::uint8_t> again(kChunk);
+    out.resize(kChunk);
+    for (std::vector<std::uint8_t> *into : {&out, &again}) {
+        for (const BusWrite &w : p.before)
+            if (!io.command(gbWrite(w)))
+                return Sample::Failed;
+        if (!io.read(p.address, into->data(), kChunk))
+            return Sample::Failed;
+        for (const BusWrite &w : p.after)
+            if (!io.command(gbWrite(w)))
+                return Sample::Failed;
+    }
+    return out == again ? Sample::Read : Sample::Disagree;
+}
+
+bool oneByte(const std::vector<std::uint8_t> &v)
+{
+    return std::all_of(v.begin(), v.end(), [&](std::uint8_t b) { return b == v.front(); });
+}
+
+struct SizeFinding {
+    enum Kind {
+        Header,     // nothing seen against the header's size
+        Mirror,     // the cartridge repeats above `size`, and the global checksum counts `size`
+        Whole,      // it repeats above `size`, but the global checksum counts the header's size
+        Undecided,  // it repeats above `size`, and the global checksum fits neither
+        NoBanking,  // the bank registers switch nothing: 32 KiB
+        Unknown,    // two reads differed
+    } kind = Header;
+    std::uint32_t size = 0;
+};
+
+// The largest repetition whose global checksum is read to decide between it and the header.
+constexpr std::uint32_t kLargestChecked = 0x100000;
+
+// A repetition above `found.size` is a mirror only where the global checksum (the 16-bit sum of
+// every byte but its own two) agrees with the smaller size; a ROM made of two equal halves
+// carries the sum of both.
+bool confirmMirror(DeviceIo &io, GbMapper mapper, std::uint32_t headerSize, SizeFinding &found)
+{
+    if (found.size > kLargestChecked) {
+        found.kind = SizeFinding::Undecided;
+        return true;
+    }
+    std::uint16_t all = 0;
+    std::uint8_t stored[2] = {};
+    std::vector<std::uint8_t> bank;
+    for (std::uint32_t b = 0; b < found.size / kChunk; ++b) {
+        const Sample s = readBank(io, mapper, b, bank);
+        if (s == Sample::Failed)
+            return false;
+        if (s == Sample::Disagree) {
+            found.kind = SizeFinding::Unknown;
+            return true;
+        }
+        if (b == 0) {
+            stored[0] = bank[kGlobalChecksumAt];
+            stored[1] = bank[kGlobalChecksumAt + 1];
+        }
+        for (std::uint8_t byte : bank)
+            all = std::uint16_t(all + byte);
+    }
+    const std::uint16_t own = std::uint16_t(stored[0] + stored[1]);
+    const std::uint16_t want = std::uint16_t(stored[0] << 8 | stored[1]);
+    const std::uint16_t copies = std::uint16_t(headerSize / found.size);
+    if (std::uint16_t(all - own) == want)
+        found.kind = SizeFinding::Mirror;
+    else if (std::uint16_t(copies * all - own) == want)
+        found.kind = SizeFinding::Whole;
+    else
+        found.kind = SizeFinding::Undecided;
+    return true;
+}
+
+// The smallest power of two k (in banks) at which banks k and k+1 show banks 0 and 1 again is
+// where the ROM ends: its chip repeats above it. A board whose bank registers switch nothing
+// shows bank 1 for banks 2 and 3: only 32 KiB answer. Bank 0 holds the header, so finding it
+// again is no accident; bank 1 counts as evidence only when it is not one byte repeated.
+bool probeSize(DeviceIo &io, GbMapper mapper, std::uint32_t headerSize, SizeFinding &found)
+{
+    found = {SizeFinding::Header, headerSize};
+    if (headerSize <= 2 * kChunk)
+        return true;
+    std::vector<std::uint8_t> bank0, bank1, at, next;
+    for (auto [bank, into] : {std::pair{0u, &bank0}, std::pair{1u, &bank1}}) {
+        const Sample s = readBank(io, mapper, bank, *into);
+        if (s == Sample::Failed)
+            return false;
+        if (s == Sample::Disagree) {
+            found.kind = SizeFinding::Unknown;
+            return true;
+        }
+    }
+    for (std::uint32_t k = 2; k * kChunk < headerSize; k <<= 1) {
+        for (auto [bank, into] : {std::pair{k, &at}, std::pair{k + 1, &next}}) {
+            const Sample s = readBank(io, mapper, bank, *into);
+            if (s == Sample::Failed)
+                return false;
+            if (s == Sample::Disagree) {
+                found.kind = SizeFinding::Unknown;
+                return true;
+            }
+        }
+        if (k == 2 && at == bank1 && next == bank1 && !oneByte(bank1)) {
+            found = {SizeFinding::NoBanking, 2 * kChunk};
+            return true;
+        }
+        if (at == bank0 && next == bank1) {
+            found = {SizeFinding::Mirror, k * kChunk};
+            return confirmMirror(io, mapper, headerSize, found);
+        }
+    }
+    return true;
+}
+
+// An MBC1 multicart shows a second game's header (logo and a header checksum that holds) at
+// 0x0100 of bank 0x10 when that bank is selected with its wiring; an ordinary MBC1 board then
+// shows bank 0x30, or bank 0 again on a ROM of 256 KiB, which is the same header.
+bool probeMulticart(DeviceIo &io, const std::uint8_t *bank0, bool &multicart)
+{
+    multicart = false;
+    std::vector<std::uint8_t> game;
+    const Sample s = readBank(io, GbMapper::Mbc1Multicart, 0x10, game);
+    if (s == Sample::Failed)
+        return false;
+    if (s == Sample::Disagree)
+        return true;
+    const GbHeader second = gb_decode_header(game.data());
+    multicart = second.logoOk && second.headerChecksumOk() &&
+                !std::equal(game.begin() + 0x100, game.begin() + kGbHeaderEnd, bank0 + 0x100);
+    return true;
+}
+
+constexpr std::uint32_t kMulticartSize = 0x100000;
+
 void identify(InfoThread &w)
 {
     DeviceIo io(w.link());
@@ -214,6 +402,22 @@ void identify(InfoThread &w)
     if (reads_blank(block, sizeof block) || (!h.logoOk && !h.headerChecksumOk()))
         return w.unidentified("No Game Boy cartridge answers: check that it is seated and that GB/GBC is the console "
                      "selected.");
+
+    // What the board shows, before anything is logged or proposed.
+    GbMapper mapper = h.mapper;
+    bool multicart = false;
+    if (mapper == GbMapper::Mbc1 && !probeMulticart(io, block, multicart))
+        return w.readFailed(io.fault());
+    if (multicart)
+        mapper = GbMapper::Mbc1Multicart;
+    SizeFinding size{SizeFinding::Header, multicart ? kMulticartSize : h.romSize};
+    if (!multicart && mapper != GbMapper::None && mapper != GbMapper::Mmm01 &&
+        !probeSize(io, mapper, h.romSize, size))
+        return w.readFailed(io.fault());
+    // The probes leave banks switched: start the cartridge afresh, as a dump finds it.
+    if (!selectHandheld(io))
+        return w.readFailed(io.fault());
+
     if (!h.logoOk) {
         w.say("Can not detect gameboy logo.");
         w.say("Maybe it's not a standard cartridge.");
@@ -222,9 +426,51 @@ void identify(InfoThread &w)
     w.say("--GB/GBC Cartridge information--");
     w.named(h.title, h.color ? QStringLiteral("gbc") : QString());
     w.line(w.t("Title: ") + h.title);
-    w.preset(MmcField, int(h.mapper));
+    if (!h.typeKnown)
+        w.line(w.t("The cartridge type 0x%1 is none this program knows: it is read as MBC5, which may not be how "
+                   "its board switches banks.")
+                   .arg(h.cartType, 2, 16, QLatin1Char('0')));
+    if (mapper == GbMapper::Mmm01)
+        w.say("MMM01 multi-game cartridge: its banks can not be read yet, so it can not be dumped.");
+    if (multicart)
+        w.say("A second game's header lies at 0x40104: an MBC1 multicart of four 256 KB games, read with its own "
+              "wiring.");
+    w.preset(MmcField, int(mapper), multicart ? "probe" : "header");
     w.line(w.t("ROM SIZE: ") + QString::number(h.romSize / 1024) + w.t(" KB"));
-    w.preset(RomSizeField, int(h.romSize));
+    switch (size.kind) {
+    case SizeFinding::Header: break;
+    case SizeFinding::Mirror:
+        w.line(w.t("The cartridge shows its first %1 KB again above them: the ROM is %1 KB, not the %2 KB its header "
+                   "says.")
+                   .arg(size.size / 1024)
+                   .arg(h.romSize / 1024));
+        break;
+    case SizeFinding::Whole:
+        w.line(w.t("The cartridge shows its first %1 KB again above them, but its global checksum counts all %2 KB "
+                   "the header says: the ROM holds itself twice or more.")
+                   .arg(size.size / 1024)
+                   .arg(h.romSize / 1024));
+        size.size = h.romSize;
+        break;
+    case SizeFinding::Undecided:
+        w.line(w.t("The cartridge shows its first %1 KB again above them, and its global checksum fits neither size: "
+                   "the ROM may be %1 KB; the header's %2 KB are read, and the dump decides from what they show.")
+                   .arg(size.size / 1024)
+                   .arg(h.romSize / 1024));
+        size.size = h.romSize;
+        break;
+    case SizeFinding::NoBanking:
+        w.line(w.t("The bank registers switch nothing: only 32 KB answer, not the %1 KB the header says.")
+                   .arg(h.romSize / 1024));
+        break;
+    case SizeFinding::Unknown:
+        w.line(w.t("Two reads of a bank differed while the size was checked: the header's %1 KB are proposed "
+                   "unconfirmed (clean the contacts and press Info again).")
+                   .arg(h.romSize / 1024));
+        break;
+    }
+    const bool probed = size.kind == SizeFinding::Mirror || size.kind == SizeFinding::NoBanking;
+    w.preset(RomSizeField, int(size.size), probed ? "probe" : "header");
     if (h.ramSize == 0 || h.ramSize == 512)
         w.line(w.t("RAM SIZE: ") + QString::number(h.ramSize) + w.t(" Bytes"));
     else
@@ -237,7 +483,15 @@ void identify(InfoThread &w)
                    .arg(h.headerChecksumComputed, 2, 16, QLatin1Char('0')));
 }
 
-bool prepare(DumpThread &, DumpJob &job, DumpSettings &) { return selectHandheld(job); }
+// MMM01 boards are refused: read as another controller they give a wrong image.
+bool prepare(DumpThread &w, DumpJob &job, DumpSettings &settings)
+{
+    if (readerOf(settings.mmcType) == Reader::Refused) {
+        w.say("MMM01 cartridges can not be dumped yet: nothing was read and no file was written.");
+        return job.refuse();
+    }
+    return selectHandheld(job);
+}
 
 // Every chunk is one 16 KiB bank. Progress is reported after each chunk, at its end.
 ChunkPlan plan(const DumpSettings &settings, std::uint32_t a) { return gb_bank_plan(settings.mmcType, a); }
@@ -267,10 +521,20 @@ GbHeader gb_decode_header(const std::uint8_t *cart)
     const std::uint8_t *title = cart + kTitleAt;
     const std::uint8_t *end = std::find(title, title + (h.color ? kTitleLength - 1 : kTitleLength), 0);
     h.title = QString::fromUtf8(reinterpret_cast<const char *>(title), int(end - title));
-    h.mapper = mapperOf(cart[kTypeAt]);
+    h.cartType = cart[kTypeAt];
+    const TypeRow *type = typeRow(h.cartType);
+    h.typeKnown = type != nullptr;
+    h.typeName = type ? type->name : nullptr;
+    h.mapper = type ? type->mapper : kOtherType;
     h.romSize = sizeOf(std::begin(kRomSizes), std::end(kRomSizes), cart[kRomCodeAt], kOtherRomSize);
     h.ramSize = sizeOf(std::begin(kRamSizes), std::end(kRamSizes), cart[kRamCodeAt], kOtherRamSize);
     return h;
+}
+
+bool gb_checksum_at(const std::uint8_t *image, std::size_t size)
+{
+    const std::vector<ImageChecksum> sums = gb_check_image(image, size);
+    return sums.size() == 2 && sums[1].agrees();
 }
 
 std::vector<ImageChecksum> gb_check_image(const std::uint8_t *image, std::size_t size)
@@ -330,6 +594,13 @@ ConsoleDescriptor gb_console()
     c.driver.plan = plan;
     c.driver.bus = {gbWrite, nullptr};
     c.driver.checkImage = gb_check_image;
+    // Past its ROM a board's bank lines wrap: lower banks again, never an empty bus (0xFF at the
+    // end of an image is the ROM's own padding). The global checksum counts the whole ROM.
+    c.driver.tail = {true, nullptr, kNoEmptyTail};
+    c.driver.checksumAt = gb_checksum_at;
+    c.driver.headerSize = [](const std::uint8_t *image, std::size_t size) {
+        return size < kGbHeaderEnd ? 0u : gb_decode_header(image).romSize;
+    };
     c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, int) {
         if (size < kGbHeaderEnd)
             return HeaderFields{};

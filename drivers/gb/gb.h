@@ -24,8 +24,10 @@ public:
     explicit gbcThreadDump(QObject *parent = nullptr) : MappedDumpThread(kConsoleGb, parent) {}
 };
 
-// The memory bank controllers the dump drives, by the number the settings carry.
-enum class GbMapper : int { None = 0, Mbc1 = 1, Mbc2 = 2, Mbc3 = 3, Mbc5 = 4 };
+// The memory bank controllers the dump drives, by the number the settings carry. MMM01 is
+// named so that it is never read as another controller: its dump is refused.
+// Mbc1Multicart is the last: the table checks at compile time that each type has its row.
+enum class GbMapper : int { None = 0, Mbc1 = 1, Mbc2 = 2, Mbc3 = 3, Mbc5 = 4, Mmm01 = 5, Mbc1Multicart = 6 };
 
 struct GbMapperInfo {
     GbMapper type;
@@ -43,6 +45,10 @@ struct GbHeader {
     bool headerChecksumOk() const { return headerChecksum == headerChecksumComputed; }
     QString title;
     bool color = false; // a Game Boy Color cartridge (0x0143 bit 7)
+    std::uint8_t cartType = 0;
+    // The cartridge type byte is one of the table's; any other is driven as MBC5.
+    bool typeKnown = false;
+    const char *typeName = nullptr; // "MBC5+RAM+BATTERY"; nullptr for a type no table knows
     GbMapper mapper = GbMapper::None;
     std::uint32_t romSize = 0; // bytes
     std::uint32_t ramSize = 0; // bytes
@@ -57,6 +63,8 @@ GbHeader gb_decode_header(const std::uint8_t *cart);
 // The header checksum and the global checksum (0x014E..0x014F, big-endian: the 16-bit sum of
 // every byte of the image but those two). Empty for an image too short for a header.
 std::vector<ImageChecksum> gb_check_image(const std::uint8_t *image, std::size_t size);
+// Whether the global checksum proves that the ROM is the first `size` bytes of `image`.
+bool gb_checksum_at(const std::uint8_t *image, std::size_t size);
 
 // How the chunk at image offset `a` (a multiple of 16 KiB) is brought into view: the register
 // writes before the read, the window offset the bank then shows at, and the writes after it.

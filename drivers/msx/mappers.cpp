@@ -2,6 +2,7 @@
 #include "mappers.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -10,8 +11,8 @@ constexpr auto B8 = MsxUnit::Bank8;
 constexpr auto Fixed = MsxWindow::Fixed;
 using M = MsxMapper;
 
-// The plan columns say which registers each chunk writes and where it is read.
-const std::vector<MsxMapperInfo> kMappers = {
+// The plan columns say which registers each chunk writes and where it is read. Row n is type n.
+constexpr MsxMapperInfo kRows[] = {
     // No mapper: up to 32 KiB the pages show the whole ROM; above that the slot is read from 0.
     {M::Plain, "standard (no mapper)", "plain", 0, {}, MsxWindow::Linear, 0, 0},
     // MSX-DOS 2: one 16 KiB page at 0x4000, register 0x6000.
@@ -53,6 +54,19 @@ const std::vector<MsxMapperInfo> kMappers = {
     {M::Korean126in1, "Korean 126-in-1", "korean-126in1", 1, {{0x4000, B16, 0}, {}}, Fixed, 0x4000, 0},
 };
 
+// Every type has its row, at its own place.
+constexpr bool everyTypeInPlace()
+{
+    for (std::size_t i = 0; i < std::size(kRows); ++i)
+        if (std::size_t(kRows[i].type) != i)
+            return false;
+    return true;
+}
+static_assert(std::size(kRows) == std::size_t(M::Korean126in1) + 1, "an MSX mapper type without its row");
+static_assert(everyTypeInPlace(), "an MSX mapper row out of the types' order");
+
+const std::vector<MsxMapperInfo> kMappers(std::begin(kRows), std::end(kRows));
+
 // Disk interfaces of the Philips and Sony designs share one type; other disk interfaces,
 // sound, speech and kanji cartridges have none that fits (the generator names them).
 const std::vector<MsxAlias> kAliases = {
@@ -85,10 +99,7 @@ const std::vector<MsxMapperInfo> &msx_mappers() { return kMappers; }
 
 const MsxMapperInfo *msx_mapper(int type)
 {
-    for (const MsxMapperInfo &m : kMappers)
-        if (int(m.type) == type)
-            return &m;
-    return nullptr;
+    return type >= 0 && std::size_t(type) < kMappers.size() ? &kMappers[std::size_t(type)] : nullptr;
 }
 
 OptionList msx_mapper_options()

@@ -28,7 +28,7 @@ enum class MsxMapper : std::int32_t {
     CrossBlaim = 14,
     DiskRom = 15,
     Korean80in1 = 16,
-    Korean126in1 = 17,
+    Korean126in1 = 17, // the last: the table checks at compile time that each has its row
 };
 
 // A bank register written before each chunk: for the chunk at image offset a, a Bank16 register

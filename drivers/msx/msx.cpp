@@ -12,6 +12,7 @@
 #include "drivers/identify.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -84,6 +85,10 @@ const SizeProbe kSizeProbes[] = {
     {MsxMapper::KonamiScc, 0x7000, 0x6000, 0x2000, 256},
     {MsxMapper::GameMaster2, 0x6000, 0x6000, 0x2000, 16},
     {MsxMapper::MsxDos2, 0x6000, 0x4000, 0x4000, 4},
+    {MsxMapper::FmPac, 0x7FF7, 0x4000, 0x4000, 4},
+    {MsxMapper::SuperLoadRunner, 0x0000, 0x8000, 0x4000, 16},
+    {MsxMapper::Korean80in1, 0x4000, 0x4000, 0x2000, 256},
+    {MsxMapper::Korean126in1, 0x4000, 0x4000, 0x4000, 128},
 };
 constexpr std::uint32_t kRTypeSize = 0x60000; // the only board of its kind: 384 KiB
 
@@ -143,6 +148,20 @@ bool probeBanks(DeviceIo &io, const SizeProbe &sp, std::uint32_t &banks)
     return true;
 }
 
+// Whether a write of 3 to the lookalike's register switches the bank it watches: read twice
+// before, once after. Unknown when the two reads before differ.
+enum class Switches { No, Yes, Unknown, Failed };
+Switches switches(DeviceIo &io, const MsxLookalike &l)
+{
+    std::vector<std::uint8_t> before(l.watchLength), again(l.watchLength), after(l.watchLength);
+    if (!restart(io) || !io.read(l.watch, before.data(), before.size()) || !io.read(l.watch, again.data(), again.size()) ||
+        !writeRegister(io, l.reg, kClassifyBank) || !io.read(l.watch, after.data(), after.size()))
+        return Switches::Failed;
+    if (before != again)
+        return Switches::Unknown;
+    return before == after ? Switches::No : Switches::Yes;
+}
+
 QString hex4(std::uint32_t v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')); }
 
 QString mapperName(MsxMapper type)
@@ -199,10 +218,34 @@ void identify(InfoThread &w)
         return w.readFailed(io.fault());
     const bool known = msx_mapper_of(f, type);
     std::uint32_t size = 0, otherSize = 0;
-    if (known && type == MsxMapper::Plain) {
+    MsxSignature signature{};
+    bool signed_ = false;
+    std::vector<MsxMapper> lookalikes; // boards not ruled out
+    if (known && type == MsxMapper::Plain && msx_signature(slot.data(), signature)) {
+        signed_ = true;
+        type = signature.type;
+        size = signature.size;
+    } else if (known && type == MsxMapper::Plain) {
         const MsxPlainLayout layout = msx_plain_layout(slot.data());
         size = layout.size;
         otherSize = layout.otherSize;
+        for (const MsxLookalike &l : msx_plain_lookalikes(slot.data(), layout)) {
+            const Switches s = switches(io, l);
+            if (s == Switches::Failed)
+                return w.readFailed(io.fault());
+            if (s == Switches::Unknown)
+                lookalikes.push_back(l.type);
+            if (s == Switches::Yes) {
+                type = l.type;
+                size = otherSize = 0;
+                lookalikes.clear();
+                break;
+            }
+        }
+    }
+    // A lookalike found by its register is sized as the other mappers are.
+    if (known && (type == MsxMapper::Plain || signed_)) {
+        // sized above
     } else if (known && type == MsxMapper::RType) {
         size = kRTypeSize;
     } else if (known) {
@@ -233,7 +276,17 @@ void identify(InfoThread &w)
         w.say("The ROM lies where no cartridge without mapper puts it.");
         return w.notDetected();
     }
+    if (signed_)
+        w.line(w.t("The cartridge names itself in its first bytes: %1.").arg(QString::fromLatin1(signature.what)));
     w.line(w.t("Mapper: ") + mapperName(type));
+    if (!lookalikes.empty()) {
+        QStringList names;
+        for (MsxMapper m : lookalikes)
+            names << mapperName(m);
+        w.line(w.t("These boards answer the probes as this one does, with more ROM than shows here: %1. If the "
+                   "cartridge is one of them, a dump at this size is cut short, and nothing here can prove which.")
+                   .arg(names.join(QStringLiteral(", "))));
+    }
     for (const Twin &twin : kTwins)
         if (twin.found == type)
             w.line(w.t("Mapper %1 answers and reads the same way: the dump is the same with either.")
@@ -387,19 +440,78 @@ bool msx_mapper_of(const MsxFingerprint &f, MsxMapper &type)
     return false;
 }
 
-// Up to 32 KiB the ROM is read straight from the slot: from 0x4000, or from 0x8000 when the
-// first 8 KiB at 0x4000 are empty (a cartridge that lies in page 2). Mapper type 0 above that
-// reads the slot from 0x0000 in one go. Every other type reads 16 KiB chunks through its row.
+namespace {
+struct SignatureRow {
+    std::uint16_t at;
+    const char *bytes;
+    MsxMapper type;
+    std::uint32_t size;
+    const char *what;
+};
+// The FM-PAC's 64 KiB begin with its BIOS, which names itself at 0x4018.
+const SignatureRow kSignatures[] = {
+    {0x4018, "PAC2OPLL", MsxMapper::FmPac, 0x10000, "FM-PAC"},
+};
+// A disk interface ROM starts the disk driver's entry points (disk I/O, disk change, drive
+// parameters, format choice, format, motor off) as six jumps from 0x4010.
+constexpr std::uint16_t kDiskJumps = 0x4010;
+constexpr int kDiskJumpCount = 6;
+constexpr std::uint8_t kJp = 0xC3;
+} // namespace
+
+bool msx_signature(const std::uint8_t *slot, MsxSignature &found)
+{
+    for (const SignatureRow &row : kSignatures)
+        if (std::equal(row.bytes, row.bytes + std::strlen(row.bytes), slot + row.at)) {
+            found = {row.type, row.size, row.what};
+            return true;
+        }
+    bool disk = slot[0x4000] == 'A' && slot[0x4001] == 'B';
+    for (int i = 0; disk && i < kDiskJumpCount; ++i)
+        disk = slot[kDiskJumps + 3 * i] == kJp;
+    if (disk)
+        found = {MsxMapper::DiskRom, 0x4000, "disk interface ROM"};
+    return disk;
+}
+
+// None of these registers is save RAM or a disk controller on any board that looks so: the
+// FM-PAC's RAM answers only behind its keys at 0x5FFE/0x5FFF, the disk controllers sit at
+// 0x7FF8 and up.
+std::vector<MsxLookalike> msx_plain_lookalikes(const std::uint8_t *slot, const MsxPlainLayout &layout)
+{
+    const bool page1 = !reads_open_bus(slot + kPage, kPage), page2 = !reads_open_bus(slot + 2 * kPage, kPage);
+    // 16 KiB at 0x4000: the FM-PAC pages 16 KiB there through 0x7FF7.
+    if (layout.size == kPage && page1 && !page2)
+        return {{MsxMapper::FmPac, 0x7FF7, 0x4000, 0x4000}};
+    // 16 KiB at 0x8000: Super Load Runner's page, switched by writes to 0x0000..0x3FFF.
+    if (layout.size == kPage && page2 && !page1)
+        return {{MsxMapper::SuperLoadRunner, 0x0000, 0x8000, 0x4000}};
+    // 32 KiB at 0x4000..0xBFFF: the Korean multi-carts at power-on. Their second register,
+    // 0x4001, switches the 8 KiB page at 0x6000 on the 80-in-1 and the 16 KiB page at 0x8000
+    // on the 126-in-1.
+    if (layout.size == 0x8000 && page1 && page2)
+        return {{MsxMapper::Korean80in1, 0x4001, 0x6000, 0x2000}, {MsxMapper::Korean126in1, 0x4001, 0x8000, 0x4000}};
+    return {};
+}
+
+// Up to 32 KiB the ROM is read straight from the slot (but for the boards that page only at
+// 0x8000): from 0x4000, or from 0x8000 when the first 8 KiB at 0x4000 are empty (a cartridge
+// that lies in page 2).
+// Mapper type 0 above that reads the slot from 0x0000 in one go. Every other type reads 16 KiB
+// chunks through its row.
 ChunkPlan msx_plan(const DumpSettings &settings, std::uint32_t a)
 {
     ChunkPlan p;
-    if (settings.romSize <= kSmallEnd) {
+    const MsxMapperInfo *m = msx_mapper(settings.mmcType);
+    // A board whose banks show only at 0x8000, through a register, is read through it at any
+    // size: a 32 KiB Super Load Runner shows its first bank there and nothing at 0x4000.
+    const bool banked = m && m->window == MsxWindow::Fixed && m->writeCount > 0 && m->offset == 0x8000 && m->bank0At == 0;
+    if (settings.romSize <= kSmallEnd && !banked) {
         p.address = 0x4000;
         p.length = settings.romSize;
         p.elseAt = 0x8000;
         return p;
     }
-    const MsxMapperInfo *m = msx_mapper(settings.mmcType);
     if (!m || m->type == MsxMapper::Plain) {
         p.address = 0;
         p.length = settings.romSize;
@@ -441,6 +553,10 @@ ConsoleDescriptor msx_console()
     c.driver.plan = msx_plan;
     c.driver.bus = {msxWrite, nullptr};
     c.driver.readKey = readKeyAt;
+    // Mapper boards wrap their bank numbers, and a small ROM repeats in its page: lower banks
+    // again. An empty end is no proof of a shorter ROM (a 16 KiB program on a 32 KiB board
+    // reads so, and identify has decided that case already).
+    c.driver.tail = {true, nullptr, kNoEmptyTail};
     // A cartridge's image begins with its 'AB' header when its first page carries it.
     c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, int) {
         if (size < 16 || image[0] != 'A' || image[1] != 'B')

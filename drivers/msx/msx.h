@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class msxThreadInfo : public InfoThread {
     Q_OBJECT
@@ -53,3 +54,25 @@ struct MsxFingerprint {
     unsigned at6000 = 0, at7000 = 0, at7800 = 0;
 };
 bool msx_mapper_of(const MsxFingerprint &f, MsxMapper &type);
+
+// Boards that look like a ROM without mapper to the register probes but carry their own
+// signature in their first bytes: the FM-PAC ("PAC2OPLL" at 0x4018) and a disk interface ROM
+// (its 'AB' header and the jump table of the disk driver at 0x4010). False for any other slot.
+struct MsxSignature {
+    MsxMapper type;
+    std::uint32_t size;
+    const char *what; // for the log
+};
+bool msx_signature(const std::uint8_t *slot, MsxSignature &found);
+
+// The boards the probes of 0x6000, 0x7000 and 0x7800 can not tell from a ROM without mapper
+// that lies as `layout` says (a dump of one of them at the plain size is cut short), each with
+// the register that shows it: a write of 3 there switches the bank at `watch` on that board,
+// and does nothing on a ROM. Empty when no such board can look so.
+struct MsxLookalike {
+    MsxMapper type;
+    std::uint16_t reg;
+    std::uint16_t watch;
+    std::uint16_t watchLength;
+};
+std::vector<MsxLookalike> msx_plain_lookalikes(const std::uint8_t *slot, const MsxPlainLayout &layout);

@@ -11,6 +11,9 @@
 #include "drivers/identify.h"
 #include "sfc_header.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace {
 
 constexpr std::uint32_t kWindowMask = 0x7FFFFF;
@@ -70,6 +73,147 @@ bool reportRecord(InfoThread &w, const SfcRecord &r)
     return r.romSize != 0;
 }
 
+// --- what the cartridge shows past its size ---
+//
+// The size code is log2 of the size rounded up: a cartridge of 10, 12, 20, 24, 40 or 48 Mbit
+// carries the code of the next power of two. Its board holds a chip of the largest power of
+// two below and a smaller one above it, and the smaller chip answers again and again up to the
+// next power of two (which is also how the header's checksum counts it). The probes read
+// 32 KiB chunks as the dump would, each twice; two reads that differ make the answer unknown.
+
+constexpr std::uint32_t kChunk = 0x8000;
+
+enum class Sample { Read, Disagree, Failed };
+
+// The chunk at image offset a as the dump's chunk plan reads it, with the bank writes the dump
+// would have made by then (the last chunk at or below a that writes any).
+Sample readChunk(DeviceIo &io, const DumpSettings &settings, std::uint32_t a, std::vector<std::uint8_t> &out)
+{
+    const SfcMapperInfo *m = sfc_mapper(settings.mmcType, settings.romSize);
+    if (!m || !m->plan)
+        return Sample::Failed;
+    std::vector<BusWrite> writes;
+    for (std::uint32_t x = 0; x <= a; x += kChunk) {
+        const ChunkPlan p = m->plan(settings, x);
+        if (!p.before.empty())
+            writes = p.before;
+    }
+    const ChunkPlan p = m->plan(settings, a);
+    std::vector<std::uint8_t> again(kChunk);
+    out.resize(kChunk);
+    for (std::vector<std::uint8_t> *into : {&out, &again}) {
+        for (const BusWrite &w : writes)
+            if (!io.command(sfcWrite(w)))
+                return Sample::Failed;
+        if (!readBus(io, p.address, into->data(), kChunk))
+            return Sample::Failed;
+    }
+    return out == again ? Sample::Read : Sample::Disagree;
+}
+
+bool oneByte(const std::vector<std::uint8_t> &v)
+{
+    return std::all_of(v.begin(), v.end(), [&](std::uint8_t b) { return b == v.front(); });
+}
+
+struct SizeFinding {
+    enum Kind { Header, Repeats, Unknown, None } kind = Header;
+    std::uint32_t size = 0;
+};
+
+// Pairs of image offsets whose chunks are equal: true when every pair compares equal, false
+// when one differs; unknown when two reads of a chunk disagree. The first chunk of each pair
+// must carry data, not one byte repeated (blank padding repeats anywhere).
+bool chunksRepeat(DeviceIo &io, const DumpSettings &settings, std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> pairs,
+                  bool &repeat, bool &unknown)
+{
+    repeat = true;
+    std::vector<std::uint8_t> x, y;
+    for (const auto &[at, like] : pairs) {
+        for (auto [offset, into] : {std::pair{like, &x}, std::pair{at, &y}}) {
+            const Sample s = readChunk(io, settings, offset, *into);
+            if (s == Sample::Failed)
+                return false;
+            if (s == Sample::Disagree) {
+                unknown = true;
+                repeat = false;
+                return true;
+            }
+        }
+        if (x != y || oneByte(x)) {
+            repeat = false;
+            return true;
+        }
+    }
+    return true;
+}
+
+// 10 and 12 Mbit are the smallest boards of two chips.
+constexpr std::uint32_t kSmallestTwoChips = 0x200000;
+
+// A cartridge of `size` bytes (a power of two, kSmallestTwoChips or more) whose upper half may
+// be a smaller chip repeated: the size of the ROM it holds. An upper half that begins as the
+// lower one does is the whole ROM again, not a second chip.
+bool probeUpperChip(DeviceIo &io, DumpSettings settings, SizeFinding &found)
+{
+    const std::uint32_t size = found.size, lower = size / 2;
+    settings.romSize = size;
+    bool whole = false, unknownWhole = false;
+    if (!chunksRepeat(io, settings, {{lower, 0}}, whole, unknownWhole))
+        return false;
+    if (whole || unknownWhole)
+        return true;
+    for (std::uint32_t top : {lower / 4, lower / 2}) {
+        bool repeat = false, unknown = false;
+        const bool read = top == lower / 4
+                              ? chunksRepeat(io, settings,
+                                             {{lower + top, lower}, {lower + 2 * top, lower}, {lower + 3 * top, lower},
+                                              {size - kChunk, lower + top - kChunk}},
+                                             repeat, unknown)
+                              : chunksRepeat(io, settings, {{lower + top, lower}, {size - kChunk, lower + top - kChunk}},
+                                             repeat, unknown);
+        if (!read)
+            return false;
+        if (unknown) {
+            found.kind = SizeFinding::Unknown;
+            return true;
+        }
+        if (repeat) {
+            found = {SizeFinding::Repeats, lower + top};
+            return true;
+        }
+    }
+    return true;
+}
+
+// A header without a usable size code: the ROM ends at the first power of two where its first
+// two chunks show again. None when it does not repeat within what the map can show.
+bool probeRepeat(DeviceIo &io, DumpSettings settings, SizeFinding &found)
+{
+    const std::uint32_t most = settings.mmcType == int(SfcMapper::ExHiRom) ? 0x800000 : 0x400000;
+    settings.romSize = most;
+    found = {SizeFinding::None, 0};
+    for (std::uint32_t p = kChunk; p < most; p <<= 1) {
+        bool repeat = false, unknown = false;
+        if (!chunksRepeat(io, settings, {{p, 0}, {p + (p > kChunk ? kChunk : 0), p > kChunk ? kChunk : 0}}, repeat, unknown))
+            return false;
+        if (unknown) {
+            found.kind = SizeFinding::Unknown;
+            return true;
+        }
+        if (repeat) {
+            found = {SizeFinding::Repeats, p};
+            return true;
+        }
+    }
+    return true;
+}
+
+SfcMapper mapperOf(const SfcHeader &h)
+{
+    return h.mapKind == 4 ? SfcMapper::ExHiRom : h.hiRom ? SfcMapper::HiRom : SfcMapper::LoRom;
+}
+
 // Decodes the cartridge's own header; reads the RAM size code. False when a read failed.
 bool reportHeader(InfoThread &w, DeviceIo &io, const std::uint8_t *block)
 {
@@ -94,9 +238,36 @@ bool reportHeader(InfoThread &w, DeviceIo &io, const std::uint8_t *block)
         return false;
     }
     const std::uint32_t ramSize = sfc_ram_size(code);
-    // A ROM smaller than any size the settings offer: the smallest, which holds it.
-    const std::uint32_t small = h.romSize ? 0 : sfc_small_rom_size(h.romSizeCode);
-    const std::uint32_t romSize = small ? smallestRomSize() : h.romSize;
+    const SfcMapper mapper = mapperOf(h);
+    DumpSettings settings;
+    settings.mmcType = int(mapper);
+
+    // The size: the header's, a smaller chip repeated above the largest power of two, or, with
+    // no usable code, where the cartridge repeats itself.
+    std::uint32_t small = h.romSize ? 0 : sfc_small_rom_size(h.romSizeCode);
+    SizeFinding size{SizeFinding::Header, h.romSize};
+    bool probed = false;
+    if (h.romSize == 0 && small == 0) {
+        if (!probeRepeat(io, settings, size))
+            return false;
+        probed = true;
+        if (size.kind == SizeFinding::Repeats && size.size < smallestRomSize())
+            small = size.size;
+    }
+    const std::uint32_t powerOfTwo = size.size;
+    bool twoChips = false;
+    if (size.kind != SizeFinding::Unknown && size.size >= kSmallestTwoChips && !h.exactSize) {
+        SizeFinding upper{SizeFinding::Header, size.size};
+        if (!probeUpperChip(io, settings, upper))
+            return false;
+        twoChips = upper.kind == SizeFinding::Repeats;
+        if (upper.kind != SizeFinding::Header)
+            size = upper;
+        probed = true;
+    }
+    if (probed && !io.command(CommandSector(cmd::start(kConsoleSfc))))
+        return false;
+    const std::uint32_t romSize = small ? smallestRomSize() : size.kind == SizeFinding::None ? 0 : size.size;
 
     w.say("--SFC/SNES Cartridge information--");
     w.named(!h.title.trimmed().isEmpty() ? h.title : h.gameCode); // an untitled cartridge by its code
@@ -104,7 +275,7 @@ bool reportHeader(InfoThread &w, DeviceIo &io, const std::uint8_t *block)
     if (small)
         w.line(w.t("ROM SIZE: ") + QString::number(small >> 10) + w.t("Kbytes"));
     else
-        w.line(w.t("ROM SIZE: ") + QString::number(h.romSize >> 17) + w.t("Mbit"));
+        w.line(w.t("ROM SIZE: ") + QString::number(romSize >> 17) + w.t("Mbit"));
     w.line(w.t("RAM SIZE: ") + QString::number(ramSize >> 10) + w.t("Kbytes"));
     if (!h.gameCode.isEmpty()) {
         w.line(w.t("Game code: ") + h.gameCode);
@@ -119,14 +290,26 @@ bool reportHeader(InfoThread &w, DeviceIo &io, const std::uint8_t *block)
               "(homebrew often leaves them unset).");
     if (!check.mapModeOk)
         w.say("The header's map mode byte is not one a cartridge has.");
+    if (!h.romSize && probed && powerOfTwo)
+        w.line(w.t("The header gives no ROM size; the cartridge repeats itself above %1 Kbytes.").arg(powerOfTwo >> 10));
+    if (twoChips)
+        w.line(w.t("The ROM's last %1 Kbytes answer again up to %2 Mbit, as on a board of two chips: the ROM is %3 "
+                   "Mbit.")
+                   .arg((size.size - powerOfTwo / 2) >> 10)
+                   .arg(powerOfTwo >> 17)
+                   .arg(size.size >> 17));
+    if (size.kind == SizeFinding::Unknown)
+        w.say("Two reads of the same chunk differed while the ROM size was checked: the size is not proven (clean "
+              "the contacts and press Info again).");
     if (small)
         w.line(w.t("No ROM size option is that small: %1, the smallest, is proposed (the dump then holds the ROM "
                    "more than once).")
                    .arg(QString::fromLatin1(kRomSizes[0].text)));
     w.line(QStringLiteral("<hr><br>"));
-    w.preset(RomSizeField, int(romSize));
+    const char *from = size.kind == SizeFinding::Repeats ? "probe" : "header";
+    w.preset(RomSizeField, int(romSize), from);
     w.preset(RamSizeField, int(ramSize));
-    w.preset(MmcField, int(h.hiRom ? SfcMapper::HiRom : SfcMapper::LoRom));
+    w.preset(MmcField, int(mapper));
     if (romSize == 0)
         w.notDetected();
     return true;
@@ -189,11 +372,18 @@ ConsoleDescriptor sfc_console()
     c.driver.plan = plan;
     c.driver.bus = {sfcWrite, readBus};
     c.driver.readKey = readKey;
-    c.driver.checkImage = sfc_check_image;
+    c.driver.checkImage = [](const std::uint8_t *image, std::size_t size) { return sfc_check_image(image, size); };
+    c.driver.checkMappedImage = sfc_check_image;
+    // Past its ROM a board's address lines wrap, and a two-chip board repeats its upper chip:
+    // never an empty bus (0xFF at the end of an image is padding).
+    c.driver.tail = {true, nullptr, kNoEmptyTail};
+    c.driver.checksumAt = sfc_checksum_at;
     c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, int mmcType) {
         // The identification block is the 8 KiB before the header's end: the image's 0x6000
-        // on a LoROM board, 0xE000 on a HiROM one.
-        const std::size_t block = mmcType == int(SfcMapper::LoRom) ? 0x6000 : 0xE000;
+        // on a LoROM board, 0xE000 on a HiROM one, 0x40E000 on an extended HiROM one.
+        const std::size_t block = mmcType == int(SfcMapper::LoRom)     ? 0x6000
+                                  : mmcType == int(SfcMapper::ExHiRom) ? 0x40E000
+                                                                       : 0xE000;
         if (size < block + kIdentificationBlockSize)
             return HeaderFields{};
         const SfcHeader h = sfc_decode_header(image + block);

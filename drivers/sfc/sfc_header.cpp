@@ -9,6 +9,10 @@
 #include "sfc_header.h"
 
 #include "drivers/frame.h"
+#include "mappers.h"
+#include "drivers/sizes.h"
+
+#include <algorithm>
 
 #include <QRegularExpression>
 
@@ -25,7 +29,8 @@ struct MapModeRow {
     bool hiRom;
 };
 const MapModeRow kMapModes[] = {
-    {0x35, 4, true}, // extended HiROM
+    {0x25, 4, true}, // extended HiROM
+    {0x35, 4, true}, // extended HiROM, fast ROM
     {0x3A, 1, true}, // HiROM with a data ROM behind a decompression chip
 };
 
@@ -39,7 +44,9 @@ struct SpecialSizeRow {
     bool hiRom;
 };
 const SpecialSizeRow kSpecialSizes[] = {
-    {0x45, -1, -1, 48, true},  // decompression chip board: always 48 Mbit, read as HiROM
+    // The LoROM decompression chip board: 48 Mbit, its upper megabytes paged in through 0x004804
+    // (the banked LoROM reader); its size code counts only what the console sees at once.
+    {0x45, -1, 0, 48, false},
     {0xF3, 2, -1, 12, false},  // the title's tenth character is the sequel number
     {0xF3, 3, -1, 16, false},
     {0xF5, -1, 1, 24, false},  // data ROM not counted by the size code
@@ -137,6 +144,7 @@ SfcHeader sfc_decode_header(const std::uint8_t *block)
             continue;
         h.romSize = r.mbit << 17;
         h.hiRom = h.hiRom || r.hiRom;
+        h.exactSize = true;
         break;
     }
 
@@ -181,11 +189,30 @@ namespace {
 struct HeaderPlace {
     std::size_t at;
     std::uint8_t mapMode; // with the speed bit (0x10) cleared
+    int mmcType;          // the settings' map whose header lies there
 };
-const HeaderPlace kHeaderPlaces[] = {{0x7FC0, 0x20}, {0xFFC0, 0x21}, {0x40FFC0, 0x25}};
+const HeaderPlace kHeaderPlaces[] = {
+    {0x7FC0, 0x20, int(SfcMapper::LoRom)},
+    {0xFFC0, 0x21, int(SfcMapper::HiRom)},
+    {0x40FFC0, 0x25, int(SfcMapper::ExHiRom)},
+};
 } // namespace
 
-std::vector<ImageChecksum> sfc_check_image(const std::uint8_t *image, std::size_t size)
+bool sfc_checksum_at(const std::uint8_t *image, std::size_t size)
+{
+    if (size >= 0x200000 && (size & (size - 1)) == 0) {
+        const std::size_t lower = size / 2;
+        const bool blank = std::all_of(image + lower, image + lower + 0x8000, [&](std::uint8_t b) { return b == image[lower]; });
+        if (!blank && std::memcmp(image, image + lower, 0x8000) != 0)
+            for (std::size_t rom : {lower + lower / 4, lower + lower / 2})
+                if (mirrors_at(image, size, rom))
+                    return false;
+    }
+    const std::vector<ImageChecksum> sums = sfc_check_image(image, size);
+    return !sums.empty() && sums[0].agrees();
+}
+
+std::vector<ImageChecksum> sfc_check_image(const std::uint8_t *image, std::size_t size, int mmcType)
 {
     const std::uint8_t *best = nullptr;
     int bestScore = 0;
@@ -199,6 +226,13 @@ std::vector<ImageChecksum> sfc_check_image(const std::uint8_t *image, std::size_
         int score = (checksum ^ complement) == 0xFFFF ? 4 : 0;
         score += (h[0x15] & 0xEF) == place.mapMode ? 2 : 0;
         score += h[0x17] >= 7 && h[0x17] <= 13 ? 1 : 0;
+        // The map the dump was read with decides whose header the cartridge boots from: that
+        // header is checked, where it looks like one.
+        if (mmcType == place.mmcType) {
+            best = score >= 3 ? h : nullptr;
+            bestScore = score;
+            break;
+        }
         if (score > bestScore) {
             bestScore = score;
             best = h;

@@ -36,9 +36,10 @@ struct SfcHeader {
     QString gameCode;        // the extended header's four characters, where it has them
     std::uint8_t mapMode = 0;
     std::uint8_t cartType = 0;
-    int mapKind = 0;         // 0 LoROM, 1 HiROM, 4 extended HiROM (map mode 0x35)
+    int mapKind = 0;         // 0 LoROM, 1 HiROM, 4 extended HiROM (map modes 0x25, 0x35)
     bool hiRom = false;      // preset MMC type 2 rather than 1
     std::uint32_t romSize = 0; // bytes; 0 when the header gives no usable size
+    bool exactSize = false;    // a board whose size the header gives exactly (not a power of two from the code)
     // Coprocessor boards (types 0x13, 0x14, 0x15, 0x1A) keep their RAM size code in the extended
     // header: read the marker at 0x007FDA, and the code at 0x007FBD when it reads 0x33.
     bool extendedRam = false;
@@ -70,7 +71,13 @@ QStringList sfc_list_serial_codes(const QString &serials);
 // 16-bit byte sum of the image, where an image that is no power of two in size counts as the
 // largest power of two below its size followed by its rest, repeated to fill as much again.
 // Empty when no header with a checksum pair is found.
-std::vector<ImageChecksum> sfc_check_image(const std::uint8_t *image, std::size_t size);
+// `mmcType` names the map the dump was read with (its header is the one checked); any other
+// value: the header that looks best.
+std::vector<ImageChecksum> sfc_check_image(const std::uint8_t *image, std::size_t size, int mmcType = 0);
+// Whether the header's checksum proves that the ROM is the first `size` bytes of `image`. A
+// power-of-two size whose upper half is a smaller chip repeated proves nothing: the sum counts
+// the two-chip ROM below it exactly so, and that ROM is the cartridge's size.
+bool sfc_checksum_at(const std::uint8_t *image, std::size_t size);
 
 // Decodes the header from the identification block (kIdentificationBlockSize bytes from bus
 // 0x00E000). The RAM size needs further reads (see extendedRam); use sfc_ram_size() on the code.

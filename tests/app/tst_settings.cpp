@@ -99,7 +99,7 @@ void TestSettings::consoleSelectionLoadsItsLists_data()
                          << QList<int>{4, 12, 1, 8};
     QTest::newRow("GB") << 0x02 << QStringList{"MBC TYPE:", "ROM SIZE:", "Not Used:", "RAM SIZE:"}
                         << QStringList{"NONE", "32KB", "", "NONE"} << QList<int>{0, 0x8000, 0, 0}
-                        << QList<int>{5, 9, 1, 6};
+                        << QList<int>{7, 9, 1, 6};
     QTest::newRow("GBA") << 0x03 << QStringList{"Not Used:", "ROM SIZE:", "RAM TYPE:", "RAM SIZE:"}
                          << QStringList{"", "8Mbit", "NONE", "NONE"} << QList<int>{0, 0x100000, 0, 0}
                          << QList<int>{1, 6, 4, 6};

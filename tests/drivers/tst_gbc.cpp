@@ -39,6 +39,38 @@ QByteArray gbImage(int size, quint8 type, quint8 romCode, quint8 ramCode, const 
     return rom;
 }
 
+// The global checksum at 0x014E: the 16-bit sum of every byte but its own two, of the image
+// taken `copies` times over (the copies repeat those two bytes, and count them).
+// Not every sum has such a value: the last byte of bank 0 is changed until one does.
+QByteArray withGlobal(QByteArray rom, int copies = 1)
+{
+    rom[0x14E] = rom[0x14F] = 0;
+    for (int tweak = 0; tweak < 0x100; ++tweak) {
+        rom[0x3FFF] = char(tweak);
+        quint16 rest = 0;
+        for (char c : rom)
+            rest = quint16(rest + quint8(c));
+        for (int v = 0; v < 0x10000; ++v)
+            if (quint16(copies * rest + (copies - 1) * ((v >> 8) + (v & 0xFF))) == v) {
+                rom[0x14E] = char(v >> 8);
+                rom[0x14F] = char(v);
+                return rom;
+            }
+    }
+    return {};
+}
+
+// A patterned image whose header checksum and global checksum hold, as a cartridge's do: a
+// dump of it agrees with itself and is not read a second time.
+QByteArray consistent(QByteArray rom)
+{
+    quint8 x = 0;
+    for (int i = 0x134; i < 0x14D; ++i)
+        x = quint8(x - quint8(rom[i]) - 1);
+    rom[0x14D] = char(x);
+    return withGlobal(rom);
+}
+
 sim::Cartridge gbCart(sim::Board board, const QByteArray &rom) { return {sim::Console::GameBoy, board, bytes(rom)}; }
 
 // What the reader saw, one readable line each: "c 0102" a command word, "w 2000 01" a GB
@@ -132,8 +164,9 @@ void TestGbc::headerDecoding_data()
     const struct {
         quint8 type;
         int mmc;
-    } types[] = {{0x00, 0}, {0x01, 1}, {0x04, 4}, {0x05, 2}, {0x07, 4}, {0x09, 0}, {0x0B, 1}, {0x0C, 1},
-                 {0x0D, 3}, {0x0E, 4}, {0x13, 3}, {0x14, 4}, {0x19, 4}, {0x1B, 4}, {0xFE, 3}, {0xFF, 1}};
+    } types[] = {{0x00, 0}, {0x01, 1}, {0x04, 4}, {0x05, 2}, {0x07, 4}, {0x09, 0}, {0x0A, 4}, {0x0B, 5},
+                 {0x0C, 5}, {0x0D, 5}, {0x0E, 4}, {0x13, 3}, {0x14, 4}, {0x19, 4}, {0x1B, 4}, {0x1E, 4},
+                 {0x1F, 4}, {0xFE, 3}, {0xFF, 1}};
     for (const auto &r : types)
         QTest::addRow("type 0x%02X", r.type) << gbImage(0x150, r.type, 0, 0) << true << "CARVEX TEST" << r.mmc
                                              << 0x8000 << 0;
@@ -147,11 +180,11 @@ void TestGbc::headerDecoding_data()
         QTest::addRow("ROM code 0x%02X", r.code) << gbImage(0x150, 0x19, r.code, 0) << true << "CARVEX TEST" << 4
                                                  << r.bytes << 0;
 
-    // The RAM codes 0x04 and 0x05 are this reader's own order: 64 KiB, then 128 KiB.
+    // RAM code 0x04 is sixteen 8 KiB banks, 0x05 eight.
     const struct {
         quint8 code;
         int bytes;
-    } rams[] = {{0x01, 2048}, {0x03, 32768}, {0x04, 65536}, {0x05, 131072},
+    } rams[] = {{0x01, 2048}, {0x03, 32768}, {0x04, 131072}, {0x05, 65536},
                 {0x07, 512},  {0x09, 2097152}, {0x0A, 0}};
     for (const auto &r : rams)
         QTest::addRow("RAM code 0x%02X", r.code) << gbImage(0x150, 0x03, 0x02, r.code) << true << "CARVEX TEST" << 1
@@ -177,29 +210,31 @@ void TestGbc::headerDecoding()
 
 void TestGbc::identify_data()
 {
+    QTest::addColumn<sim::Board>("board");
     QTest::addColumn<QByteArray>("rom");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QStringList>("presets");
 
+    const auto R = sim::Board::GbRomOnly;
     QTest::newRow("MBC5, 1 MiB, 32 KiB RAM")
-        << gbImage(0x8000, 0x1B, 0x05, 0x03)
+        << sim::Board::GbMbc5 << gbImage(0x100000, 0x1B, 0x05, 0x03)
         << QStringList{"--GB/GBC Cartridge information--", "Title: CARVEX TEST", "ROM SIZE: 1024 KB",
                        "RAM SIZE: 32 KBytes"}
         << QStringList{"mmc 4", "rom 1048576", "ramsize 32768"};
     // No cartridge answering: the slot reads 0xFF. It used to show a title of replacement
     // characters and preset MBC1 and 32 KB.
-    QTest::newRow("all 0xFF: no cartridge answers") << QByteArray(0x8000, char(0xFF)) << QStringList{kNoCartridge}
+    QTest::newRow("all 0xFF: no cartridge answers") << R << QByteArray(0x8000, char(0xFF)) << QStringList{kNoCartridge}
                                                     << QStringList{};
-    QTest::newRow("all 0x00: no cartridge answers") << QByteArray(0x8000, char(0x00)) << QStringList{kNoCartridge}
+    QTest::newRow("all 0x00: no cartridge answers") << R << QByteArray(0x8000, char(0x00)) << QStringList{kNoCartridge}
                                                     << QStringList{};
     QByteArray noise = pattern(0x8000, 9);
     noise[0x14D] = char(noise[0x14D] ^ 0x55);
-    QTest::newRow("no logo, no header checksum: garbage") << noise << QStringList{kNoCartridge} << QStringList{};
+    QTest::newRow("no logo, no header checksum: garbage") << R << noise << QStringList{kNoCartridge} << QStringList{};
     QByteArray wrongSum = gbImage(0x8000, 0x01, 0x00, 0x00, "HOMEBREW");
     const quint8 right = quint8(wrongSum[0x14D]);
     wrongSum[0x14D] = char(right + 1);
     QTest::newRow("a wrong header checksum: shown, with a note")
-        << wrongSum
+        << R << wrongSum
         << QStringList{"--GB/GBC Cartridge information--", "Title: HOMEBREW", "ROM SIZE: 32 KB", "RAM SIZE: 0 Bytes",
                        QString("The header checksum does not match (the header holds 0x%1, its bytes give 0x%2): a "
                                "real console would not start this cartridge (homebrew often leaves it unset).")
@@ -207,29 +242,56 @@ void TestGbc::identify_data()
                            .arg(right, 2, 16, QChar('0'))}
         << QStringList{"mmc 1", "rom 32768", "ramsize 0"};
     QTest::newRow("a broken logo, the header checksum right: shown, the logo warns")
-        << gbImage(0x8000, 0x00, 0x00, 0x00, "NO LOGO").replace(0x104, 1, QByteArray(1, char(0x00)))
+        << R << gbImage(0x8000, 0x00, 0x00, 0x00, "NO LOGO").replace(0x104, 1, QByteArray(1, char(0x00)))
         << kLogoWarning + QStringList{"--GB/GBC Cartridge information--", "Title: NO LOGO", "ROM SIZE: 32 KB",
                                       "RAM SIZE: 0 Bytes"}
         << QStringList{"mmc 0", "rom 32768", "ramsize 0"};
     QTest::newRow("512 bytes of RAM, ROM code 0x53")
-        << gbImage(0x8000, 0x0D, 0x53, 0x07, "ABCDEFGHIJKLMNOP")
+        << sim::Board::GbMbc3 << gbImage(0x200000, 0x13, 0x53, 0x07, "ABCDEFGHIJKLMNOP")
         << QStringList{"--GB/GBC Cartridge information--", "Title: ABCDEFGHIJKLMNOP", "ROM SIZE: 2048 KB",
                        "RAM SIZE: 512 Bytes"}
         << QStringList{"mmc 3", "rom 2097152", "ramsize 512"};
     QTest::newRow("2 KiB of RAM, a size no option carries")
-        << gbImage(0x8000, 0x0B, 0x09, 0x01)
+        << R << gbImage(0x8000, 0x03, 0x09, 0x01)
         << QStringList{"--GB/GBC Cartridge information--", "Title: CARVEX TEST", "ROM SIZE: 32 KB",
                        "RAM SIZE: 2 KBytes"}
         << QStringList{"mmc 1", "rom 32768", "ramsize 2048"};
+    QTest::newRow("RAM code 0x04 is 128 KiB")
+        << sim::Board::GbMbc5 << gbImage(0x8000, 0x1B, 0x00, 0x04)
+        << QStringList{"--GB/GBC Cartridge information--", "Title: CARVEX TEST", "ROM SIZE: 32 KB",
+                       "RAM SIZE: 128 KBytes"}
+        << QStringList{"mmc 4", "rom 32768", "ramsize 131072"};
+    // The header can say more than the board holds: what the cartridge shows wins.
+    QTest::newRow("an 8 MiB MBC5 header on a 32 KiB board without banks")
+        << R << gbImage(0x8000, 0x19, 0x08, 0x00)
+        << QStringList{"--GB/GBC Cartridge information--", "Title: CARVEX TEST", "ROM SIZE: 8192 KB",
+                       "The bank registers switch nothing: only 32 KB answer, not the 8192 KB the header says.",
+                       "RAM SIZE: 0 Bytes"}
+        << QStringList{"mmc 4", "rom 32768", "ramsize 0"};
+    QTest::newRow("a 1 MiB header on a 64 KiB MBC5 board")
+        << sim::Board::GbMbc5 << withGlobal(gbImage(0x10000, 0x19, 0x05, 0x00))
+        << QStringList{"--GB/GBC Cartridge information--", "Title: CARVEX TEST", "ROM SIZE: 1024 KB",
+                       "The cartridge shows its first 64 KB again above them: the ROM is 64 KB, not the 1024 KB its "
+                       "header says.",
+                       "RAM SIZE: 0 Bytes"}
+        << QStringList{"mmc 4", "rom 65536", "ramsize 0"};
+    QTest::newRow("a type byte no table knows is said")
+        << R << gbImage(0x8000, 0x22, 0x00, 0x00)
+        << QStringList{"--GB/GBC Cartridge information--", "Title: CARVEX TEST",
+                       "The cartridge type 0x22 is none this program knows: it is read as MBC5, which may not be how "
+                       "its board switches banks.",
+                       "ROM SIZE: 32 KB", "RAM SIZE: 0 Bytes"}
+        << QStringList{"mmc 4", "rom 32768", "ramsize 0"};
 }
 
 void TestGbc::identify()
 {
+    QFETCH(sim::Board, board);
     QFETCH(QByteArray, rom);
     QFETCH(QStringList, expected);
     QFETCH(QStringList, presets);
 
-    sim::ScopedSimReader s(gbCart(sim::Board::GbRomOnly, rom));
+    sim::ScopedSimReader s(gbCart(board, rom));
     gbcThreadInfo worker;
     const WorkerRun run = runWorker(worker);
 
@@ -237,8 +299,12 @@ void TestGbc::identify()
     QCOMPARE(run.presets, presets);
     QVERIFY(run.errors.isEmpty());
     QVERIFY(run.progress.isEmpty());
-    // Handheld select, console start, then the first 8 KiB.
-    QCOMPARE(trace(s.reader().events()), (QStringList{"c 02f0", "c 0102", "r 0000/2000"}));
+    // Handheld select, console start, then the first 8 KiB; whatever a probe read after that,
+    // the cartridge is left started afresh.
+    const QStringList events = trace(s.reader().events());
+    QCOMPARE(events.mid(0, 3), (QStringList{"c 02f0", "c 0102", "r 0000/2000"}));
+    if (!presets.isEmpty())
+        QCOMPARE(events.mid(events.size() - 2), (QStringList{"c 02f0", "c 0102"}));
 }
 
 void TestGbc::dump_data()
@@ -278,7 +344,7 @@ void TestGbc::dump()
     QFETCH(int, bank);
     QFETCH(QStringList, bringsIn);
 
-    const QByteArray rom = pattern(size, quint32(size) ^ quint32(mmc));
+    const QByteArray rom = consistent(pattern(size, quint32(size) ^ quint32(mmc)));
     sim::ScopedSimReader s(gbCart(board, rom));
     gbcThreadDump worker;
     worker.fileName = tmp.filePath("game.gb");
@@ -302,13 +368,15 @@ void TestGbc::dump()
 
 void TestGbc::romOnlyRepeatsTheWindowEvery64KiB()
 {
-    sim::ScopedSimReader s(gbCart(sim::Board::GbRomOnly, pattern(0x8000, 3)));
+    sim::ScopedSimReader s(gbCart(sim::Board::GbRomOnly, consistent(pattern(0x8000, 3))));
     gbcThreadDump worker;
     worker.fileName = tmp.filePath("rom-only.gb");
     worker.romSize = 0x10000;
     worker.mmcType = 0;
     runWorker(worker);
-    QCOMPARE(trace(s.reader().events()), (QStringList{"c 02f0", "c 0102", "r 0000", "r 4000", "r 8000", "r c000"}));
+    // The first read (the global checksum, counted over 32 KiB, disagrees over 64: a second
+    // read follows, as for any image whose own checksum disagrees).
+    QCOMPARE(trace(s.reader().events()).mid(0, 6), (QStringList{"c 02f0", "c 0102", "r 0000", "r 4000", "r 8000", "r c000"}));
 }
 
 // What a reader that writes the bank the plain way would get: not the bank it asked for.
@@ -386,27 +454,80 @@ void TestGbc::realImagesEndToEnd()
     }
 }
 
+// Info, then Dump with nothing set by hand: the exact image, or a refusal that writes nothing.
 void TestGbc::infoThenDumpGivesTheImage_data()
 {
     QTest::addColumn<sim::Board>("board");
-    QTest::addColumn<int>("size");
-    QTest::newRow("ROM only, 32 KiB") << sim::Board::GbRomOnly << 0x8000;
-    QTest::newRow("MBC1, 1 MiB") << sim::Board::GbMbc1 << 0x100000;
-    QTest::newRow("MBC1, 2 MiB") << sim::Board::GbMbc1 << 0x200000;
-    QTest::newRow("MBC2, 256 KiB") << sim::Board::GbMbc2 << 0x40000;
-    QTest::newRow("MBC3, 2 MiB") << sim::Board::GbMbc3 << 0x200000;
-    QTest::newRow("MBC5, 8 MiB") << sim::Board::GbMbc5 << 0x800000;
+    QTest::addColumn<QByteArray>("rom");
+    QTest::addColumn<QByteArray>("image"); // empty: the dump is refused and writes no file
+    QTest::addColumn<QString>("says");     // a line of the identify run
+
+    const auto image = [](sim::Board b, int size) {
+        const std::vector<std::uint8_t> v = sim::testrom::gb_image(b, std::size_t(size));
+        return QByteArray(reinterpret_cast<const char *>(v.data()), int(v.size()));
+    };
+    for (auto [board, size] : {std::pair{sim::Board::GbRomOnly, 0x8000}, {sim::Board::GbMbc1, 0x100000},
+                               {sim::Board::GbMbc1, 0x200000}, {sim::Board::GbMbc2, 0x40000},
+                               {sim::Board::GbMbc3, 0x200000}, {sim::Board::GbMbc5, 0x800000}})
+        QTest::addRow("%s, %d KiB", sim::board_name(board), size >> 10)
+            << board << image(board, size) << image(board, size) << QString();
+
+    // Four games of 256 KiB, each with its own header; the menu's claims 1 MiB of MBC1.
+    QByteArray multicart = gbImage(0x100000, 0x01, 0x05, 0x00, "MENU");
+    for (int game = 1; game < 4; ++game)
+        multicart.replace(game * 0x40000, 0x150, gbImage(0x150, 0x01, 0x03, 0x00, "GAME " + QByteArray::number(game)));
+    QTest::newRow("MBC1 multicart") << sim::Board::GbMbc1Multicart << multicart << multicart
+                                    << "A second game's header lies at 0x40104: an MBC1 multicart of four 256 KB "
+                                       "games, read with its own wiring.";
+    // The menu and its header lie in the last 32 KiB, which the board shows at power-on.
+    QByteArray mmm01 = pattern(0x80000, 5);
+    mmm01.replace(0x78000, 0x150, gbImage(0x150, 0x0D, 0x04, 0x02, "MMM01 MENU"));
+    QTest::newRow("MMM01: refused") << sim::Board::GbMmm01 << mmm01 << QByteArray()
+                                    << "MMM01 multi-game cartridge: its banks can not be read yet, so it can not be "
+                                       "dumped.";
+    const QByteArray small = gbImage(0x8000, 0x19, 0x08, 0x00);
+    QTest::newRow("8 MiB MBC5 header on 32 KiB") << sim::Board::GbRomOnly << small << small
+                                                 << "The bank registers switch nothing: only 32 KB answer, not the "
+                                                    "8192 KB the header says.";
+    const QByteArray mirrored = withGlobal(gbImage(0x20000, 0x1B, 0x08, 0x03));
+    QTest::newRow("8 MiB MBC5 header on 128 KiB")
+        << sim::Board::GbMbc5 << mirrored << mirrored
+        << "The cartridge shows its first 128 KB again above them: the ROM is 128 KB, not the 8192 KB its header says.";
+    // Equal halves are the ROM's own where its global checksum counts both: the header wins.
+    const QByteArray half = withGlobal(gbImage(0x20000, 0x19, 0x03, 0x00), 2);
+    const QByteArray doubled = half + half;
+    QTest::newRow("256 KiB of two equal halves") << sim::Board::GbMbc5 << doubled << doubled
+                                                 << "The cartridge shows its first 128 KB again above them, but its "
+                                                    "global checksum counts all 256 KB the header says: the ROM holds "
+                                                    "itself twice or more.";
+    const QByteArray unset = gbImage(0x20000, 0x19, 0x03, 0x00).replace(0x14E, 2, QByteArray(2, '\0'));
+    // Nothing proves either size: the dump keeps what the cartridge shows (the repeat is cut, and
+    // said) and is not called consistent.
+    QTest::newRow("repeats, no checksum fits: said, and unverified")
+        << sim::Board::GbMbc5 << unset << unset
+        << "The cartridge shows its first 128 KB again above them, and its global checksum fits neither size: the ROM "
+           "may be 128 KB; the header's 256 KB are read, and the dump decides from what they show.";
 }
 
 void TestGbc::infoThenDumpGivesTheImage()
 {
     QFETCH(sim::Board, board);
-    QFETCH(int, size);
-    const std::vector<std::uint8_t> image = sim::testrom::gb_image(board, std::size_t(size));
-    sim::ScopedSimReader s(sim::make_cartridge(sim::Console::GameBoy, image));
+    QFETCH(QByteArray, rom);
+    QFETCH(QByteArray, image);
+    QFETCH(QString, says);
+    sim::ScopedSimReader s(gbCart(board, rom));
     const InfoThenDump r = infoThenDump(gb_console(), tmp.filePath(QTest::currentDataTag()));
+    if (!says.isEmpty())
+        QVERIFY2(r.info.logged(says), qPrintable(r.info.log.join(" | ")));
+    if (image.isEmpty()) {
+        QCOMPARE(r.dump.errors, QVector<int>{0});
+        QVERIFY(!QFile::exists(tmp.filePath(QTest::currentDataTag())));
+        return;
+    }
     QCOMPARE(r.dump.errors, QVector<int>{1});
-    QVERIFY(r.file == QByteArray(reinterpret_cast<const char *>(image.data()), int(image.size())));
+    QVERIFY(r.file == image);
+    if (says.contains("fits neither"))
+        QVERIFY2(!r.dump.log.filter(QRegularExpression("^Verdict: unverified")).isEmpty(), qPrintable(r.dump.log.join(" | ")));
 }
 
 void TestGbc::checksums_data()

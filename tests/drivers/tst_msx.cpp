@@ -156,6 +156,8 @@ private slots:
     void realImages();
     void identifyByProbing_data();
     void identifyByProbing();
+    void lookalikesAreNamed_data();
+    void lookalikesAreNamed();
     void plainLayouts_data();
     void plainLayouts();
     void probingLeavesTheSaveRamAlone_data();
@@ -522,6 +524,14 @@ void TestMsx::identifyByProbing_data()
         for (int size = m.from; size <= m.to; size *= 2)
             QTest::addRow("%s %d KiB", m.name, size >> 10) << m.board << msxImage(size, quint32(size + m.type)) << m.type;
     QTest::newRow("r-type 384 KiB") << Board::MsxRType << msxImage(0x60000, 9) << 9;
+    // Boards the registers do not show, known by their own first bytes.
+    QByteArray fmpac = msxImage(0x10000, 10);
+    fmpac.replace(0x18, 8, "PAC2OPLL");
+    QTest::newRow("FM-PAC 64 KiB, by its name at 0x4018") << Board::MsxFmPac << fmpac << 11;
+    QByteArray disk = msxImage(0x4000, 11);
+    for (int i = 0; i < 6; ++i)
+        disk[0x10 + 3 * i] = char(0xC3);
+    QTest::newRow("disk ROM 16 KiB, by its driver's jumps") << Board::MsxDiskRom << disk << 15;
     QTest::newRow("all 0xFF") << Board::MsxPlain << QByteArray(0x8000, '\xFF') << -1;
 }
 
@@ -533,13 +543,15 @@ void TestMsx::identifyByProbing()
 
     sim::ScopedSimReader s(msxCart(board, rom));
     {
-        // The probe writes only the registers at 0x6000, 0x7000 and 0x7800, and ends with a fresh
-        // start of the cartridge.
+        // The probe writes only the registers at 0x6000, 0x7000 and 0x7800, and those of the
+        // boards that look like a ROM without mapper to them (0x7FF7, 0x0000, 0x4001), and ends
+        // with a fresh start of the cartridge.
         msxThreadInfo worker;
         runWorker(worker);
         const QStringList events = trace(s.reader());
         for (const QString &e : events)
-            QVERIFY2(!e.startsWith("w ") || e.startsWith("w 6000 ") || e.startsWith("w 7000 ") || e.startsWith("w 7800 "),
+            QVERIFY2(!e.startsWith("w ") || e.startsWith("w 6000 ") || e.startsWith("w 7000 ") || e.startsWith("w 7800 ") ||
+                         e.startsWith("w 7ff7 ") || e.startsWith("w 0 ") || e.startsWith("w 4001 "),
                      qPrintable(e));
         QCOMPARE(events.last(), type < 0 ? QString("r 0 10000") : QString("cmd 0114"));
     }
@@ -552,6 +564,38 @@ void TestMsx::identifyByProbing()
     QCOMPARE(r.info.presets, (QStringList{QString("rom %1").arg(rom.size()), QString("mmc %1").arg(type)}));
     QCOMPARE(r.dump.errors, QVector<int>{1});
     QVERIFY(r.file == rom);
+}
+
+// Boards the register probes can not tell from a ROM without mapper, with no signature of their
+// own: the log names them, and the dump at the plain size is not called good.
+void TestMsx::lookalikesAreNamed_data()
+{
+    QTest::addColumn<Board>("board");
+    QTest::addColumn<QByteArray>("rom");
+    QTest::addColumn<int>("type");
+
+    QTest::newRow("FM-PAC without its name") << Board::MsxFmPac << msxImage(0x10000, 12) << 11;
+    QTest::newRow("Super Load Runner") << Board::MsxSuperLoadRunner << plainImage(0x8000, 0, 0, 0x8010, 13) << 12;
+    QTest::newRow("Korean 80-in-1") << Board::MsxKorean80in1 << msxImage(0x40000, 15) << 16;
+    QTest::newRow("Korean 126-in-1") << Board::MsxKorean126in1 << msxImage(0x20000, 14) << 17;
+    // A ROM without mapper on which every such register switches nothing: no lookalike named.
+    QTest::newRow("plain 16 KiB") << Board::MsxPlain << plainImage(0x4000, 0, 0x4010, 0, 16) << 0;
+    QTest::newRow("plain 32 KiB") << Board::MsxPlain << plainImage(0x8000, 0, 0x4010, 0, 17) << 0;
+}
+
+// Boards that look like a ROM without mapper to the probes of 0x6000, 0x7000 and 0x7800 are
+// found by the register each has (it used to save them cut short, with no warning).
+void TestMsx::lookalikesAreNamed()
+{
+    QFETCH(Board, board);
+    QFETCH(QByteArray, rom);
+    QFETCH(int, type);
+
+    sim::ScopedSimReader s(msxCart(board, rom));
+    const InfoThenDump r = infoThenDump(msx_console(), path(QTest::currentDataTag()));
+    QCOMPARE(r.mmcType, type);
+    QVERIFY2(r.file == rom, qPrintable(r.info.log.join(" | ")));
+    QVERIFY(r.info.log.filter("These boards answer the probes").isEmpty());
 }
 
 // Where a ROM without mapper lies, from the slot alone, and what can not be told apart.

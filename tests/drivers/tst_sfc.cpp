@@ -112,6 +112,7 @@ private slots:
     void untitledCartridgeIsNamedByItsGameCode();
     void checksums_data();
     void checksums();
+    void checksumOfTheHeaderWhoseMapWasRead();
 };
 
 // --- the header on its own ---
@@ -144,7 +145,11 @@ void TestSfc::decodeHeader_data()
     QTest::newRow("code 0x16: no size") << 0x20 << 0x00 << 0x16 << t << 0 << false << 0u << -1;
     QTest::newRow("code 0x26: no size, no overflow") << 0x20 << 0x00 << 0x26 << t << 0 << false << 0u << -1;
     QTest::newRow("code 0xFF: no size") << 0x20 << 0x00 << 0xFF << t << 0 << false << 0u << -1;
-    QTest::newRow("type 0x45: 48 Mbit, HiROM whatever the map mode") << 0x20 << 0x45 << 0x0C << t << 0 << true << 0x600000u << -1;
+    // The decompression chip's LoROM board: 48 Mbit, read through its megabyte register (it used
+    // to be read as HiROM, which that board is not).
+    QTest::newRow("type 0x45, LoROM: 48 Mbit") << 0x20 << 0x45 << 0x0C << t << 0 << false << 0x600000u << -1;
+    QTest::newRow("type 0x45, HiROM: the code") << 0x21 << 0x45 << 0x0C << t << 1 << true << 0x400000u << -1;
+    QTest::newRow("0x25 extended HiROM") << 0x25 << 0x00 << 0x0D << t << 4 << true << 0x800000u << -1;
     QTest::newRow("type 0x44 follows the code") << 0x20 << 0x44 << 0x0C << t << 0 << false << 0x400000u << -1;
     QTest::newRow("type 0xF3, tenth byte '2': 12 Mbit") << 0x20 << 0xF3 << 0x0A << QByteArray("ROCKMAN X2") << 0 << false << 0x180000u << -1;
     QTest::newRow("type 0xF3, tenth byte '3': 16 Mbit") << 0x20 << 0xF3 << 0x0A << QByteArray("ROCKMAN X3") << 0 << false << 0x200000u << -1;
@@ -279,12 +284,17 @@ void TestSfc::identifyByHeader_data()
                        "ROM more than once).",
                        "<hr><br>"}
         << presets(0x20000, 0x800, 1) << headerRam;
-    QTest::newRow("code 0x04: no size a cartridge has")
+    // No size a cartridge has: the cartridge shows where it repeats itself (it used to end with
+    // "Please set ROM SIZE").
+    QTest::newRow("code 0x04: no size a cartridge has, sized where it repeats")
         << lo << QByteArray("TINY") << 0x20 << 0x00 << 0x04 << 0x01 << 0 << 0
-        << lines("TINY", 0, 2) + kNotDetected << presets(0, 0x800, 1) << headerRam;
-    QTest::newRow("type 0x45: 48 Mbit, MMC 2")
+        << QStringList{kInfoLine, "Title: " + QString("TINY").leftJustified(int(kSfcTitleLength)), "ROM SIZE: 1Mbit",
+                       "RAM SIZE: 2Kbytes", "The header gives no ROM size; the cartridge repeats itself above 128 Kbytes.",
+                       "<hr><br>"}
+        << presets(0x20000, 0x800, 1) << headerRam;
+    QTest::newRow("type 0x45: 48 Mbit, the banked LoROM board")
         << lo << QByteArray("BIG") << 0x20 << 0x45 << 0x0C << 0x03 << 0 << 0
-        << lines("BIG", 48, 8) << presets(0x600000, 0x2000, 2) << headerRam;
+        << lines("BIG", 48, 8) << presets(0x600000, 0x2000, 1) << headerRam;
     QTest::newRow("type 0x13 with the marker")
         << lo << QByteArray("FX") << 0x20 << 0x13 << 0x0A << 0x00 << 0x33 << 0x04
         << lines("FX", 8, 16) << presets(0x100000, 0x4000, 1) << markerAndCode;
@@ -327,7 +337,12 @@ void TestSfc::identifyByHeader()
     QCOMPARE(run.presets, presets);
     QVERIFY(run.errors.isEmpty());
     QVERIFY(run.progress.isEmpty());
-    QCOMPARE(describe(s.reader().events()), kBlockRead + events);
+    // The block, the header's RAM code; then any size probe, after which the cartridge is
+    // started afresh.
+    const QStringList seen = describe(s.reader().events());
+    QCOMPARE(seen.mid(0, kBlockRead.size() + events.size()), kBlockRead + events);
+    if (seen.size() > kBlockRead.size() + events.size())
+        QCOMPARE(seen.last(), QString("start"));
 }
 
 void TestSfc::identifyByDatabase_data()
@@ -575,24 +590,57 @@ void TestSfc::infoThenDumpGivesTheImage_data()
 {
     QTest::addColumn<sim::Board>("board");
     QTest::addColumn<int>("size");
-    QTest::newRow("LoROM 256 KiB") << sim::Board::SfcLoRom << 0x40000;
-    QTest::newRow("LoROM 4 MiB") << sim::Board::SfcLoRom << 0x400000;
-    QTest::newRow("HiROM 1 MiB") << sim::Board::SfcHiRom << 0x100000;
-    QTest::newRow("HiROM 4 MiB") << sim::Board::SfcHiRom << 0x400000;
-    QTest::newRow("extended HiROM 8 MiB") << sim::Board::SfcExHiRom << 0x800000;
+    QTest::addColumn<int>("type");     // cartridge type byte
+    QTest::addColumn<int>("code");     // ROM size code written over the image's own; -1: the image's
+    QTest::addColumn<QString>("says"); // a line of the identify run
+    const auto lo = sim::Board::SfcLoRom, hi = sim::Board::SfcHiRom, ex = sim::Board::SfcExHiRom;
+    QTest::newRow("LoROM 256 KiB") << lo << 0x40000 << 0 << -1 << QString();
+    QTest::newRow("LoROM 4 MiB") << lo << 0x400000 << 0 << -1 << QString();
+    QTest::newRow("HiROM 1 MiB") << hi << 0x100000 << 0 << -1 << QString();
+    QTest::newRow("HiROM 4 MiB") << hi << 0x400000 << 0 << -1 << QString();
+    QTest::newRow("extended HiROM 8 MiB") << ex << 0x800000 << 0 << -1 << QString();
     // 64 KiB is below every ROM size option: the smallest, 1 Mbit, holds it twice over.
-    QTest::newRow("HiROM 64 KiB") << sim::Board::SfcHiRom << 0x10000;
+    QTest::newRow("HiROM 64 KiB") << hi << 0x10000 << 0 << -1 << QString();
+    // Two chips: the size code says the next power of two, the upper chip answers again up to it.
+    const auto twoChips = [](int kbytes, int mbit, int of) {
+        return QString("The ROM's last %1 Kbytes answer again up to %2 Mbit, as on a board of two chips: the ROM is %3 "
+                       "Mbit.")
+            .arg(kbytes)
+            .arg(of)
+            .arg(mbit);
+    };
+    QTest::newRow("LoROM 10 Mbit") << lo << 0x140000 << 0 << -1 << twoChips(256, 10, 16);
+    QTest::newRow("LoROM 12 Mbit") << lo << 0x180000 << 0 << -1 << twoChips(512, 12, 16);
+    QTest::newRow("HiROM 20 Mbit") << hi << 0x280000 << 0 << -1 << twoChips(512, 20, 32);
+    QTest::newRow("HiROM 24 Mbit") << hi << 0x300000 << 0 << -1 << twoChips(1024, 24, 32);
+    QTest::newRow("extended HiROM 40 Mbit") << ex << 0x500000 << 0 << -1 << twoChips(1024, 40, 64);
+    QTest::newRow("extended HiROM 48 Mbit") << ex << 0x600000 << 0 << -1 << twoChips(2048, 48, 64);
+    // The decompression chip's LoROM board: the header's type says 48 Mbit, its code 32.
+    QTest::newRow("banked LoROM 48 Mbit") << sim::Board::SfcLoRom48Banked << 0x600000 << 0x45 << 0x0C << QString();
+    // Homebrew with no size code: where the cartridge repeats itself.
+    QTest::newRow("HiROM 512 KiB, size code 0") << hi << 0x80000 << 0 << 0x00
+                                                << "The header gives no ROM size; the cartridge repeats itself above "
+                                                   "512 Kbytes.";
+    QTest::newRow("LoROM 12 Mbit, size code 0") << lo << 0x180000 << 0 << 0x00 << twoChips(512, 12, 16);
 }
 
 void TestSfc::infoThenDumpGivesTheImage()
 {
     QFETCH(sim::Board, board);
     QFETCH(int, size);
-    const std::vector<std::uint8_t> image = sim::testrom::sfc_image(board, std::size_t(size), "INFO THEN DUMP");
+    QFETCH(int, type);
+    QFETCH(int, code);
+    QFETCH(QString, says);
+    std::vector<std::uint8_t> image = sim::testrom::patterned(std::size_t(size));
+    sim::testrom::put_sfc_header(image, board, "INFO THEN DUMP", std::uint8_t(type));
+    if (code >= 0)
+        image[sim::testrom::sfc_header_offset(board) + 0x17] = std::uint8_t(code);
     const QByteArray rom(reinterpret_cast<const char *>(image.data()), int(image.size()));
-    sim::ScopedSimReader s(sim::make_cartridge(sim::Console::SuperFamicom, image));
+    sim::ScopedSimReader s({sim::Console::SuperFamicom, board, image});
     const InfoThenDump r = infoThenDump(sfc_console(), tmp.filePath(QTest::currentDataTag()),
                                         [](InfoThread &w) { w.databases.sfc = {}; });
+    if (!says.isEmpty())
+        QVERIFY2(r.info.logged(says), qPrintable(r.info.log.join(" | ")));
     QCOMPARE(r.dump.errors, QVector<int>{1});
     if (size >= 0x20000) {
         QVERIFY(r.file == rom);
@@ -600,6 +648,9 @@ void TestSfc::infoThenDumpGivesTheImage()
         QCOMPARE(r.romSize, 0x20000);
         QVERIFY(r.file == rom.repeated(0x20000 / size));
     }
+    if (code < 0 && size >= 0x20000) // the header's own sum, counted as the board repeats its upper chip
+        QVERIFY2(r.dump.log.filter(QRegularExpression("^Header checksum agrees")).size() == 1,
+                 qPrintable(r.dump.log.join(" | ")));
 }
 
 // --- garbage, notes, names, checksums ---
@@ -725,6 +776,33 @@ void TestSfc::checksums()
     QCOMPARE(int(checks.size()), entries);
     for (const ImageChecksum &c : checks)
         QCOMPARE(c.agrees(), agrees);
+}
+
+// A HiROM image whose 0x7FC0 also looks like a header (a pair that adds up, a LoROM map mode):
+// the cartridge boots from the header its map shows, and that header's sum is the one checked.
+void TestSfc::checksumOfTheHeaderWhoseMapWasRead()
+{
+    std::vector<std::uint8_t> image = sim::testrom::patterned(0x100000, 12);
+    std::vector<std::uint8_t> decoy(0x8000);
+    sim::testrom::put_sfc_header(decoy, sim::Board::SfcLoRom, "DECOY");
+    std::copy(decoy.begin() + 0x7FC0, decoy.end(), image.begin() + 0x7FC0);
+    image[0x7FD7] = 0x0A; // a size code a cartridge has: it looks as good as the real one
+    sim::testrom::put_sfc_header(image, sim::Board::SfcHiRom, "REAL ONE");
+    const auto hi = sfc_console().driver.checkMappedImage(image.data(), image.size(), int(SfcMapper::HiRom));
+    QCOMPARE(int(hi.size()), 2);
+    QVERIFY(hi[0].agrees() && hi[1].agrees());
+    const auto lo = sfc_console().driver.checkMappedImage(image.data(), image.size(), int(SfcMapper::LoRom));
+    QCOMPARE(int(lo.size()), 2);
+    QVERIFY(!lo[0].agrees());
+
+    // Through a dump read as HiROM: the sum agrees.
+    sim::ScopedSimReader s({sim::Console::SuperFamicom, sim::Board::SfcHiRom, image});
+    sfcThreadDump dump;
+    dump.fileName = tmp.filePath("two-headers.sfc");
+    dump.romSize = int(image.size());
+    dump.mmcType = int(SfcMapper::HiRom);
+    const WorkerRun run = runWorker(dump);
+    QVERIFY2(run.log.filter(QRegularExpression("^Header checksum agrees")).size() == 1, qPrintable(run.log.join(" | ")));
 }
 
 QTEST_GUILESS_MAIN(TestSfc)

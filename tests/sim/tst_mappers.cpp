@@ -161,11 +161,14 @@ void TestMappers::windowShowsTheBank_data()
     sfc("exhirom: the first 4 MiB at 0xC0..", Board::SfcExHiRom, 0x600000, "h 1", 0x400000, 0x10000, 0);
     sfc("exhirom: the rest at 0x40..", Board::SfcExHiRom, 0x600000, "h 0", 0x5F0000, 0x10000, 0x5F0000);
     sfc("exhirom: the header at 0x00FFC0 is ROM 0x40FFC0", Board::SfcExHiRom, 0x600000, "h 0", 0x00FFC0, 0x40, 0x40FFC0);
-    sfc("exhirom: nothing past 6 MiB", Board::SfcExHiRom, 0x600000, "h 0", 0x600000, 0x10000, kOpenBus);
+    // A 6 MiB ROM is a 4 MiB chip and a 2 MiB one; the 2 MiB chip answers again above itself.
+    sfc("exhirom: past 6 MiB the upper chip again", Board::SfcExHiRom, 0x600000, "h 0", 0x600000, 0x10000, 0x400000);
+    sfc("lorom: 12 Mbit, the upper chip again up to 16", Board::SfcLoRom, 0x180000, "h 0", 0x380000, 0x8000, 0x140000);
+    sfc("hirom: 10 Mbit, the 256 KiB chip four times", Board::SfcHiRom, 0x140000, "h 1", 0x7F0000, 0x10000, 0x130000);
     sfc("lorom 48m: megabyte 3 at 0xC0", Board::SfcLoRom48Banked, 0x600000, "w 4804 03; h 1", 0x400000, 0x10000, 0x300000);
     sfc("lorom 48m: 1 MiB view up to 0xCF", Board::SfcLoRom48Banked, 0x600000, "w 4804 05; h 1", 0x4F0000, 0x10000, 0x5F0000);
     sfc("lorom 48m: megabyte 0 at power-on", Board::SfcLoRom48Banked, 0x600000, "h 1", 0x420000, 0x10000, 0x20000);
-    sfc("lorom 48m: no megabyte 6", Board::SfcLoRom48Banked, 0x600000, "w 4804 06; h 1", 0x400000, 0x10000, kOpenBus);
+    sfc("lorom 48m: megabyte 6 is megabyte 4 again", Board::SfcLoRom48Banked, 0x600000, "w 4804 06; h 1", 0x400000, 0x10000, 0x400000);
     sfc("lorom 48m: the header as on LoROM", Board::SfcLoRom48Banked, 0x600000, "h 0", 0x00FFC0, 0x40, 0x7FC0);
 
     const auto sms = [](const char *name, int size, const char *script, uint at, int len, qint64 expected) {

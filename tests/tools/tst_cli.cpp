@@ -491,7 +491,9 @@ void TestCli::pulledOutDuringTheDump()
 {
     if (!canMount())
         QSKIP("No /dev/fuse or no fusermount3 here: carvex-sim cannot be mounted.");
-    Mount m(work, "gb", gbImage(sim::Board::GbMbc5, 0x80000, "CLI PULLED"), {"--pull-out-after", "40"});
+    // Identify reads the header and checks the size the header gives (some 60 operations): the
+    // reader goes during the dump that follows.
+    Mount m(work, "gb", gbImage(sim::Board::GbMbc5, 0x80000, "CLI PULLED"), {"--pull-out-after", "120"});
     QVERIFY2(m.ready(), "carvex-sim did not mount");
     const QString output = work + "/dump.gb";
     const Run r = runCli({"dump", "--console", "gb", "--device", m.dir(), "-o", output}, noReader());

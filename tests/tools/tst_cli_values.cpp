@@ -86,7 +86,8 @@ void TestCliValues::mmcType_data()
     QTest::newRow("gb by name") << int(kConsoleGb) << "MBC5" << 4;
     QTest::newRow("gb by name, lower case") << int(kConsoleGb) << "mbc5" << 4;
     QTest::newRow("gb by number") << int(kConsoleGb) << "4" << 4;
-    QTest::newRow("gb 5 is no MBC type value") << int(kConsoleGb) << "5" << -1;
+    QTest::newRow("gb 7 is no MBC type value") << int(kConsoleGb) << "7" << -1;
+    QTest::newRow("gb the multicart by name, any case") << int(kConsoleGb) << "mbc1 MULTICART" << 6;
     QTest::newRow("sfc LOROM") << int(kConsoleSfc) << "lorom" << 1;
     QTest::newRow("sfc EX-HIROM") << int(kConsoleSfc) << "ex-hirom" << 3;
     QTest::newRow("sfc homebrew boards are not offered: no reader for them") << int(kConsoleSfc) << "HomebrewMulti" << -1;

@@ -10,6 +10,7 @@
 #include "drivers/dumpjob.h"
 #include "drivers/frame.h"
 #include "drivers/md/md.h"
+#include "drivers/gb/gb.h"
 #include "drivers/msx/msx.h"
 #include "drivers/sfc/sfc.h"
 #include "drivers/sms/sms.h"
@@ -124,6 +125,7 @@ private slots:
     void keyedRowIsFoundByTheIdentifyWorker_data();
     void keyedRowIsFoundByTheIdentifyWorker();
     void imagesThatGiveNoRowAreReported();
+    void mapperRowsJoinTheirBoards();
     void badListWritesNothing_data();
     void badListWritesNothing();
     void failedWriteLeavesEveryTableAsItWas();
@@ -426,7 +428,10 @@ void TestDbgen::keyedRowIsFoundByTheIdentifyWorker()
         if (l.file == files[console])
             entry = &l.entries[1];
     QVERIFY(entry);
-    sim::ScopedSimReader reader(cartridge_for(families[console], *entry, bytes(rom)));
+    QString why;
+    const auto cart = cartridge_for(families[console], *entry, bytes(rom), why);
+    QVERIFY2(cart, qPrintable(why));
+    sim::ScopedSimReader reader(*cart);
     const QByteArray title8 = title.toUtf8();
     const std::u16string title16 = title.toStdU16String();
     WorkerRun run;
@@ -698,6 +703,27 @@ void TestDbgen::shippedTablesHoldTheListsTexts()
         }
     }
     QCOMPARE(at, ref.count);
+}
+
+// Every mapper row of the drivers names a board the simulated reader models, of the row's own
+// console: a misspelt name ("rtype" for "r-type") used to make the generator key the cartridge
+// on a board guessed from the image, with no word said.
+void TestDbgen::mapperRowsJoinTheirBoards()
+{
+    using sim::Console;
+    for (const MsxMapperInfo &m : msx_mappers())
+        QVERIFY2(sim_board_named(m.board, Console::Msx), m.board);
+    for (const SfcMapperInfo &m : sfc_mappers())
+        if (m.board) // the 96 Mbit board is not modelled, and the dump refuses it
+            QVERIFY2(sim_board_named(m.board, Console::SuperFamicom), m.board);
+    for (const GbMapperInfo &m : gb_mappers())
+        QVERIFY2(sim_board_named(m.board, Console::GameBoy), m.board);
+    QCOMPARE(msx_board_of(MsxMapper::RType), std::optional<sim::Board>(sim::Board::MsxRType));
+
+    // What a row that does not join gets: nothing, never another board.
+    QCOMPARE(sim_board_named("rtype", Console::Msx), std::optional<sim::Board>());
+    QCOMPARE(sim_board_named("lorom", Console::Msx), std::optional<sim::Board>());
+    QCOMPARE(sim_board_named(nullptr, Console::Msx), std::optional<sim::Board>());
 }
 
 QTEST_GUILESS_MAIN(TestDbgen)

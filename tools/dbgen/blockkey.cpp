@@ -39,7 +39,8 @@ QString fault_text(const DeviceFault &fault)
 
 } // namespace
 
-sim::Cartridge cartridge_for(Family family, const Software &entry, std::vector<std::uint8_t> rom)
+std::optional<sim::Cartridge> cartridge_for(Family family, const Software &entry, std::vector<std::uint8_t> rom,
+                                            QString &why)
 {
     sim::Cartridge cart = sim::make_cartridge(family_info(family).console(), std::move(rom));
     const Part *part = entry.romPart();
@@ -47,19 +48,35 @@ sim::Cartridge cartridge_for(Family family, const Software &entry, std::vector<s
     if (family == Family::Msx) {
         // A plain ROM is placed as its size says; a mapper type names its board.
         const auto type = msx_mapper_of(slot);
-        const auto board = type && *type != MsxMapper::Plain ? msx_board_of(*type) : std::nullopt;
-        if (board)
+        if (type && *type != MsxMapper::Plain) {
+            const auto board = msx_board_of(*type);
+            if (!board) {
+                const MsxMapperInfo *m = msx_mapper(int(*type));
+                why = QStringLiteral("MMC type %1 names board \"%2\", which the simulated reader does not model")
+                          .arg(int(*type))
+                          .arg(QString::fromLatin1(m && m->board ? m->board : ""));
+                return std::nullopt;
+            }
             cart.board = *board;
+        }
     } else if (family == Family::Sfc) {
         const auto type = sfc_mmc_type(slot, cart.rom.size());
-        if (type && !sfc_board_in_family(cart.board, *type))
-            for (const SfcMapperInfo &m : sfc_mappers()) {
-                sim::Board board;
-                if (m.type == *type && m.board && sim::parse_board(m.board, board)) {
-                    cart.board = board;
+        if (type && !sfc_board_in_family(cart.board, *type)) {
+            std::optional<sim::Board> board;
+            for (const SfcMapperInfo &m : sfc_mappers())
+                if (m.type == *type && m.board) {
+                    board = sim_board_named(m.board, sim::Console::SuperFamicom);
+                    if (!board) {
+                        why = QStringLiteral("MMC type %1 names board \"%2\", which the simulated reader does not model")
+                                  .arg(int(*type))
+                                  .arg(QString::fromLatin1(m.board));
+                        return std::nullopt;
+                    }
                     break;
                 }
-            }
+            if (board)
+                cart.board = *board;
+        }
     }
     return cart;
 }

@@ -74,13 +74,18 @@ std::optional<MsxMapper> msx_mapper_of(const QString &slot, bool *known)
     return std::nullopt;
 }
 
+std::optional<sim::Board> sim_board_named(const char *name, sim::Console console)
+{
+    sim::Board board;
+    if (name && sim::parse_board(name, board) && sim::board_console(board) == console)
+        return board;
+    return std::nullopt;
+}
+
 std::optional<sim::Board> msx_board_of(MsxMapper type)
 {
     const MsxMapperInfo *m = msx_mapper(int(type));
-    sim::Board board;
-    if (m && m->board && sim::parse_board(m->board, board))
-        return board;
-    return std::nullopt;
+    return m ? sim_board_named(m->board, sim::Console::Msx) : std::nullopt;
 }
 
 std::optional<SfcMapper> sfc_mmc_type(const QString &slot, std::uint64_t romSize)

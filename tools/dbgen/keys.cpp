@@ -89,7 +89,8 @@ QVector<Found> find_and_key(const QVector<Wanted> &wanted, const QStringList &di
             }
             std::vector<std::uint8_t> rom(bytes.begin(), bytes.end());
             QString why;
-            const auto key = identification_key(w.family, cartridge_for(w.family, *w.entry, std::move(rom)), why);
+            const auto cart = cartridge_for(w.family, *w.entry, std::move(rom), why);
+            const auto key = cart ? identification_key(w.family, *cart, why) : std::nullopt;
             if (!key) {
                 report.warning(where, QStringLiteral("is %1, but gets no row: %2").arg(name, why));
                 continue;

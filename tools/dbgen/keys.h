@@ -15,8 +15,10 @@
 namespace dbgen {
 
 // The cartridge the simulated reader models for an entry: the board its list names, where
-// that decides what the reader shows.
-sim::Cartridge cartridge_for(Family family, const Software &entry, std::vector<std::uint8_t> rom);
+// that decides what the reader shows. nullopt and `why` when the list's board reads as a mapper
+// type whose board the simulated reader does not model: its key would be read on a guessed board.
+std::optional<sim::Cartridge> cartridge_for(Family family, const Software &entry, std::vector<std::uint8_t> rom,
+                                            QString &why);
 
 // Reads the identification block of `cartridge` through the simulated reader. nullopt and `why`
 // when it cannot be read or the cartridge has no key (an MSX cartridge empty at 0x4000 and 0x8000).
