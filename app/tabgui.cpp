@@ -4,6 +4,7 @@
 #include "device/link.h"
 #include "drivers/consoles.h"
 #include "drivers/rate.h"
+#include "drivers/frame.h"
 #include "drivers/worker.h"
 #include "preferences.h"
 #include "settings.h"
@@ -24,6 +25,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <cerrno>
 #include <cstdio>
 
 #include <unistd.h>
@@ -219,8 +221,9 @@ void TabGui::identified(int code, const Identification &found)
 {
     if (operation == Operation::Identify && canceled)
         return; // the user canceled the run: its findings are not wanted
-    if (found.failure == IdentifyFailure::NoReader)
-        noReader();
+    if (found.failure == IdentifyFailure::NoReader) // the run said that no reader was found
+        info(tr("A reader on an unusual mount can be named with CARVEX_DEVICE=/path/to/mount "
+                "when the program is started."));
     if (found.failure == IdentifyFailure::Canceled)
         return;
     identifications[code] = found;
@@ -288,6 +291,9 @@ void TabGui::print_error(int err)
 void TabGui::showDumpResult(int err)
 {
     if (err == 1) {
+        if (!dumpFolder.isEmpty())
+            preferences::setLastFolder(dumpFolder);
+        dumpFolder.clear();
         const qint64 ms = clock() - dumpStarted;
         QString text = plainFormat + QStringLiteral(" - ") + tr("%1 elapsed").arg(clock_text(ms / 1000));
         if (ms > 0 && lastTotal > 0)
@@ -371,17 +377,18 @@ void TabGui::enterIdle()
     emit busyChanged(false);
 }
 
-void TabGui::lookForReader(std::function<void(bool)> then)
+void TabGui::lookForReader(std::function<void(const LinkResult &)> then)
 {
     if (findReader)
-        return then(findReader());
+        return then(findReader() ? LinkResult::done(0) : LinkResult::failed(LinkError::Absent));
     // The search runs on a thread of its own. A reader that answers does so at once, and the
     // operation goes on straight away; one that does not answer leaves the window live, showing
     // that it looks, with Cancel to give up.
     struct Lookup {
         std::mutex mutex;
         std::condition_variable done;
-        bool answered = false, found = false, late = false;
+        bool answered = false, late = false;
+        LinkResult found;
     };
     auto lookup = std::make_shared<Lookup>();
     const int number = ++lookups;
@@ -389,7 +396,13 @@ void TabGui::lookForReader(std::function<void(bool)> then)
     std::shared_ptr<std::atomic<bool>> looking = lookingNow;
     looking->store(true);
     std::thread([lookup, self, number, then, looking] {
-        const bool found = find_device();
+        // Found, and free: a reader that another operation holds is busy before any file is asked.
+        LinkResult found = default_device_link().find();
+        if (found) {
+            const ReaderHold hold = default_device_link().reserve();
+            if (!hold.held())
+                found = hold.result().ok() ? LinkResult::failed(LinkError::Busy) : hold.result();
+        }
         looking->store(false);
         std::unique_lock<std::mutex> lock(lookup->mutex);
         lookup->answered = true;
@@ -411,13 +424,19 @@ void TabGui::lookForReader(std::function<void(bool)> then)
 
     std::unique_lock<std::mutex> lock(lookup->mutex);
     if (lookup->done.wait_for(lock, std::chrono::milliseconds(kPromptLookupMs), [&] { return lookup->answered; })) {
-        const bool found = lookup->found;
+        const LinkResult found = lookup->found;
         lock.unlock();
         return then(found);
     }
     lookup->late = true;
     lock.unlock();
     enterBusy(Operation::Looking);
+}
+
+void TabGui::readerUnusable(int code, const LinkResult &why)
+{
+    if (DumpThread *worker = dumpWorker(code))
+        info(worker->readerProblem(why));
 }
 
 void TabGui::noReader()
@@ -534,7 +553,7 @@ void TabGui::push_read_rom()
     if (!dumpWorker(code) || !console_by_code(code))
         return;
     // No file is asked for a dump that cannot run.
-    lookForReader([this, code](bool found) {
+    lookForReader([this, code](const LinkResult &found) {
         if (found && consoleCode == code && needsIdentify(code)) {
             // Nothing says what the cartridge is yet: identify it first, as the command line does.
             info(tr("The settings hold their first entries: the cartridge is identified before the dump."));
@@ -542,7 +561,10 @@ void TabGui::push_read_rom()
         }
         if (found)
             return startDump(code);
-        noReader();
+        if (found.kind == LinkError::Absent && (found.error == 0 || found.error == ENOENT || found.error == ENOTDIR))
+            noReader();
+        else
+            readerUnusable(code, found);
         info(tr(">Operation failure."));
         info(Console::separator);
         setBar(0, 1, tr("No reader"));
@@ -561,7 +583,8 @@ void TabGui::startDump(int code)
     if (name.isEmpty() || busy() || operation != Operation::None || consoleCode != code)
         return;
 
-    preferences::setLastFolder(QFileInfo(name).absolutePath());
+    // Kept as the last folder only once the image is saved there.
+    dumpFolder = QFileInfo(name).absolutePath();
     runDump(code, name);
 }
 
@@ -583,7 +606,7 @@ void TabGui::runDump(int code, const QString &name)
     dumpStarted = clock();
     worker->start(QThread::NormalPriority);
     // Its lines are queued behind this one.
-    info(tr("Reading data from ROM to file:") + QLatin1Char('\n') + name);
+    info(tr("Reading data from ROM to file:") + QLatin1Char('\n') + visible_text(name));
 }
 
 // The reader has no command for these: their buttons stay disabled.

@@ -6,6 +6,7 @@
 // while one runs, the operation buttons and the settings are disabled (the main window also
 // disables its console buttons, on busyChanged), Cancel is enabled, and the bar says what runs.
 
+#include "device/link.h"
 #include <QElapsedTimer>
 #include <QMap>
 #include <QPair>
@@ -104,16 +105,19 @@ private:
     QString progressFormat(int ile, int max) const;
     // What the bar shows once a dump has ended.
     void showDumpResult(int err);
-    // Looks for the reader (findReader, or the device link's discovery on a thread of its own, so
-    // that a reader that does not answer never freezes the window), then calls `then` with the
-    // answer on this thread, unless Cancel was pressed or the page is gone meanwhile.
-    void lookForReader(std::function<void(bool found)> then);
+    // Looks for the reader and whether it is free (findReader, or the device link's discovery and
+    // hold on a thread of its own, so that a reader that does not answer never freezes the
+    // window), then calls `then` with the answer on this thread, unless Cancel was pressed or the
+    // page is gone meanwhile.
+    void lookForReader(std::function<void(const LinkResult &found)> then);
     // The dump after the reader was found: asks for the file and starts the worker.
     void startDump(int code);
     // Starts the dump worker on `name` with the settings as they stand.
     void runDump(int code, const QString &name);
     // Logs that no reader was found and what to do about it.
     void noReader();
+    // Logs why the reader can not serve a dump now (busy, permission denied, ...).
+    void readerUnusable(int code, const LinkResult &why);
     // The extension of the console's images, or the one the last identify run named.
     QString dumpExtension(int code) const;
     // The save dialog's start: the folder last used, with the proposed file name when there is one.
@@ -155,5 +159,6 @@ private:
     bool canceled = false;     // Cancel was pressed during the running operation
     bool resultShown = false;  // the running dump's result line is in the log
     qint64 dumpStarted = 0;    // clock() when the running dump started
+    QString dumpFolder;        // the running dump's folder: kept as the last one once it saved there
     int lastDone = 0, lastTotal = 0; // the dump's last progress before its end
 };

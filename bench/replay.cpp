@@ -169,12 +169,12 @@ bool send(const Step &s)
 {
     std::uint8_t sector[kSectorSize];
     std::memcpy(sector, s.sector, kSectorSize);
-    return send_commands(sector, kSectorSize) == kSectorSize;
+    return bool(default_device_link().sendCommands(sector, kSectorSize));
 }
 
 bool findReader()
 {
-    if (find_device())
+    if (default_device_link().find())
         return true;
     std::fprintf(stderr, "carvex-bench-replay: no reader found (is CARVEX_DEVICE set?)\n");
     return false;
@@ -197,7 +197,7 @@ int play(const char *plan, const char *keep)
         if (s.kind == 'C') {
             ok = send(s);
         } else {
-            ok = read_window(s.offset, buffer.get() + at, s.length) == s.length;
+            ok = bool(default_device_link().readWindow(s.offset, buffer.get() + at, s.length));
             at += keep ? s.length : 0;
         }
         if (!ok) {
@@ -206,7 +206,7 @@ int play(const char *plan, const char *keep)
         }
     }
     if (keep) {
-        if (write_whole_file(keep, buffer.get(), total) != total) {
+        if (!save_file(keep, buffer.get(), total)) {
             std::fprintf(stderr, "carvex-bench-replay: cannot save %s\n", keep);
             return 1;
         }
@@ -251,7 +251,7 @@ int sweep(const char *plan, const char *sizeText, const char *chunkText)
     const double start = now();
     for (std::size_t done = 0; done < size; done += chunk) {
         const std::size_t n = std::min(chunk, size - done);
-        if (read_window(std::uint32_t(from + done), buffer.get(), n) != n) {
+        if (!default_device_link().readWindow(std::uint32_t(from + done), buffer.get(), n)) {
             std::fprintf(stderr, "carvex-bench-replay: the reader failed a read at %zu\n", from + done);
             return 1;
         }

@@ -1,6 +1,6 @@
 #pragma once
 // A command sector as the host builds it: 512 bytes, zero except the command word in bytes
-// 1..2 and the parameters. send_commands() stamps 'Z' and the CRC-16 before it goes out.
+// 1..2 and the parameters. DeviceLink::sendCommands() stamps 'Z' and the CRC-16 before it goes out.
 
 #include <array>
 #include <cstddef>

@@ -28,19 +28,32 @@ constexpr std::array<std::uint16_t, 256> makeCrcTable()
 }
 constexpr std::array<std::uint16_t, 256> kCrcTable = makeCrcTable();
 
+LinkResult classifyErrno(int error, LinkError fallback);
+
 // What an errno value says about the file, whichever way it was used; `fallback` otherwise.
 LinkResult classify(long long code, LinkError fallback)
 {
     if (code == platform::kNotAFile)
         return LinkResult::failed(LinkError::NotAFile);
     const int error = code < 0 ? int(-code) : EIO;
+    LinkResult result = classifyErrno(error, fallback);
+    result.message = platform::take_system_message(error);
+    return result;
+}
+
+LinkResult classifyErrno(int error, LinkError fallback)
+{
     switch (error) {
     case ENOENT:
     case ENOTDIR:
     case ENODEV:
     case ENXIO:
+#ifdef ENOMEDIUM
     case ENOMEDIUM:
+#endif
+#ifdef ESTALE
     case ESTALE:
+#endif
     case ENOTCONN: // a FUSE mount whose file system has gone
         return LinkResult::failed(LinkError::Absent, error);
     case EACCES:
@@ -50,7 +63,9 @@ LinkResult classify(long long code, LinkError fallback)
     case EISDIR:
         return LinkResult::failed(LinkError::NotAFile, error);
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
     case EFBIG:
         return LinkResult::failed(LinkError::NoSpace, error);
     default:
@@ -80,7 +95,7 @@ std::string LinkResult::text() const
     }
     std::string out = what;
     if (error != 0)
-        out += std::string(" (") + std::strerror(error) + ")";
+        out += " (" + (message.empty() ? std::string(std::strerror(error)) : message) + ")";
     return out;
 }
 
@@ -366,40 +381,14 @@ DeviceLink &default_device_link()
     return link;
 }
 
-bool find_device() { return bool(default_device_link().find()); }
-
-bool probe_drive(const std::string &root) { return bool(default_device_link().probe(root)); }
-
-DeviceInfo device_info() { return default_device_link().info(); }
-
-void reset_device() { default_device_link().reset(); }
-
-ReaderHold reserve_device() { return default_device_link().reserve(); }
-
-std::size_t send_commands(std::uint8_t *sectors, std::size_t length)
-{
-    const LinkResult r = default_device_link().sendCommands(sectors, length);
-    return r ? r.bytes : 0;
-}
-
-std::size_t read_window(std::uint32_t offset, void *buffer, std::size_t length)
-{
-    return default_device_link().readWindow(offset, buffer, length).bytes;
-}
-
-std::size_t read_unbuffered(const std::string &path, void *buffer, std::size_t length, std::uint64_t offset)
-{
-    return default_device_link().readUnbuffered(path, buffer, length, offset).bytes;
-}
-
 // --- saved files ---
 
-LinkResult save_file(const std::string &path, const void *buffer, std::size_t length)
+LinkResult save_file(platform::Platform &on, const std::string &path, const void *buffer, std::size_t length,
+                     bool followLink)
 {
     if (path.empty() || (!buffer && length))
         return LinkResult::failed(LinkError::WriteError, EINVAL);
-    // Saved images go to the host's own disks, never through a backend installed for the reader.
-    const long long written = platform::system().replaceFile(path, buffer, length);
+    const long long written = on.replaceFile(path, buffer, length, followLink);
     if (written < 0)
         return write_failure(written);
     if (std::size_t(written) != length)
@@ -407,15 +396,25 @@ LinkResult save_file(const std::string &path, const void *buffer, std::size_t le
     return LinkResult::done(length);
 }
 
-std::size_t write_whole_file(const std::string &path, const void *buffer, std::size_t length)
+LinkResult save_file(const std::string &path, const void *buffer, std::size_t length, bool followLink)
 {
-    const LinkResult r = save_file(path, buffer, length);
-    return r ? r.bytes : 0;
+    // Saved images go to the host's own disks, never through a backend installed for the reader.
+    return save_file(platform::system(), path, buffer, length, followLink);
+}
+
+LinkResult try_save_in(const std::string &dir, const std::vector<std::string> &names)
+{
+    const long long probed = platform::system().probeFolder(dir, names);
+    return probed < 0 ? write_failure(probed) : LinkResult::done(0);
 }
 
 std::string device_path(const std::string &root, const char *name)
 {
     if (root.empty())
         return {};
+#ifdef _WIN32
+    if (root.back() == '\\')
+        return root + name;
+#endif
     return root.back() == '/' ? root + name : root + "/" + name;
 }

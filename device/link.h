@@ -8,7 +8,8 @@
 // guarded; readers get copies. Every operation says how it ended with a LinkResult: the kind of
 // failure and the operating system's error, never a bare 0.
 //
-// The free functions further down are the same operations on one default link of the process.
+// The process has one link of its own (default_device_link); whoever starts a worker hands it a
+// link, and the worker's every operation goes through that one.
 
 #include "platform.h"
 
@@ -38,9 +39,13 @@ enum class LinkError {
 };
 
 struct LinkResult {
+    LinkResult() = default;
+    LinkResult(LinkError kind_, int error_ = 0, std::size_t bytes_ = 0) : kind(kind_), error(error_), bytes(bytes_) {}
+
     LinkError kind = LinkError::None;
     int error = 0;         // errno value; 0 when the operating system reported none
     std::size_t bytes = 0; // bytes moved: all of them on success, what arrived on a ShortRead
+    std::string message;   // the system's own words for `error` where it has them; else ""
 
     bool ok() const { return kind == LinkError::None; }
     explicit operator bool() const { return ok(); }
@@ -130,8 +135,9 @@ public:
     // --- one operation at a time ---
 
     // Holds the remembered reader for one operation, against this program's other threads and
-    // other programs, without waiting: busy() when another operation has it. When no lock can be
-    // made at all (no usable folder for it), the hold is empty and not busy: the operation runs.
+    // other programs, without waiting: busy() when another operation has it. When the hold
+    // cannot be taken for another reason, it is empty and result() says why: the operation
+    // must not run (it fails closed).
     ReaderHold reserve();
 
     // --- a reader that does not answer ---
@@ -167,42 +173,27 @@ private:
     std::atomic<bool> canceled_{false};
 };
 
-// The default link of the process: the one the functions below, and the workers, use.
+// The process's own link: the window and carvex-cli hand it to their workers.
 DeviceLink &default_device_link();
-
-// --- the default link as plain functions ---
-
-// find(): true when the reader was found.
-bool find_device();
-// probe(root): true when the volume holds a readable reader.
-bool probe_drive(const std::string &root);
-DeviceInfo device_info();
-// Forgets the remembered volume, the label and the identity record (a fresh process).
-void reset_device();
-// reserve() on the default link.
-ReaderHold reserve_device();
 
 // CRC-16 with polynomial 0x1021, initial value 0, most significant bit first, no final XOR.
 std::uint16_t crc16_xmodem(const std::uint8_t *data, std::size_t length);
-
-// sendCommands(): the bytes written, 0 on failure.
-std::size_t send_commands(std::uint8_t *sectors, std::size_t length);
-// readWindow(): the bytes delivered, 0 on failure.
-std::size_t read_window(std::uint32_t offset, void *buffer, std::size_t length);
-// readUnbuffered(): the bytes delivered, 0 on failure (buffer then untouched).
-std::size_t read_unbuffered(const std::string &path, void *buffer, std::size_t length,
-                            std::uint64_t offset);
 
 // --- saved files ---
 
 // Creates or replaces `path` with `length` bytes that have reached the disk on return. The
 // replacement is atomic: on failure an existing file keeps its old content, and nothing is left
-// beside it. Refuses a folder, a device node or a FIFO as `path` (NotAFile). Goes to the host's
-// own disks (platform::system()), whichever backend serves the reader. Saved images and every
+// beside it. Refuses a folder, a device node or a FIFO as `path` (NotAFile), and a symbolic
+// link unless `followLink` (the file it names is then replaced). Goes to the host's own disks
+// (platform::system(), or `on`), whichever backend serves the reader. Saved images and every
 // other file the program writes take this one path.
-LinkResult save_file(const std::string &path, const void *buffer, std::size_t length);
-// save_file(): the bytes written, 0 on failure.
-std::size_t write_whole_file(const std::string &path, const void *buffer, std::size_t length);
+LinkResult save_file(const std::string &path, const void *buffer, std::size_t length, bool followLink = true);
+LinkResult save_file(platform::Platform &on, const std::string &path, const void *buffer, std::size_t length,
+                     bool followLink = true);
+
+// Before anything is read: can files of these names be saved in the folder `dir` of the host's
+// own disks? Leaves nothing behind. The failure carries the system's error (ENAMETOOLONG, ...).
+LinkResult try_save_in(const std::string &dir, const std::vector<std::string> &names);
 
 // File names in the reader's root; empty when no volume is remembered (`root` empty).
 std::string device_path(const std::string &root, const char *name);

@@ -46,10 +46,12 @@ bool Platform::describeFolder(const std::string &dir, Volume &out)
     return true;
 }
 
-long long Platform::replaceFile(const std::string &path, const void *buffer, std::size_t length)
+long long Platform::replaceFile(const std::string &path, const void *buffer, std::size_t length, bool)
 {
     return writeFile(path, buffer, length);
 }
+
+long long Platform::probeFolder(const std::string &, const std::vector<std::string> &) { return 0; }
 
 std::unique_ptr<Reservation> Platform::reserve(const std::string &root, int &error)
 {
@@ -61,6 +63,27 @@ std::unique_ptr<Reservation> Platform::reserve(const std::string &root, int &err
     }
     error = 0;
     return std::make_unique<ProcessReservation>(root);
+}
+
+namespace {
+struct SystemMessage {
+    int error = 0;
+    std::string text;
+};
+thread_local SystemMessage lastMessage;
+} // namespace
+
+void note_system_message(int error, std::string message)
+{
+    lastMessage.error = error;
+    lastMessage.text = std::move(message);
+}
+
+std::string take_system_message(int error)
+{
+    SystemMessage taken = std::move(lastMessage);
+    lastMessage = SystemMessage();
+    return taken.error == error && error != 0 ? taken.text : std::string();
 }
 
 Platform &current()

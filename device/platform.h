@@ -1,12 +1,12 @@
 #pragma once
 // The few operating-system services the device link needs, behind a small interface so that
-// the link can run on Linux, on Windows later, and against the simulated reader in tests.
+// the link can run on Linux, on Windows, and against the simulated reader in tests.
 //
 // A backend answers these questions:
 //   - which volumes could be the reader, in a stable order, removable or not, with label and root;
 //   - read N bytes of a file at an offset without the host cache serving old data;
 //   - write a whole file so that it has reached the device when the call returns;
-//   - hold a reader for one operation, against other threads and other programs.
+//   - hold a reader for one operation, against other threads and other programs of any user.
 //
 // Reads and writes return a byte count, or a negative errno value that says why they failed
 // (-ENOENT, -EACCES, -ENOSPC, -EIO, ...), or kNotAFile.
@@ -65,15 +65,32 @@ public:
 
     // Replaces `path` as a whole: afterwards it holds either its old content or all `length`
     // new bytes, durably, never a mix. Refuses a `path` that exists and is not a regular file.
+    // A symbolic link at `path` has the file it names replaced when `followLink`, and is refused
+    // (kNotAFile) otherwise. No temporary file outlives the call, nor, for long, a killed process.
     // Returns `length`, or a negative errno value (or kNotAFile) when the file was left as it was.
     // Backends for real disks override this; the default is a plain writeFile for test doubles.
-    virtual long long replaceFile(const std::string &path, const void *buffer, std::size_t length);
+    virtual long long replaceFile(const std::string &path, const void *buffer, std::size_t length,
+                                  bool followLink = true);
 
-    // Holds the reader at `root` for one operation, without waiting. nullptr when it cannot:
-    // `error` is then EWOULDBLOCK when another operation (of this program or another) holds it,
-    // else the errno value of what failed. The default holds it within this process only.
+    // Whether files of these names can be made in the folder `dir`, leaving nothing behind:
+    // 0, or the negative errno value that a save would meet (-ENAMETOOLONG, -EROFS, -EACCES,
+    // -EOPNOTSUPP for a file system that holds no files, ...). The default says yes.
+    virtual long long probeFolder(const std::string &dir, const std::vector<std::string> &names);
+
+    // Holds the reader at `root` for one operation, without waiting, on the reader itself, so
+    // that every process of every user that can open the reader meets the hold. nullptr when it
+    // cannot: `error` is then EWOULDBLOCK when another operation (of this program or another)
+    // holds it, else the errno value of what failed (the operation must then not run). The
+    // default holds it within this process only.
     virtual std::unique_ptr<Reservation> reserve(const std::string &root, int &error);
 };
+
+// The system's own words for a failure. A backend whose system has error codes of its own
+// (Win32) notes the message of the call that failed, on the calling thread, before it returns
+// the errno value it maps to; take_system_message() hands it out once, and only for that errno
+// value. "" when none was noted: the errno value's own text stands then.
+void note_system_message(int error, std::string message);
+std::string take_system_message(int error);
 
 // The backend in use: the operating system's by default.
 Platform &current();

@@ -623,10 +623,13 @@ int writeAll(int fd, const std::uint8_t *src, std::size_t length)
     return 0;
 }
 
-// fsync, where EINVAL only says that the file is of a kind that keeps nothing to flush.
-bool flushToDisk(int fd) { return ::fsync(fd) == 0 || errno == EINVAL; }
+// Temporaries carry a name no user picks and only this program makes: ".carvex-" and 16 hex
+// digits, ".part".
+constexpr const char kTemporaryPrefix[] = ".carvex-";
+constexpr const char kTemporarySuffix[] = ".part";
+constexpr std::size_t kTemporaryDigits = 16;
 
-std::string temporaryName(const std::string &dir)
+std::string temporaryName()
 {
     static std::mt19937_64 generator{std::random_device{}()};
     static std::mutex mutex;
@@ -635,79 +638,235 @@ std::string temporaryName(const std::string &dir)
         std::lock_guard<std::mutex> lock(mutex);
         n = generator();
     }
-    char suffix[17];
-    std::snprintf(suffix, sizeof suffix, "%016llx", (unsigned long long)n);
-    return (dir == "/" ? std::string() : dir) + "/.carvex-" + suffix + ".part";
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%016llx%s", kTemporaryPrefix, (unsigned long long)n, kTemporarySuffix);
+    return name;
+}
+
+bool isTemporaryName(const char *name)
+{
+    const std::size_t prefix = sizeof kTemporaryPrefix - 1, suffix = sizeof kTemporarySuffix - 1;
+    if (std::strlen(name) != prefix + kTemporaryDigits + suffix || std::strncmp(name, kTemporaryPrefix, prefix) != 0 ||
+        std::strcmp(name + prefix + kTemporaryDigits, kTemporarySuffix) != 0)
+        return false;
+    for (std::size_t i = 0; i < kTemporaryDigits; ++i)
+        if (hexDigit(name[prefix + i]) < 0)
+            return false;
+    return true;
+}
+
+// Removes the temporaries that a killed save left in `folder`: those of our own names that are
+// regular files and that no live process holds locked (a save holds its temporary locked while
+// it has a name). Symbolic links are left alone.
+void removeStaleTemporaries(int folder)
+{
+    const int again = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (again < 0)
+        return;
+    DIR *dir = ::fdopendir(again);
+    if (!dir) {
+        ::close(again);
+        return;
+    }
+    while (const struct dirent *entry = ::readdir(dir)) {
+        if (!isTemporaryName(entry->d_name))
+            continue;
+        Fd fd(::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st;
+        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(folder, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// Which mount a file lies on: the mount id where the kernel tells it, else the device.
+bool mountOf(int fd, std::uint64_t &mount)
+{
+#ifndef STATX_MNT_ID
+#define STATX_MNT_ID 0x00001000U
+#endif
+    struct statx sx;
+    std::memset(&sx, 0, sizeof sx);
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &sx) == 0 && (sx.stx_mask & STATX_MNT_ID)) {
+        mount = sx.stx_mnt_id;
+        return true;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    mount = std::uint64_t(st.st_dev) | (std::uint64_t(1) << 63);
+    return true;
 }
 
 } // namespace
+
+int LinuxPlatform::syncFile(int fd) { return ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno; }
+
+int LinuxPlatform::syncFolder(int fd)
+{
+    // Some file systems keep nothing to flush for a folder and say so with EINVAL.
+    return ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+}
 
 long long LinuxPlatform::writeFile(const std::string &path, const void *buffer, std::size_t length)
 {
     if (!buffer && length)
         return -EINVAL;
-    const long long opened = openRegular(path, O_WRONLY | O_CREAT | O_TRUNC);
+    // Never through a symbolic link, and not truncated before it is known to be the reader's
+    // own file: a folder made to look like a reader must not get a user's file written over.
+    const long long opened = openRegular(path, O_WRONLY | O_CREAT | O_NOFOLLOW);
     if (opened < 0)
-        return opened;
+        return opened == -ELOOP ? kNotAFile : opened;
     Fd fd{int(opened)};
+    // On the mount of its own folder: a file mounted over the name is someone else's.
+    Fd folder(::open(dirName(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::uint64_t fileMount = 0, folderMount = 0;
+    if (folder.get() < 0)
+        return -(long long)errno;
+    if (!mountOf(fd.get(), fileMount) || !mountOf(folder.get(), folderMount))
+        return -(long long)errno;
+    if (fileMount != folderMount)
+        return kNotAFile;
+    if (::ftruncate(fd.get(), 0) != 0 && errno != EINVAL)
+        return -(long long)errno;
     if (const int error = writeAll(fd.get(), static_cast<const std::uint8_t *>(buffer), length))
         return -(long long)error;
     // A command counts as sent only once it has reached the reader.
-    if (!flushToDisk(fd.get()))
-        return -(long long)errno;
+    if (const int error = syncFile(fd.get()))
+        return -(long long)error;
     if (!fd.close())
         return -(long long)errno;
     return (long long)length;
 }
 
-long long LinuxPlatform::replaceFile(const std::string &path, const void *buffer, std::size_t length)
+long long LinuxPlatform::replaceFile(const std::string &path, const void *buffer, std::size_t length,
+                                     bool followLink)
 {
     if (!buffer && length)
         return -EINVAL;
-    // Through a symbolic link the file it names is replaced; the link stays.
     std::string target = path;
     struct stat old;
-    const bool exists = ::stat(path.c_str(), &old) == 0;
-    if (exists) {
-        // Never swap a directory, a device node or a FIFO for a regular file.
-        if (!S_ISREG(old.st_mode))
-            return kNotAFile;
-        if (!realPath(path, target))
-            return -(long long)errno;
-    } else if (errno != ENOENT) {
+    bool exists = ::lstat(path.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT)
         return -(long long)errno;
-    }
-    const std::string dir = dirName(target);
-
-    std::string temporary;
-    int raw = -1;
-    for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-        temporary = temporaryName(dir);
-        raw = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (raw < 0 && errno != EEXIST)
+    if (exists && S_ISLNK(old.st_mode)) {
+        if (!followLink)
+            return kNotAFile;
+        // The file the link names is replaced; the link stays.
+        exists = ::stat(path.c_str(), &old) == 0;
+        if (exists && !realPath(path, target))
             return -(long long)errno;
+        if (!exists) {
+            if (errno != ENOENT)
+                return -(long long)errno;
+            return -ENOENT; // a link to nothing: where it points is not ours to create
+        }
     }
-    if (raw < 0)
-        return -EEXIST;
+    // Never swap a directory, a device node or a FIFO for a regular file.
+    if (exists && !S_ISREG(old.st_mode))
+        return kNotAFile;
+    const std::string dir = dirName(target);
+    const std::string name = baseName(target);
+    Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return -(long long)errno;
+    removeStaleTemporaries(folder.get());
+
+    // A file without a name, where the file system makes them: nothing to leave behind.
+    bool named = false;
+    std::string temporary;
+    int raw = config_.unnamedTemporaries ? ::openat(folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
+    if (raw < 0) {
+        const int error = config_.unnamedTemporaries ? errno : EOPNOTSUPP;
+        if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL && error != ENOENT)
+            return -(long long)error;
+        // A named temporary, locked at once so that no later save takes it for a stale one.
+        named = true;
+        for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+            temporary = temporaryName();
+            raw = ::openat(folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (raw < 0 && errno != EEXIST) {
+                // A folder that takes no new files at all (the kernel's process table) says
+                // ENOENT of a name in a folder that is there: the real cause is another.
+                return -(long long)(errno == ENOENT ? EOPNOTSUPP : errno);
+            }
+        }
+        if (raw < 0)
+            return -EEXIST;
+    }
     Fd fd(raw);
+    ::flock(fd.get(), LOCK_EX | LOCK_NB); // held for as long as the file may carry our name
+    auto discard = [&] {
+        if (!temporary.empty())
+            ::unlinkat(folder.get(), temporary.c_str(), 0);
+    };
     if (exists)
         ::fchmod(fd.get(), old.st_mode & 07777);
     int error = writeAll(fd.get(), static_cast<const std::uint8_t *>(buffer), length);
-    if (!error && ::fsync(fd.get()) != 0)
-        error = errno;
-    if (!fd.close() && !error)
-        error = errno;
-    if (!error && ::rename(temporary.c_str(), target.c_str()) != 0)
+    if (!error)
+        error = syncFile(fd.get());
+    if (!error && !named) {
+        // The complete file gets a name, ours, only now.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            temporary = temporaryName();
+            if (::linkat(AT_FDCWD, self.c_str(), folder.get(), temporary.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+                (errno == ENOENT &&
+                 ::linkat(fd.get(), "", folder.get(), temporary.c_str(), AT_EMPTY_PATH) == 0)) {
+                error = 0;
+                break;
+            }
+            error = errno;
+            temporary.clear();
+            if (error != EEXIST)
+                break;
+        }
+    }
+    if (!error && ::renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) != 0)
         error = errno;
     if (error) {
-        ::unlink(temporary.c_str());
+        discard();
         return -(long long)error;
     }
-    // Make the new directory entry itself durable.
-    Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0)
-        ::fsync(folder.get());
+    temporary.clear(); // it is the target now
+    if (!fd.close()) {
+        // The content was flushed already; a close that fails says nothing more of it.
+    }
+    // Make the new directory entry itself durable: until then a power cut may lose it.
+    if (const int folderError = syncFolder(folder.get()))
+        return -(long long)folderError;
     return (long long)length;
+}
+
+long long LinuxPlatform::probeFolder(const std::string &dir, const std::vector<std::string> &names)
+{
+    Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return -(long long)errno;
+    const long limit = ::fpathconf(folder.get(), _PC_NAME_MAX);
+    for (const std::string &name : names)
+        if (name.empty() || (limit > 0 && name.size() > std::size_t(limit)))
+            return name.empty() ? -ENOENT : -ENAMETOOLONG;
+    const long pathLimit = ::fpathconf(folder.get(), _PC_PATH_MAX);
+    for (const std::string &name : names)
+        if (pathLimit > 0 && dir.size() + 1 + name.size() >= std::size_t(pathLimit))
+            return -ENAMETOOLONG;
+    int raw = ::openat(folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (raw >= 0) {
+        ::close(raw);
+        return 0;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+        return -(long long)errno;
+    const std::string probe = temporaryName();
+    raw = ::openat(folder.get(), probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (raw < 0)
+        return -(long long)(errno == ENOENT ? EOPNOTSUPP : errno);
+    ::close(raw);
+    ::unlinkat(folder.get(), probe.c_str(), 0);
+    return 0;
 }
 
 // --- holding a reader ---
@@ -716,75 +875,31 @@ namespace {
 
 class FlockReservation : public Reservation {
 public:
-    explicit FlockReservation(int fd) : fd_(fd) {}
+    FlockReservation(std::unique_ptr<Reservation> inProcess, int fd) : inProcess_(std::move(inProcess)), fd_(fd) {}
     ~FlockReservation() override { ::close(fd_); } // closing the only descriptor ends the lock
 
 private:
+    std::unique_ptr<Reservation> inProcess_;
     int fd_;
 };
 
 } // namespace
 
-int LinuxPlatform::openLockFolder(int &error) const
-{
-    std::vector<std::string> places;
-    if (!config_.lockDir.empty()) {
-        places.push_back(config_.lockDir);
-    } else {
-        // The session's runtime folder, when it is this user's (a program run with sudo may
-        // inherit another user's).
-        const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-        struct stat st;
-        if (runtime && runtime[0] == '/' && ::stat(runtime, &st) == 0 && st.st_uid == ::geteuid())
-            places.push_back(std::string(runtime) + "/carvex");
-        places.push_back("/tmp/carvex-" + std::to_string(::geteuid()));
-    }
-    error = ENOENT;
-    for (const std::string &dir : places) {
-        if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = errno;
-            continue;
-        }
-        // Not through a symbolic link, and only a folder nobody else can put files in or take
-        // them out of: another user could otherwise hold our locks or swap them.
-        Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (fd.get() < 0) {
-            error = errno;
-            continue;
-        }
-        struct stat st;
-        if (::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
-            error = EPERM;
-            continue;
-        }
-        return fd.release();
-    }
-    return -1;
-}
-
 std::unique_ptr<Reservation> LinuxPlatform::reserve(const std::string &root, int &error)
 {
-    struct stat st;
-    if (::stat(root.c_str(), &st) != 0) {
-        error = errno;
+    // This program's other operations first: the same reader by the same name.
+    std::unique_ptr<Reservation> inProcess = Platform::reserve(root, error);
+    if (!inProcess)
+        return nullptr;
+    // Then every program's, on the reader's own identity file. Opened without waiting, never
+    // through a symbolic link, and only a regular file.
+    const std::string identity = root.empty() || root.back() != '/' ? root + "/V-DRIVER.DMP" : root + "V-DRIVER.DMP";
+    const long long opened = openRegular(identity, O_RDONLY | O_NOFOLLOW);
+    if (opened < 0) {
+        error = opened == kNotAFile || opened == -ELOOP ? EISDIR : int(-opened);
         return nullptr;
     }
-    Fd folder(openLockFolder(error));
-    if (folder.get() < 0)
-        return nullptr;
-    char name[96];
-    std::snprintf(name, sizeof name, "reader-%u-%u-%llu.lock", major(st.st_dev), minor(st.st_dev),
-                  (unsigned long long)st.st_ino);
-    Fd fd(::openat(folder.get(), name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
-    if (fd.get() < 0) {
-        error = errno;
-        return nullptr;
-    }
-    struct stat lock;
-    if (::fstat(fd.get(), &lock) != 0 || !S_ISREG(lock.st_mode) || lock.st_uid != ::geteuid()) {
-        error = EPERM;
-        return nullptr;
-    }
+    Fd fd{int(opened)};
     while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno != EINTR) {
             error = errno; // EWOULDBLOCK: held by another operation
@@ -792,7 +907,7 @@ std::unique_ptr<Reservation> LinuxPlatform::reserve(const std::string &root, int
         }
     }
     error = 0;
-    return std::make_unique<FlockReservation>(fd.release());
+    return std::make_unique<FlockReservation>(std::move(inProcess), fd.release());
 }
 
 Platform &system()

@@ -5,9 +5,10 @@
 //
 // Where the backend looks is configurable so that the enumeration can run on a fake system tree.
 //
-// A reader is held for an operation with flock() on a lock file of the user's runtime folder
-// named after the reader's root folder (device and inode number, so that every path to the same
-// mount meets the same lock). The lock ends with the process, however it ends.
+// A reader is held for an operation with flock() on a descriptor of its own identity file,
+// V-DRIVER.DMP: every process that can open the reader meets that lock, whoever runs it and
+// whatever its environment, and whichever path it takes to the mount. The kernel ends the lock
+// with the process, however it ends, and no lock file is ever made.
 
 #include "platform.h"
 
@@ -21,10 +22,8 @@ struct LinuxConfig {
     std::string mountInfo = "/proc/self/mountinfo"; // the mount table
     std::string byLabel = "/dev/disk/by-label";     // udev's label links
     bool directIo = true; // false: every read is a cached read after dropping the cached pages
-    // Folder of the lock files; empty: $XDG_RUNTIME_DIR/carvex, else /tmp/carvex-UID. Only a
-    // folder that is not a symbolic link, belongs to this user and is closed to everyone else
-    // is used; without one a reservation fails.
-    std::string lockDir;
+    // false: saves use named temporaries, as on file systems without O_TMPFILE (vfat)
+    bool unnamedTemporaries = true;
 };
 
 class LinuxPlatform : public Platform {
@@ -42,12 +41,27 @@ public:
     // without waiting, and read only when it is a regular file.
     long long readDirect(const std::string &path, void *buffer, std::size_t length,
                          std::uint64_t offset) override;
-    // Create or truncate, write all, fsync, close; only a regular file, never waiting on another.
+    // Create or truncate, write all, fsync, close; only a regular file that is no symbolic link
+    // and lies on the mount of its own folder (the reader's), never waiting on another.
     long long writeFile(const std::string &path, const void *buffer, std::size_t length) override;
-    // A new file next to `path`, fsync, rename over `path`, fsync of the folder.
-    long long replaceFile(const std::string &path, const void *buffer, std::size_t length) override;
-    // flock() on the reader's lock file.
+    // A file without a name in the target's folder (O_TMPFILE), written and fsynced, linked
+    // under a temporary name of this program's own and renamed over `path`, then an fsync of
+    // the folder. Where the file system makes no unnamed files, a named temporary that stays
+    // locked while it is written; a later save into that folder removes the ones a killed
+    // process left (unlocked).
+    long long replaceFile(const std::string &path, const void *buffer, std::size_t length,
+                          bool followLink = true) override;
+    // The names against the folder's NAME_MAX, then a file without a name (or a named one,
+    // removed at once) in it.
+    long long probeFolder(const std::string &dir, const std::vector<std::string> &names) override;
+    // flock() on the reader's identity file, after the hold within this process.
     std::unique_ptr<Reservation> reserve(const std::string &root, int &error) override;
+
+protected:
+    // The two flushes of a save, apart so that a test can see them: the new file's content,
+    // and the folder's entry for it. 0 or an errno value.
+    virtual int syncFile(int fd);
+    virtual int syncFolder(int fd);
 
 private:
     struct Alignment {
@@ -59,7 +73,6 @@ private:
     bool volumeAt(const std::string &root, Volume &out) const;
     bool labelOfDirectory(const std::string &dir, std::string &label) const;
     bool namedFolder(const std::string &dir, Volume &out) const;
-    int openLockFolder(int &error) const;
 
     LinuxConfig config_;
 };

@@ -25,9 +25,11 @@ bool DeviceIo::command(const CommandSector &sector)
         fail(FaultKind::Canceled);
         return false;
     }
-    CommandSector copy = sector; // send_commands stamps the sector in place
-    if (send_commands(copy.data(), kSectorSize) != kSectorSize) {
+    CommandSector copy = sector; // sendCommands stamps the sector in place
+    const LinkResult sent = link_->sendCommands(copy.data(), kSectorSize);
+    if (!sent) {
         fault_.word = sector.word();
+        fault_.link = sent;
         fail(FaultKind::CommandFailed);
         return false;
     }
@@ -43,12 +45,14 @@ bool DeviceIo::read(std::uint32_t windowOffset, std::uint8_t *dst, std::size_t l
         fail(FaultKind::Canceled);
         return false;
     }
-    std::size_t got = read_window(windowOffset, dst, length);
-    if (got == length)
+    const LinkResult read = link_->readWindow(windowOffset, dst, length);
+    if (read && read.bytes == length)
         return true;
+    const std::size_t got = read.kind == LinkError::ShortRead ? read.bytes : 0;
     fault_.windowOffset = windowOffset;
     fault_.got = got;
     fault_.wanted = length;
+    fault_.link = read;
     fail(got == 0 ? FaultKind::ReadFailed : FaultKind::ShortRead);
     return false;
 }
@@ -85,8 +89,9 @@ void free_image_memory(void *p, std::size_t bytes)
 
 static std::size_t roundUp(std::size_t v, std::size_t unit) { return unit ? (v + unit - 1) / unit * unit : v; }
 
-DumpJob::DumpJob(int romSize, std::size_t bufferUnit, Progress progress, CancelCheck cancel)
-    : romSize_(romSize),
+DumpJob::DumpJob(int romSize, std::size_t bufferUnit, Progress progress, CancelCheck cancel, DeviceLink &link)
+    : DeviceIo(link),
+      romSize_(romSize),
       image_(roundUp(std::size_t(std::max(romSize, 0)), bufferUnit), 0),
       progress_(std::move(progress)),
       cancel_(std::move(cancel))

@@ -4,6 +4,7 @@
 // never a buffer silently left as it was.
 
 #include "device/command.h"
+#include "device/link.h"
 
 #include <atomic>
 #include <cstddef>
@@ -28,12 +29,16 @@ struct DeviceFault {
     std::uint32_t windowOffset = 0; // window offset of the failed read
     std::uint16_t word = 0;         // command word of the failed command
     std::size_t got = 0, wanted = 0;
+    LinkResult link; // what the device link said of the failed command or read: kind and errno
 };
 
-// Sends commands and reads the window through the device link, checking each result.
-// After the first failure every further call fails at once and fault() names the first one.
+// Sends commands and reads the window through the run's device link, checking each result.
+// After the first failure every further call fails at once and fault() names the first one,
+// with the link's own result.
 class DeviceIo {
 public:
+    explicit DeviceIo(DeviceLink &link = default_device_link()) : link_(&link) {}
+    DeviceLink &link() const { return *link_; }
     bool command(const CommandSector &sector);
     bool read(std::uint32_t windowOffset, std::uint8_t *dst, std::size_t length);
     // Image offset of the chunk now being read, for the failure message.
@@ -43,6 +48,7 @@ public:
     void fail(FaultKind kind);
 
 private:
+    DeviceLink *link_;
     DeviceFault fault_;
     std::uint32_t current_ = 0;
 };
@@ -88,7 +94,8 @@ public:
     using CancelCheck = std::function<bool()>;
 
     // The image buffer holds romSize bytes rounded up to `bufferUnit`, zeroed.
-    DumpJob(int romSize, std::size_t bufferUnit, Progress progress, CancelCheck cancel);
+    DumpJob(int romSize, std::size_t bufferUnit, Progress progress, CancelCheck cancel,
+            DeviceLink &link = default_device_link());
 
     int romSize() const { return romSize_; }
     std::uint8_t *image() { return image_.data(); }

@@ -1,6 +1,8 @@
 #include "options.h"
 
-#include <QtGlobal>
+// Marks a text for the translation tools, which find it by this name; the text stays as it is
+// (the window translates it where it shows it). No Qt here: the tables build without it.
+#define QT_TRANSLATE_NOOP(scope, text) text
 
 namespace {
 const OptionEntry notUsed[] = {{0, "NOT USED"}};

@@ -107,12 +107,7 @@ QByteArray report_json(const DumpReport &r)
 
 QByteArray report_path(const QByteArray &imagePath, ReportFormat format)
 {
-    const QByteArray ext = format == ReportFormat::Json ? ".json" : ".txt";
-    const int slash = imagePath.lastIndexOf('/');
-    const int dot = imagePath.lastIndexOf('.');
-    // The extension is the part after the last dot of the file's own name (".hidden" has none).
-    const QByteArray base = dot > slash + 1 ? imagePath.left(dot) : imagePath;
-    const QByteArray path = base + ext;
-    // An image that is itself named *.txt keeps its report apart.
-    return path == imagePath ? imagePath + ".report" + ext : path;
+    // After the whole name: "game.md" gets "game.md.txt", so that the report can never take
+    // the name of another file of the user's ("game.txt" beside "game.md").
+    return imagePath + (format == ReportFormat::Json ? ".json" : ".txt");
 }

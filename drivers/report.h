@@ -1,7 +1,7 @@
 #pragma once
 // The dump report a collector keeps beside an image: what was dumped, with what, how the
 // settings were found, the cartridge's own header fields, the checksums and what they prove.
-// Written after the image, as plain text (NAME.txt) or as JSON.
+// Written after the image, as plain text (NAME.txt, NAME being the image's whole name) or as JSON.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -44,6 +44,6 @@ struct DumpReport {
 
 QByteArray report_text(const DumpReport &r);
 QByteArray report_json(const DumpReport &r);
-// The report's path for an image: the image's name with ".txt" or ".json" for its extension.
-// In the file system's bytes, so that a name that is not text keeps them.
+// The report's path for an image: the image's whole name with ".txt" or ".json" added
+// ("game.md.txt"). In the file system's bytes, so that a name that is not text keeps them.
 QByteArray report_path(const QByteArray &imagePath, ReportFormat format);

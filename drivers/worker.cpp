@@ -15,10 +15,19 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
-
+#include <cerrno>
+#include <cstring>
+#include <exception>
 #include <new>
 
-WorkerThread::WorkerThread(ConsoleCode console, QObject *parent) : QThread(parent), console_(console) {}
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+WorkerThread::WorkerThread(ConsoleCode console, QObject *parent)
+    : QThread(parent), console_(console), link_(&default_device_link())
+{
+}
 
 WorkerThread::~WorkerThread() { stop(); }
 
@@ -95,26 +104,89 @@ void InfoThread::preset(Field field, int value, SettingSource source)
     }
 }
 
+// --- identify ---
+
+QString WorkerThread::readerProblem(const LinkResult &r) const
+{
+    const QString why = r.error ? QString::fromLocal8Bit(std::strerror(r.error)) : QString();
+    switch (r.kind) {
+    case LinkError::None:
+        return QString();
+    case LinkError::Busy:
+        return t("The reader is busy with another operation (another window or carvex-cli): "
+                 "try again when it has finished.");
+    case LinkError::Absent:
+        if (r.error == 0 || r.error == ENOENT || r.error == ENOTDIR)
+            return t("No reader found: connect the Carvex reader and check that its drive is mounted.");
+        return t("The reader was pulled out (%1).").arg(why);
+    case LinkError::NotPermitted:
+        return t("The reader's files can not be opened: permission denied (%1).").arg(why);
+    case LinkError::NotAFile:
+        return t("The reader's identity file is not a regular file: this is no reader.");
+    case LinkError::Canceled:
+        return t("Canceled.");
+    case LinkError::ReadError:
+    case LinkError::ShortRead:
+    case LinkError::WriteError:
+    case LinkError::NoSpace:
+        break;
+    }
+    return t("The reader can not be used (%1).").arg(why.isEmpty() ? QString::fromStdString(r.text()) : why);
+}
+
+bool WorkerThread::findAndHold(ReaderHold &hold, QString &why)
+{
+    const LinkResult found = link().find();
+    if (!found) {
+        emit log(t("Can not open dump device."));
+        why = readerProblem(found);
+        emit log(why);
+        return false;
+    }
+    hold = link().reserve();
+    if (!hold.held()) {
+        // Fails closed: an operation that cannot hold the reader does not run.
+        why = readerProblem(hold.result().ok() ? LinkResult::failed(LinkError::Busy) : hold.result());
+        emit log(why);
+        return false;
+    }
+    return true;
+}
+
 void InfoThread::run()
 {
     found = Identification();
     found.console = console().code;
-    identify();
+    try {
+        identify();
+    } catch (const std::exception &e) {
+        deviceFailed(IdentifyFailure::ReadFailed,
+                     t("The identify run failed: %1").arg(visible_text(QString::fromLocal8Bit(e.what()))));
+    } catch (...) {
+        deviceFailed(IdentifyFailure::ReadFailed, t("The identify run failed: %1").arg(t("an unknown error")));
+    }
     emit identified(found);
 }
 
 void InfoThread::identify()
 {
-    if (!find_device())
-        return deviceFailed(IdentifyFailure::NoReader, t("Can not open dump device."));
-    const ReaderHold hold = reserve_device();
-    if (hold.busy())
-        return deviceFailed(IdentifyFailure::ReaderBusy,
-                            t("The reader is busy with another operation (another window or carvex-cli): "
-                              "try again when it has finished."));
+    const LinkResult where = link().find();
+    if (!where) {
+        emit log(t("Can not open dump device."));
+        const bool absent = where.kind == LinkError::Absent &&
+                            (where.error == 0 || where.error == ENOENT || where.error == ENOTDIR);
+        return deviceFailed(absent ? IdentifyFailure::NoReader : IdentifyFailure::ReadFailed, readerProblem(where));
+    }
+    ReaderHold hold = link().reserve();
+    if (!hold.held()) {
+        // Fails closed: an operation that cannot hold the reader does not run.
+        const bool busy = hold.result().ok() || hold.result().kind == LinkError::Busy;
+        return deviceFailed(busy ? IdentifyFailure::ReaderBusy : IdentifyFailure::ReadFailed,
+                            readerProblem(hold.result().ok() ? LinkResult::failed(LinkError::Busy) : hold.result()));
+    }
     // From here on a Cancel stops the run before its next command or read.
     const CancelScope cancelBetweenReads(cancelFlag);
-    const DeviceInfo device = device_info();
+    const DeviceInfo device = link().info();
     say("--Device information--");
     line(t("Driver label: ") + QString::fromStdString(device.label));
     line(t("Device firmware: ") + QString::fromStdString(device.identityText()));
@@ -122,6 +194,11 @@ void InfoThread::identify()
     if (cancelRequested())
         return deviceFailed(IdentifyFailure::Canceled, t("Identify canceled: the cartridge was not identified."));
     console().driver.identify(*this);
+}
+
+void InfoThread::unidentified(const char *text)
+{
+    deviceFailed(IdentifyFailure::NoCartridge, t(text));
 }
 
 void InfoThread::notDetected()
@@ -136,6 +213,9 @@ void InfoThread::notDetected()
 
 void InfoThread::readFailed(const DeviceFault &fault)
 {
+    // What the link said first (pulled out, permission denied, ...), then what it stopped.
+    if (fault.kind != FaultKind::Canceled && fault.link.kind != LinkError::None && fault.link.kind != LinkError::ShortRead)
+        emit log(readerProblem(fault.link));
     if (fault.kind == FaultKind::Canceled)
         deviceFailed(IdentifyFailure::Canceled, t("Identify canceled: the cartridge was not identified."));
     else if (fault.kind == FaultKind::CommandFailed)
@@ -172,24 +252,38 @@ constexpr std::size_t kBufferUnit = 0x20000; // the largest chunk any console re
 
 // Replaces `path` with `length` bytes, or leaves whatever was there untouched: the device
 // link's save, which refuses a device node or a folder as the target.
-LinkResult saveAtomically(const QByteArray &path, const std::uint8_t *data, qint64 length)
+LinkResult saveAtomically(const QByteArray &path, const std::uint8_t *data, qint64 length, bool followLink = true)
 {
-    return save_file(path.toStdString(), data, std::size_t(length));
+    return save_file(path.toStdString(), data, std::size_t(length), followLink);
 }
 } // namespace
 
 void DumpThread::run()
 {
+    auto failed = [this](const QString &line) {
+        emit log(line);
+        emit set_progress(1, 1);
+        emit error(0);
+    };
     try {
         dumpAndSave();
     } catch (const std::bad_alloc &) {
         // The whole image lives in memory; a size the machine cannot hold ends the run cleanly.
-        emit log(t("Not enough memory for a %1 KB image: the dump stopped and no file was written.")
-                     .arg(qint64(romSize) >> 10));
-        emit set_progress(1, 1);
-        emit error(0);
+        failed(t("Not enough memory for a %1 KB image: the dump stopped and no file was written.")
+                   .arg(qint64(romSize) >> 10));
+    } catch (const std::exception &e) {
+        failed(t("The dump failed: %1. No file was written.").arg(visible_text(QString::fromLocal8Bit(e.what()))));
+    } catch (...) {
+        failed(t("The dump failed: %1. No file was written.").arg(t("an unknown error")));
     }
 }
+
+QByteArray DumpThread::imagePath() const
+{
+    return fileNameBytes.isEmpty() ? QFile::encodeName(fileName) : fileNameBytes;
+}
+
+QByteArray DumpThread::reportPath() const { return report_path(imagePath(), report); }
 
 void DumpThread::dumpAndSave()
 {
@@ -197,18 +291,12 @@ void DumpThread::dumpAndSave()
         emit set_progress(1, 1);
         emit error(result);
     };
-    if (!find_device()) {
-        say("Can not open dump device.");
+    ReaderHold hold;
+    QString why;
+    if (!findAndHold(hold, why))
         return finish(0);
-    }
     if (romSize <= 0) {
         say("No ROM size is set: choose the cartridge's ROM size and dump again.");
-        return finish(0);
-    }
-    const ReaderHold hold = reserve_device();
-    if (hold.busy()) {
-        say("The reader is busy with another operation (another window or carvex-cli): "
-            "try again when it has finished.");
         return finish(0);
     }
     if (!targetWritable())
@@ -216,7 +304,7 @@ void DumpThread::dumpAndSave()
 
     DumpJob job(
         romSize, kBufferUnit, [this](int ile, int max) { emit set_progress(ile, max); },
-        [this] { return cancelFlag.load() != 0; });
+        [this] { return cancelFlag.load() != 0; }, link());
     ImageDigest digest;
     job.setConsumer([&digest](const std::uint8_t *data, std::size_t length) { digest.add(data, length); });
     const ConsoleDriver &driver = console().driver;
@@ -255,11 +343,11 @@ void DumpThread::dumpAndSave()
     r.program = QCoreApplication::applicationName();
     r.version = QStringLiteral(CARVEX_VERSION);
     r.date = QDateTime::currentDateTime();
-    const DeviceInfo device = device_info();
+    const DeviceInfo device = link().info();
     r.readerLabel = visible_text(QString::fromStdString(device.label));
     r.readerFirmware = visible_text(QString::fromStdString(device.identityText()));
     r.console = QString::fromUtf8(con.title);
-    r.image = fileName;
+    r.image = visible_text(fileName);
     r.sizeRead = readSize;
     r.readTwice = verifyReads;
 
@@ -353,14 +441,13 @@ void DumpThread::dumpAndSave()
             "wrong. Nothing was saved: clean the cartridge's contacts and dump again with read twice.");
         return finish(0);
     }
-    const QByteArray path = fileNameBytes.isEmpty() ? QFile::encodeName(fileName) : fileNameBytes;
-    const LinkResult saved = saveAtomically(path, image, qint64(size));
+    const LinkResult saved = saveAtomically(imagePath(), image, qint64(size));
     if (!saved) {
-        emit log(t("Save file error.") + fileName);
+        emit log(t("Save file error.") + visible_text(fileName));
         emit log(t("The file could not be written: %1").arg(QString::fromLocal8Bit(saved.text().c_str())));
         return finish(0);
     }
-    emit log(t("Save file success.") + fileName);
+    emit log(t("Save file success.") + visible_text(fileName));
     emit log(t("File CRC: 0x") + hex(hashes.crc32));
     emit log(t("MD5: ") + QString::fromLatin1(hashes.md5));
     emit log(t("SHA-1: ") + QString::fromLatin1(hashes.sha1));
@@ -388,6 +475,9 @@ void DumpThread::dumpAndSave()
 void DumpThread::reportFault(const DumpJob &job)
 {
     const DeviceFault &f = job.fault();
+    if ((f.kind == FaultKind::CommandFailed || f.kind == FaultKind::ReadFailed) && f.link.kind != LinkError::None &&
+        f.link.kind != LinkError::ShortRead)
+        emit log(readerProblem(f.link));
     const QString at = hex(f.imageOffset);
     switch (f.kind) {
     case FaultKind::CommandFailed:
@@ -420,7 +510,9 @@ void DumpThread::reportFault(const DumpJob &job)
 
 bool DumpThread::targetWritable()
 {
-    const QFileInfo target(fileName);
+    const QString shown = visible_text(fileName);
+    const QByteArray imageBytes = imagePath();
+    const QFileInfo target(QFile::decodeName(imageBytes));
     const QString folder = target.absolutePath();
     QString why;
     if (target.exists() && !target.isFile())
@@ -428,26 +520,58 @@ bool DumpThread::targetWritable()
     else if (!QFileInfo(folder).isDir())
         why = t("the folder does not exist");
     else {
-        // A file of our own in the folder: the only sure test of a read-only disk, a missing
-        // permission or a full folder.
-        QTemporaryFile probe(folder + QStringLiteral("/.carvex-probe-XXXXXX"));
-        if (!probe.open())
-            why = probe.errorString();
+        // A file of our own in the folder, and names the folder's file system takes: the only
+        // sure test of a read-only disk, a missing permission, a file system that holds no
+        // files, or a name too long, before anything is read.
+        const int slash = imageBytes.lastIndexOf('/');
+        std::vector<std::string> names{imageBytes.mid(slash + 1).toStdString()};
+        if (report != ReportFormat::None) {
+            const QByteArray reportBytes = reportPath();
+            names.push_back(reportBytes.mid(reportBytes.lastIndexOf('/') + 1).toStdString());
+        }
+        const LinkResult probe = try_save_in(QFile::encodeName(folder).toStdString(), names);
+        if (!probe)
+            why = QString::fromLocal8Bit(probe.error ? std::strerror(probe.error) : probe.text().c_str());
     }
     if (!why.isEmpty()) {
-        emit log(t("Save file error.") + fileName);
+        emit log(t("Save file error.") + shown);
         emit log(t("The image can not be saved there (%1): nothing was read.").arg(why));
         return false;
     }
     const QStorageInfo disk(folder);
     if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < qint64(romSize)) {
-        emit log(t("Save file error.") + fileName);
+        emit log(t("Save file error.") + shown);
         emit log(t("The disk has %1 KB free, the image needs %2 KB: nothing was read.")
                      .arg(disk.bytesAvailable() >> 10)
                      .arg(qint64(romSize) >> 10));
         return false;
     }
-    return true;
+    return reportWritable(target.exists());
+}
+
+// The report is named after the image's whole name, so that it never takes the name of another
+// file of the user's ("game.md" gets "game.md.txt", never "game.txt"). Even so it replaces an
+// existing file only when the image itself replaces one (the user said yes to that), and never
+// through a symbolic link.
+bool DumpThread::reportWritable(bool imageReplaces)
+{
+    if (report == ReportFormat::None)
+        return true;
+    const QString path = QFile::decodeName(reportPath());
+    const QFileInfo existing(path);
+    QString why;
+    if (existing.isSymLink())
+        why = t("it is a symbolic link");
+    else if (existing.exists() && !existing.isFile())
+        why = t("it is not a regular file");
+    else if (existing.exists() && !imageReplaces)
+        why = t("a file of that name is there already, and the image replaces no file");
+    if (why.isEmpty())
+        return true;
+    emit log(t("The dump report %1 can not be saved (%2): nothing was read. Move that file, or dump without a "
+               "report.")
+                 .arg(visible_text(path), why));
+    return false;
 }
 
 SizeSource DumpThread::romSizeSource() const
@@ -634,14 +758,17 @@ DumpThread::Outcome DumpThread::verify(const std::uint8_t *image, std::size_t si
 
 void DumpThread::writeReport(const DumpReport &r)
 {
-    const QByteArray image = fileNameBytes.isEmpty() ? QFile::encodeName(fileName) : fileNameBytes;
-    const QByteArray pathBytes = report_path(image, report);
-    const QString path = QFile::decodeName(pathBytes);
+    const QByteArray pathBytes = reportPath();
+    const QString path = visible_text(QFile::decodeName(pathBytes));
     const QByteArray bytes = report == ReportFormat::Json ? report_json(r) : report_text(r);
-    const LinkResult saved =
-        saveAtomically(pathBytes, reinterpret_cast<const std::uint8_t *>(bytes.constData()), bytes.size());
-    if (saved)
+    // Never through a symbolic link that appeared since the check.
+    const LinkResult saved = saveAtomically(pathBytes, reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                                            bytes.size(), false);
+    if (saved) {
         emit log(t("Dump report saved: ") + path);
-    else
-        emit log(t("The dump report could not be saved (%1): ").arg(QString::fromLocal8Bit(saved.text().c_str())) + path);
+        return;
+    }
+    const QString why = QString::fromLocal8Bit(saved.text().c_str());
+    emit log(t("The dump report could not be saved (%1): ").arg(why) + path);
+    emit report_failed(why);
 }

@@ -10,8 +10,11 @@
 //   canceled()             raises the cancel flag; a dump stops at its next chunk, an identify
 //                          run before its next read
 //
-// A run holds the reader for itself (reserve_device): a second operation on the same reader, of
-// this program or another, says that the reader is busy and does nothing.
+// A run works through the device link it was given (useLink; the process's own by default) and
+// holds the reader for itself: a second operation on the same reader, of this program or another
+// of any user, says that the reader is busy and does nothing; a hold that cannot be taken for
+// another reason stops the run with that reason. A run catches every exception and reports its
+// text as a failure.
 //
 // The twelve classes (mdThreadInfo ... gbaThreadDump) are shells over these two: what differs
 // between consoles is their descriptor's driver (consoles.h), which the run calls.
@@ -49,6 +52,13 @@ public:
     bool cancelRequested() const { return cancelFlag.load() != 0; }
     const ConsoleDescriptor &console() const;
 
+    // The device link the runs use; set it while no run is running.
+    void useLink(DeviceLink &link) { link_ = &link; }
+    DeviceLink &link() const { return *link_; }
+    // Why the reader could not be found, held or used, as the log says it: "pulled out",
+    // "permission denied" and "no reader" apart, with the system's own words for the cause.
+    QString readerProblem(const LinkResult &result) const;
+
     // For the console drivers: a fixed text translated with this worker's class name as
     // context, a line for the log, a proposal for one settings field.
     QString t(const char *text) const;
@@ -67,9 +77,13 @@ public slots:
 
 protected:
     std::atomic<int> cancelFlag{0};
+    // Finds the reader and holds it for this run; on failure logs why (the last line in `why`)
+    // and returns false.
+    bool findAndHold(ReaderHold &hold, QString &why);
 
 private:
     ConsoleCode console_;
+    DeviceLink *link_;
 };
 
 // Identify: find the reader, log the device lines, then the console driver's part. The run
@@ -99,6 +113,8 @@ public:
     void readsDisagree();
     // What the run has found so far; the drivers may add size candidates and notes.
     Identification &identification() { return found; }
+    // Logs `text` (translated) as the reason no cartridge was identified.
+    void unidentified(const char *text);
 
 signals:
     // The run's result, emitted once as its last signal (after its last log line).
@@ -141,10 +157,15 @@ public:
     // Sets sizeClaims to every ROM size an identify run proposed, each with its source.
     void claimSizes(const Identification &found);
 
+    // The report's file beside the image: the image's whole name with ".txt" or ".json" added.
+    QByteArray reportPath() const;
+
 signals:
     // The dump does not verify although the cartridge is known, or its own checksums disagree:
     // a single read may have caught a bit wrong. Reading every chunk twice is worth a try.
     void read_twice_advised();
+    // The image was saved, its report could not be: `reason` says why (the log has it too).
+    void report_failed(QString reason);
 
 protected:
     void run() final;
@@ -155,8 +176,10 @@ private:
     void dumpAndSave();
     // The lines after a read that did not end in an image.
     void reportFault(const DumpJob &job);
-    // Before the first read: can the image be saved where it goes? Logs why not.
+    // Before the first read: can the image and its report be saved where they go? Logs why not.
     bool targetWritable();
+    bool reportWritable(bool imageReplaces);
+    QByteArray imagePath() const;
     // Where the size read came from, as origin[RomSizeField] says.
     SizeSource romSizeSource() const;
     // What the evidence says of the size of the image read.

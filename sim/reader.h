@@ -185,7 +185,7 @@ public:
     long long readDirect(const std::string &path, void *buffer, std::size_t length,
                          std::uint64_t offset) override;
     long long writeFile(const std::string &path, const void *buffer, std::size_t length) override;
-    long long replaceFile(const std::string &path, const void *buffer, std::size_t length) override;
+    long long replaceFile(const std::string &path, const void *buffer, std::size_t length, bool followLink = true) override;
 
 private:
     struct Entry {

@@ -117,12 +117,12 @@ long long SimPlatform::writeFile(const std::string &path, const void *buffer, st
     return e.reader->writeCommandFile(buffer, length);
 }
 
-long long SimPlatform::replaceFile(const std::string &path, const void *buffer, std::size_t length)
+long long SimPlatform::replaceFile(const std::string &path, const void *buffer, std::size_t length, bool followLink)
 {
     Entry e;
     std::string name;
     if (!entryFor(path, e, name))
-        return platform::system().replaceFile(path, buffer, length);
+        return platform::system().replaceFile(path, buffer, length, followLink);
     return writeFile(path, buffer, length);
 }
 
@@ -130,12 +130,12 @@ ScopedSimReader::ScopedSimReader(Cartridge cartridge, const std::string &root) :
 {
     platform_.addReader(root, &reader_);
     platform::install(&platform_);
-    reset_device();
+    default_device_link().reset();
 }
 
 ScopedSimReader::~ScopedSimReader()
 {
-    reset_device();
+    default_device_link().reset();
     platform::install(nullptr);
 }
 

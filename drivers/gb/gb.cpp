@@ -202,7 +202,7 @@ OptionList mapperOptions()
 
 void identify(InfoThread &w)
 {
-    DeviceIo io;
+    DeviceIo io(w.link());
     std::uint8_t block[kHeaderRead];
     if (!selectHandheld(io) || !io.read(0, block, sizeof block))
         return w.readFailed(io.fault());
@@ -211,7 +211,7 @@ void identify(InfoThread &w)
     // checks the boot ROM makes. A header that passes one of them is shown, with a note.
     const GbHeader h = gb_decode_header(block);
     if (reads_blank(block, sizeof block) || (!h.logoOk && !h.headerChecksumOk()))
-        return w.say("No Game Boy cartridge answers: check that it is seated and that GB/GBC is the console "
+        return w.unidentified("No Game Boy cartridge answers: check that it is seated and that GB/GBC is the console "
                      "selected.");
     if (!h.logoOk) {
         w.say("Can not detect gameboy logo.");

@@ -144,7 +144,7 @@ QString sizeText(InfoThread &w, std::uint32_t size)
 
 void identify(InfoThread &w)
 {
-    DeviceIo io;
+    DeviceIo io(w.link());
     std::uint8_t header[kHeaderRead];
     bool same = true;
     if (!selectHandheld(io) ||
@@ -159,7 +159,7 @@ void identify(InfoThread &w)
     const GbaHeader h = gba_decode_header(header);
     if (reads_blank(header, sizeof header) || readsAddressPattern(header, sizeof header) ||
         (!h.logoOk && !h.fixedOk && !h.complementOk()))
-        return w.say("No Game Boy Advance cartridge answers: check that it is seated and that GBA is the console "
+        return w.unidentified("No Game Boy Advance cartridge answers: check that it is seated and that GBA is the console "
                      "selected.");
     if (!h.logoOk) {
         w.say("Can not detect gameboy advance logo.");

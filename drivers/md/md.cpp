@@ -119,7 +119,7 @@ void reportRecord(InfoThread &w, const MdRecord &record)
 
 void identify(InfoThread &w)
 {
-    DeviceIo io;
+    DeviceIo io(w.link());
     std::uint8_t block[kIdentificationBlockSize];
     // The block is read a second time: a database hit or a header read once through dirty
     // contacts proves nothing.
@@ -134,7 +134,7 @@ void identify(InfoThread &w)
 
     const MdHeader h = md_decode_header(block);
     if (reads_blank(block, sizeof block) || !h.sega)
-        return w.say("No Mega Drive cartridge answers: check that it is seated and that MD/GEN is the console "
+        return w.unidentified("No Mega Drive cartridge answers: check that it is seated and that MD/GEN is the console "
                      "selected.");
 
     MdProbe p;

@@ -164,7 +164,7 @@ void reportRecord(InfoThread &w, const MsxRecord &record)
 
 void identify(InfoThread &w)
 {
-    DeviceIo io;
+    DeviceIo io(w.link());
     std::uint8_t block[kIdentificationBlockSize];
     const KeyRead key = readKeyAt(io, block);
     if (key == KeyRead::Failed)
@@ -190,7 +190,7 @@ void identify(InfoThread &w)
     if (!io.read(0, slot.data(), slot.size()))
         return w.readFailed(io.fault());
     if (reads_blank(slot.data(), slot.size()))
-        return w.say("No MSX cartridge answers: check that it is seated and that MSX/MSX2 is the console selected.");
+        return w.unidentified("No MSX cartridge answers: check that it is seated and that MSX/MSX2 is the console selected.");
 
     MsxFingerprint f;
     MsxMapper type = MsxMapper::Plain;

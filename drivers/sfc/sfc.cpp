@@ -75,7 +75,7 @@ bool reportHeader(InfoThread &w, DeviceIo &io, const std::uint8_t *block)
     const SfcHeader h = sfc_decode_header(block);
     const SfcHeaderCheck check = sfc_check_header(block);
     if (reads_blank(block, kIdentificationBlockSize) || check.garbage()) {
-        w.say("No Super Famicom cartridge answers: check that it is seated and that SFC/SNES is the console "
+        w.unidentified("No Super Famicom cartridge answers: check that it is seated and that SFC/SNES is the console "
               "selected.");
         return true;
     }
@@ -133,7 +133,7 @@ bool reportHeader(InfoThread &w, DeviceIo &io, const std::uint8_t *block)
 
 void identify(InfoThread &w)
 {
-    DeviceIo io;
+    DeviceIo io(w.link());
     std::uint8_t block[kIdentificationBlockSize];
     if (readKey(io, block) != KeyRead::Read)
         return w.readFailed(io.fault());

@@ -41,7 +41,7 @@ const ConsoleBus kBus{smsWrite, nullptr};
 // Slots 0..2 at banks 0, 1, 2: the first 48 KiB as the cartridge lies.
 const std::vector<BusWrite> kFirstBanks = {{kSlot0, 0}, {kSlot1, 1}, {kSlot2, 2}};
 
-QString identityText() { return QString::fromStdString(device_info().identityText()); }
+QString identityText(const WorkerThread &w) { return QString::fromStdString(w.link().info().identityText()); }
 
 KeyRead readKey(DeviceIo &io, std::uint8_t *block)
 {
@@ -113,13 +113,17 @@ QString regionName(std::uint8_t region)
 
 void identify(InfoThread &w)
 {
-    const SmsDevice device = sms_device(device_info().identity);
+    const SmsDevice device = sms_device(w.link().info().identity);
     if (!device.supported)
-        return w.line(w.t("Device not support:") + identityText());
-    if (device.firmware < kSmsFirmwareWithOwnMode)
-        return w.say("Device only support:GEN_PCB02_FW310 or newer");
+        return w.line(w.t("Device not support:") + identityText(w));
+    if (device.firmware < kSmsFirmwareWithOwnMode) {
+        // Such a reader has no Master System mode to identify in, but it dumps in Mega Drive mode.
+        w.say("Device only support:GEN_PCB02_FW310 or newer");
+        return w.unidentified("This firmware identifies no Master System cartridge, but it can dump one: set the ROM "
+                              "size by hand.");
+    }
 
-    DeviceIo io;
+    DeviceIo io(w.link());
     std::uint8_t block[kIdentificationBlockSize];
     // The block is read a second time: a database hit or a header read once through dirty
     // contacts proves nothing.
@@ -138,7 +142,7 @@ void identify(InfoThread &w)
         return w.preset(RomSizeField, int(record->size), "database");
     }
     if (reads_blank(block, sizeof block))
-        return w.say("No Master System cartridge answers: check that it is seated and that SMS is the console "
+        return w.unidentified("No Master System cartridge answers: check that it is seated and that SMS is the console "
                      "selected.");
 
     std::vector<std::uint8_t> first(kHeaderSpan);
@@ -182,9 +186,9 @@ void identify(InfoThread &w)
 // keeps ROM-size bytes).
 bool prepare(DumpThread &w, DumpJob &job, DumpSettings &settings)
 {
-    const SmsDevice device = sms_device(device_info().identity);
+    const SmsDevice device = sms_device(w.link().info().identity);
     if (!device.supported) {
-        w.line(w.t("Device not support:") + identityText());
+        w.line(w.t("Device not support:") + identityText(w));
         return job.refuse();
     }
     const ConsoleCode mode = device.firmware >= kSmsFirmwareWithOwnMode ? kConsoleSms : kConsoleMd;

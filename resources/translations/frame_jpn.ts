@@ -17,6 +17,38 @@
         <translation>--装置情報--</translation>
     </message>
     <message>
+        <source>No reader found: connect the Carvex reader and check that its drive is mounted.</source>
+        <translation>リーダーが見つかりません。Carvex リーダーを接続し、そのドライブがマウントされているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reader was pulled out (%1).</source>
+        <translation>リーダーが抜かれました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s files can not be opened: permission denied (%1).</source>
+        <translation>リーダーのファイルを開けません。アクセスが拒否されました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s identity file is not a regular file: this is no reader.</source>
+        <translation>リーダーの識別ファイルが通常のファイルではありません。これはリーダーではありません。</translation>
+    </message>
+    <message>
+        <source>Canceled.</source>
+        <translation>キャンセルしました。</translation>
+    </message>
+    <message>
+        <source>The reader can not be used (%1).</source>
+        <translation>リーダーを使用できません (%1)。</translation>
+    </message>
+    <message>
+        <source>an unknown error</source>
+        <translation>不明なエラー</translation>
+    </message>
+    <message>
+        <source>The identify run failed: %1</source>
+        <translation>識別に失敗しました: %1</translation>
+    </message>
+    <message>
         <source>Driver label: </source>
         <translation>ドライバーラベル: </translation>
     </message>
@@ -54,6 +86,50 @@
     <message>
         <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
         <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>No reader found: connect the Carvex reader and check that its drive is mounted.</source>
+        <translation>リーダーが見つかりません。Carvex リーダーを接続し、そのドライブがマウントされているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reader was pulled out (%1).</source>
+        <translation>リーダーが抜かれました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s files can not be opened: permission denied (%1).</source>
+        <translation>リーダーのファイルを開けません。アクセスが拒否されました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s identity file is not a regular file: this is no reader.</source>
+        <translation>リーダーの識別ファイルが通常のファイルではありません。これはリーダーではありません。</translation>
+    </message>
+    <message>
+        <source>Canceled.</source>
+        <translation>キャンセルしました。</translation>
+    </message>
+    <message>
+        <source>The reader can not be used (%1).</source>
+        <translation>リーダーを使用できません (%1)。</translation>
+    </message>
+    <message>
+        <source>an unknown error</source>
+        <translation>不明なエラー</translation>
+    </message>
+    <message>
+        <source>The dump failed: %1. No file was written.</source>
+        <translation>ダンプに失敗しました: %1。ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link</source>
+        <translation>シンボリックリンクです</translation>
+    </message>
+    <message>
+        <source>a file of that name is there already, and the image replaces no file</source>
+        <translation>その名前のファイルが既にあり、イメージはどのファイルも置き換えません</translation>
+    </message>
+    <message>
+        <source>The dump report %1 can not be saved (%2): nothing was read. Move that file, or dump without a report.</source>
+        <translation>ダンプレポート %1 を保存できません (%2)。何も読み出していません。そのファイルを移動するか、レポートなしでダンプしてください。</translation>
     </message>
     <message>
         <source>No ROM size is set: choose the cartridge&apos;s ROM size and dump again.</source>
@@ -231,6 +307,38 @@
         <translation>--装置情報--</translation>
     </message>
     <message>
+        <source>No reader found: connect the Carvex reader and check that its drive is mounted.</source>
+        <translation>リーダーが見つかりません。Carvex リーダーを接続し、そのドライブがマウントされているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reader was pulled out (%1).</source>
+        <translation>リーダーが抜かれました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s files can not be opened: permission denied (%1).</source>
+        <translation>リーダーのファイルを開けません。アクセスが拒否されました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s identity file is not a regular file: this is no reader.</source>
+        <translation>リーダーの識別ファイルが通常のファイルではありません。これはリーダーではありません。</translation>
+    </message>
+    <message>
+        <source>Canceled.</source>
+        <translation>キャンセルしました。</translation>
+    </message>
+    <message>
+        <source>The reader can not be used (%1).</source>
+        <translation>リーダーを使用できません (%1)。</translation>
+    </message>
+    <message>
+        <source>an unknown error</source>
+        <translation>不明なエラー</translation>
+    </message>
+    <message>
+        <source>The identify run failed: %1</source>
+        <translation>識別に失敗しました: %1</translation>
+    </message>
+    <message>
         <source>Driver label: </source>
         <translation>ドライバーラベル: </translation>
     </message>
@@ -268,6 +376,50 @@
     <message>
         <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
         <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>No reader found: connect the Carvex reader and check that its drive is mounted.</source>
+        <translation>リーダーが見つかりません。Carvex リーダーを接続し、そのドライブがマウントされているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reader was pulled out (%1).</source>
+        <translation>リーダーが抜かれました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s files can not be opened: permission denied (%1).</source>
+        <translation>リーダーのファイルを開けません。アクセスが拒否されました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s identity file is not a regular file: this is no reader.</source>
+        <translation>リーダーの識別ファイルが通常のファイルではありません。これはリーダーではありません。</translation>
+    </message>
+    <message>
+        <source>Canceled.</source>
+        <translation>キャンセルしました。</translation>
+    </message>
+    <message>
+        <source>The reader can not be used (%1).</source>
+        <translation>リーダーを使用できません (%1)。</translation>
+    </message>
+    <message>
+        <source>an unknown error</source>
+        <translation>不明なエラー</translation>
+    </message>
+    <message>
+        <source>The dump failed: %1. No file was written.</source>
+        <translation>ダンプに失敗しました: %1。ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link</source>
+        <translation>シンボリックリンクです</translation>
+    </message>
+    <message>
+        <source>a file of that name is there already, and the image replaces no file</source>
+        <translation>その名前のファイルが既にあり、イメージはどのファイルも置き換えません</translation>
+    </message>
+    <message>
+        <source>The dump report %1 can not be saved (%2): nothing was read. Move that file, or dump without a report.</source>
+        <translation>ダンプレポート %1 を保存できません (%2)。何も読み出していません。そのファイルを移動するか、レポートなしでダンプしてください。</translation>
     </message>
     <message>
         <source>No ROM size is set: choose the cartridge&apos;s ROM size and dump again.</source>
@@ -445,6 +597,38 @@
         <translation>--装置情報--</translation>
     </message>
     <message>
+        <source>No reader found: connect the Carvex reader and check that its drive is mounted.</source>
+        <translation>リーダーが見つかりません。Carvex リーダーを接続し、そのドライブがマウントされているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reader was pulled out (%1).</source>
+        <translation>リーダーが抜かれました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s files can not be opened: permission denied (%1).</source>
+        <translation>リーダーのファイルを開けません。アクセスが拒否されました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s identity file is not a regular file: this is no reader.</source>
+        <translation>リーダーの識別ファイルが通常のファイルではありません。これはリーダーではありません。</translation>
+    </message>
+    <message>
+        <source>Canceled.</source>
+        <translation>キャンセルしました。</translation>
+    </message>
+    <message>
+        <source>The reader can not be used (%1).</source>
+        <translation>リーダーを使用できません (%1)。</translation>
+    </message>
+    <message>
+        <source>an unknown error</source>
+        <translation>不明なエラー</translation>
+    </message>
+    <message>
+        <source>The identify run failed: %1</source>
+        <translation>識別に失敗しました: %1</translation>
+    </message>
+    <message>
         <source>Driver label: </source>
         <translation>ドライバーラベル: </translation>
     </message>
@@ -482,6 +666,50 @@
     <message>
         <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
         <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>No reader found: connect the Carvex reader and check that its drive is mounted.</source>
+        <translation>リーダーが見つかりません。Carvex リーダーを接続し、そのドライブがマウントされているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reader was pulled out (%1).</source>
+        <translation>リーダーが抜かれました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s files can not be opened: permission denied (%1).</source>
+        <translation>リーダーのファイルを開けません。アクセスが拒否されました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s identity file is not a regular file: this is no reader.</source>
+        <translation>リーダーの識別ファイルが通常のファイルではありません。これはリーダーではありません。</translation>
+    </message>
+    <message>
+        <source>Canceled.</source>
+        <translation>キャンセルしました。</translation>
+    </message>
+    <message>
+        <source>The reader can not be used (%1).</source>
+        <translation>リーダーを使用できません (%1)。</translation>
+    </message>
+    <message>
+        <source>an unknown error</source>
+        <translation>不明なエラー</translation>
+    </message>
+    <message>
+        <source>The dump failed: %1. No file was written.</source>
+        <translation>ダンプに失敗しました: %1。ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link</source>
+        <translation>シンボリックリンクです</translation>
+    </message>
+    <message>
+        <source>a file of that name is there already, and the image replaces no file</source>
+        <translation>その名前のファイルが既にあり、イメージはどのファイルも置き換えません</translation>
+    </message>
+    <message>
+        <source>The dump report %1 can not be saved (%2): nothing was read. Move that file, or dump without a report.</source>
+        <translation>ダンプレポート %1 を保存できません (%2)。何も読み出していません。そのファイルを移動するか、レポートなしでダンプしてください。</translation>
     </message>
     <message>
         <source>No ROM size is set: choose the cartridge&apos;s ROM size and dump again.</source>
@@ -659,6 +887,38 @@
         <translation>--装置情報--</translation>
     </message>
     <message>
+        <source>No reader found: connect the Carvex reader and check that its drive is mounted.</source>
+        <translation>リーダーが見つかりません。Carvex リーダーを接続し、そのドライブがマウントされているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reader was pulled out (%1).</source>
+        <translation>リーダーが抜かれました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s files can not be opened: permission denied (%1).</source>
+        <translation>リーダーのファイルを開けません。アクセスが拒否されました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s identity file is not a regular file: this is no reader.</source>
+        <translation>リーダーの識別ファイルが通常のファイルではありません。これはリーダーではありません。</translation>
+    </message>
+    <message>
+        <source>Canceled.</source>
+        <translation>キャンセルしました。</translation>
+    </message>
+    <message>
+        <source>The reader can not be used (%1).</source>
+        <translation>リーダーを使用できません (%1)。</translation>
+    </message>
+    <message>
+        <source>an unknown error</source>
+        <translation>不明なエラー</translation>
+    </message>
+    <message>
+        <source>The identify run failed: %1</source>
+        <translation>識別に失敗しました: %1</translation>
+    </message>
+    <message>
         <source>Driver label: </source>
         <translation>ドライバーラベル: </translation>
     </message>
@@ -696,6 +956,50 @@
     <message>
         <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
         <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>No reader found: connect the Carvex reader and check that its drive is mounted.</source>
+        <translation>リーダーが見つかりません。Carvex リーダーを接続し、そのドライブがマウントされているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reader was pulled out (%1).</source>
+        <translation>リーダーが抜かれました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s files can not be opened: permission denied (%1).</source>
+        <translation>リーダーのファイルを開けません。アクセスが拒否されました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s identity file is not a regular file: this is no reader.</source>
+        <translation>リーダーの識別ファイルが通常のファイルではありません。これはリーダーではありません。</translation>
+    </message>
+    <message>
+        <source>Canceled.</source>
+        <translation>キャンセルしました。</translation>
+    </message>
+    <message>
+        <source>The reader can not be used (%1).</source>
+        <translation>リーダーを使用できません (%1)。</translation>
+    </message>
+    <message>
+        <source>an unknown error</source>
+        <translation>不明なエラー</translation>
+    </message>
+    <message>
+        <source>The dump failed: %1. No file was written.</source>
+        <translation>ダンプに失敗しました: %1。ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link</source>
+        <translation>シンボリックリンクです</translation>
+    </message>
+    <message>
+        <source>a file of that name is there already, and the image replaces no file</source>
+        <translation>その名前のファイルが既にあり、イメージはどのファイルも置き換えません</translation>
+    </message>
+    <message>
+        <source>The dump report %1 can not be saved (%2): nothing was read. Move that file, or dump without a report.</source>
+        <translation>ダンプレポート %1 を保存できません (%2)。何も読み出していません。そのファイルを移動するか、レポートなしでダンプしてください。</translation>
     </message>
     <message>
         <source>No ROM size is set: choose the cartridge&apos;s ROM size and dump again.</source>
@@ -873,6 +1177,38 @@
         <translation>--装置情報--</translation>
     </message>
     <message>
+        <source>No reader found: connect the Carvex reader and check that its drive is mounted.</source>
+        <translation>リーダーが見つかりません。Carvex リーダーを接続し、そのドライブがマウントされているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reader was pulled out (%1).</source>
+        <translation>リーダーが抜かれました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s files can not be opened: permission denied (%1).</source>
+        <translation>リーダーのファイルを開けません。アクセスが拒否されました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s identity file is not a regular file: this is no reader.</source>
+        <translation>リーダーの識別ファイルが通常のファイルではありません。これはリーダーではありません。</translation>
+    </message>
+    <message>
+        <source>Canceled.</source>
+        <translation>キャンセルしました。</translation>
+    </message>
+    <message>
+        <source>The reader can not be used (%1).</source>
+        <translation>リーダーを使用できません (%1)。</translation>
+    </message>
+    <message>
+        <source>an unknown error</source>
+        <translation>不明なエラー</translation>
+    </message>
+    <message>
+        <source>The identify run failed: %1</source>
+        <translation>識別に失敗しました: %1</translation>
+    </message>
+    <message>
         <source>Driver label: </source>
         <translation>ドライバーラベル: </translation>
     </message>
@@ -910,6 +1246,50 @@
     <message>
         <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
         <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>No reader found: connect the Carvex reader and check that its drive is mounted.</source>
+        <translation>リーダーが見つかりません。Carvex リーダーを接続し、そのドライブがマウントされているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reader was pulled out (%1).</source>
+        <translation>リーダーが抜かれました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s files can not be opened: permission denied (%1).</source>
+        <translation>リーダーのファイルを開けません。アクセスが拒否されました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s identity file is not a regular file: this is no reader.</source>
+        <translation>リーダーの識別ファイルが通常のファイルではありません。これはリーダーではありません。</translation>
+    </message>
+    <message>
+        <source>Canceled.</source>
+        <translation>キャンセルしました。</translation>
+    </message>
+    <message>
+        <source>The reader can not be used (%1).</source>
+        <translation>リーダーを使用できません (%1)。</translation>
+    </message>
+    <message>
+        <source>an unknown error</source>
+        <translation>不明なエラー</translation>
+    </message>
+    <message>
+        <source>The dump failed: %1. No file was written.</source>
+        <translation>ダンプに失敗しました: %1。ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link</source>
+        <translation>シンボリックリンクです</translation>
+    </message>
+    <message>
+        <source>a file of that name is there already, and the image replaces no file</source>
+        <translation>その名前のファイルが既にあり、イメージはどのファイルも置き換えません</translation>
+    </message>
+    <message>
+        <source>The dump report %1 can not be saved (%2): nothing was read. Move that file, or dump without a report.</source>
+        <translation>ダンプレポート %1 を保存できません (%2)。何も読み出していません。そのファイルを移動するか、レポートなしでダンプしてください。</translation>
     </message>
     <message>
         <source>No ROM size is set: choose the cartridge&apos;s ROM size and dump again.</source>
@@ -1087,6 +1467,38 @@
         <translation>--装置情報--</translation>
     </message>
     <message>
+        <source>No reader found: connect the Carvex reader and check that its drive is mounted.</source>
+        <translation>リーダーが見つかりません。Carvex リーダーを接続し、そのドライブがマウントされているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reader was pulled out (%1).</source>
+        <translation>リーダーが抜かれました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s files can not be opened: permission denied (%1).</source>
+        <translation>リーダーのファイルを開けません。アクセスが拒否されました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s identity file is not a regular file: this is no reader.</source>
+        <translation>リーダーの識別ファイルが通常のファイルではありません。これはリーダーではありません。</translation>
+    </message>
+    <message>
+        <source>Canceled.</source>
+        <translation>キャンセルしました。</translation>
+    </message>
+    <message>
+        <source>The reader can not be used (%1).</source>
+        <translation>リーダーを使用できません (%1)。</translation>
+    </message>
+    <message>
+        <source>an unknown error</source>
+        <translation>不明なエラー</translation>
+    </message>
+    <message>
+        <source>The identify run failed: %1</source>
+        <translation>識別に失敗しました: %1</translation>
+    </message>
+    <message>
         <source>Driver label: </source>
         <translation>ドライバーラベル: </translation>
     </message>
@@ -1124,6 +1536,50 @@
     <message>
         <source>The reader is busy with another operation (another window or carvex-cli): try again when it has finished.</source>
         <translation>リーダーは別の操作 (別のウィンドウまたは carvex-cli) を実行中です。終わってからもう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>No reader found: connect the Carvex reader and check that its drive is mounted.</source>
+        <translation>リーダーが見つかりません。Carvex リーダーを接続し、そのドライブがマウントされているか確認してください。</translation>
+    </message>
+    <message>
+        <source>The reader was pulled out (%1).</source>
+        <translation>リーダーが抜かれました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s files can not be opened: permission denied (%1).</source>
+        <translation>リーダーのファイルを開けません。アクセスが拒否されました (%1)。</translation>
+    </message>
+    <message>
+        <source>The reader&apos;s identity file is not a regular file: this is no reader.</source>
+        <translation>リーダーの識別ファイルが通常のファイルではありません。これはリーダーではありません。</translation>
+    </message>
+    <message>
+        <source>Canceled.</source>
+        <translation>キャンセルしました。</translation>
+    </message>
+    <message>
+        <source>The reader can not be used (%1).</source>
+        <translation>リーダーを使用できません (%1)。</translation>
+    </message>
+    <message>
+        <source>an unknown error</source>
+        <translation>不明なエラー</translation>
+    </message>
+    <message>
+        <source>The dump failed: %1. No file was written.</source>
+        <translation>ダンプに失敗しました: %1。ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link</source>
+        <translation>シンボリックリンクです</translation>
+    </message>
+    <message>
+        <source>a file of that name is there already, and the image replaces no file</source>
+        <translation>その名前のファイルが既にあり、イメージはどのファイルも置き換えません</translation>
+    </message>
+    <message>
+        <source>The dump report %1 can not be saved (%2): nothing was read. Move that file, or dump without a report.</source>
+        <translation>ダンプレポート %1 を保存できません (%2)。何も読み出していません。そのファイルを移動するか、レポートなしでダンプしてください。</translation>
     </message>
     <message>
         <source>No ROM size is set: choose the cartridge&apos;s ROM size and dump again.</source>

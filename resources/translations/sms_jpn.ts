@@ -12,6 +12,10 @@
         <translation>対応する装置は GEN_PCB02_FW310 以降のみです</translation>
     </message>
     <message>
+        <source>This firmware identifies no Master System cartridge, but it can dump one: set the ROM size by hand.</source>
+        <translation>このファームウェアはマスターシステムのカートリッジを識別できませんが、ダンプはできます。ROM サイズを手動で設定してください。</translation>
+    </message>
+    <message>
         <source>Find game: </source>
         <translation>ゲームを検出: </translation>
     </message>

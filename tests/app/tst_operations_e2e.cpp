@@ -3,6 +3,7 @@
 // the end: 100% with the time and the average speed, or where a canceled dump stopped.
 
 #include "app/console.h"
+#include "app/preferences.h"
 #include "app/settings.h"
 #include "app/tabdialog.h"
 #include "app/tabgui.h"
@@ -117,8 +118,24 @@ void TestOperations::infoThenDumpAGameBoyCartridge()
     QVERIFY(log->toPlainText().contains("Title: E2E CART"));
     QVERIFY(log->toPlainText().contains("ROM SIZE: 512 KB"));
 
-    // Dump: buttons held while it runs, then the result, the rule, and idle again.
+    // Dump while another operation holds the reader: it says so before it asks for a file.
     const QString path = tmp.filePath("cart.gb");
+    {
+        int asked = 0;
+        TabGui::saveDialog = [&](QWidget *, const QString &, const QString &, const QString &) {
+            ++asked;
+            return path;
+        };
+        const ReaderHold other = default_device_link().reserve();
+        QVERIFY(other.held());
+        QTest::mouseClick(button(tab, "dumpButton"), Qt::LeftButton);
+        settle(tab);
+        QCOMPARE(asked, 0);
+        QVERIFY(log->toPlainText().contains("The reader is busy with another operation"));
+        QVERIFY(preferences::lastFolder() != tmp.path());
+    }
+
+    // Dump: buttons held while it runs, then the result, the rule, and idle again.
     TabGui::saveDialog = [&](QWidget *, const QString &, const QString &, const QString &) { return path; };
     QPushButton *info = button(tab, "infoButton"), *dump = button(tab, "dumpButton"),
                 *cancel = button(tab, "cancelButton");
@@ -147,6 +164,8 @@ void TestOperations::infoThenDumpAGameBoyCartridge()
     QVERIFY(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
     QCOMPARE(crc32(reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size())), crc);
+    // Saved there: the folder is the one the next save dialog opens in.
+    QCOMPARE(preferences::lastFolder(), tmp.path());
 }
 
 // A slow reader: Cancel stops the dump part-way; the log says where, the bar says it was canceled
@@ -224,7 +243,7 @@ void TestOperations::noQuestionFollowsADumpThatDoesNotVerify()
     QVERIFY(!QSettings(QSettings::NativeFormat, QSettings::UserScope, "carvex", "carvex").value("dump/readTwice").toBool());
     const QString text = log->toPlainText();
     QVERIFY(text.contains("Global checksum differs"));
-    QVERIFY(QFile::exists(tmp.filePath("wrong.txt")));
+    QVERIFY(QFile::exists(path + ".txt")); // the report, after the image's whole name
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray(reinterpret_cast<const char *>(image.data()), int(image.size())));
@@ -351,7 +370,7 @@ void TestOperations::aDetectedSizeOffTheListIsShownAndDumped()
     dumpTo(tab, path);
     QCOMPARE(fileBytes(path), bytesOf(image));
     // The report says where the size came from, as identify found it.
-    const QString report = QString::fromUtf8(fileBytes(tmp.filePath("odd.txt")));
+    const QString report = QString::fromUtf8(fileBytes(tmp.filePath("odd.gba.txt")));
     QVERIFY2(report.contains("  ROM size: 110892 (probe)\n"), qPrintable(report));
     QVERIFY2(report.contains("  Claimed by probe: 110892 bytes\n"), qPrintable(report));
 

@@ -307,11 +307,15 @@ void TestTabGui::dumpHandsTheSettingsToTheConsolesWorker()
     const QStringList lines = page.lines();
     const int at = lines.indexOf(QStringLiteral("Reading data from ROM to file:"));
     QVERIFY(at > 0);
-    QCOMPARE(lines.mid(at + 1), QStringList({answer, "Can not open dump device.", ">Operation failure."}) + kSeparator);
+    QCOMPARE(lines.mid(at + 1), QStringList({answer, "Can not open dump device.",
+                                             "No reader found: connect the Carvex reader and check that its drive is "
+                                             "mounted.",
+                                             ">Operation failure."}) +
+                                     kSeparator);
     QCOMPARE(page.bar()->text(), QStringLiteral("Failed at 0%"));
     QVERIFY(!QFile::exists(answer));
-    // The folder of the chosen file is kept for the next dump, also of the next run.
-    QCOMPARE(preferences::lastFolder(), out.path());
+    // Nothing was saved there: the folder is not kept as the last dump's.
+    QVERIFY(preferences::lastFolder() != out.path());
 }
 
 void TestTabGui::printErrorEndsTheBusyState_data()
@@ -597,16 +601,9 @@ void TestTabGui::saveDialogProposesTheCartridgeInTheLastFolder()
     QFETCH(QString, extension);
     QFETCH(QString, proposed);
 
-    // A dump of an earlier run of the program chose a file in `kept`.
+    // A dump of an earlier run of the program saved a file in `kept`.
     QTemporaryDir kept;
-    const QString earlier = kept.filePath(QStringLiteral("earlier.bin"));
-    {
-        Page page;
-        page.byHand();
-        answer = earlier;
-        page.tab.push_read_rom();
-        QVERIFY(QTest::qWaitFor([&] { return page.idle(); }));
-    }
+    preferences::setLastFolder(kept.path());
 
     Page page;
     page.tab.setConsole(code);

@@ -8,10 +8,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -22,6 +24,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,6 +151,31 @@ private:
 
 Q_DECLARE_METATYPE(LinkError)
 
+// The Linux backend with its two flushes watched: each call is recorded with what the target
+// held at that moment, and either may be made to fail.
+class WatchedPlatform : public platform::LinuxPlatform {
+public:
+    using LinuxPlatform::LinuxPlatform;
+    QString target;          // the file whose content each flush notes
+    QStringList calls;       // "file:CONTENT" / "folder:CONTENT", in order
+    int failFile = 0, failFolder = 0; // errno values to fail with, 0: flush for real
+    std::function<void()> duringFileSync; // runs inside the file's flush
+
+protected:
+    int syncFile(int fd) override
+    {
+        calls << "file:" + QString::fromLatin1(readBytes(target));
+        if (duringFileSync)
+            duringFileSync();
+        return failFile ? failFile : LinuxPlatform::syncFile(fd);
+    }
+    int syncFolder(int fd) override
+    {
+        calls << "folder:" + QString::fromLatin1(readBytes(target));
+        return failFolder ? failFolder : LinuxPlatform::syncFolder(fd);
+    }
+};
+
 class LinkTest : public QObject {
     Q_OBJECT
 
@@ -175,7 +204,7 @@ private slots:
     void init()
     {
         platform::install(nullptr);
-        reset_device();
+        default_device_link().reset();
         ::unsetenv("CARVEX_DEVICE");
     }
 
@@ -201,10 +230,10 @@ private slots:
         QFETCH(int, word);
         QFETCH(int, crc);
         ScopedEnv env(reader.toUtf8());
-        QVERIFY(find_device());
+        QVERIFY(default_device_link().find());
 
         CommandSector sector{std::uint16_t(word)};
-        QCOMPARE(send_commands(sector.data(), kSectorSize), kSectorSize);
+        QCOMPARE(default_device_link().sendCommands(sector.data(), kSectorSize).bytes, kSectorSize);
         QCOMPARE(sector.bytes[0], std::uint8_t('Z'));
         QCOMPARE(sector.word(), std::uint16_t(word));
         for (std::size_t i = 3; i < 510; ++i)
@@ -218,13 +247,13 @@ private slots:
     void everySectorGetsItsOwnCrcAndOneSectorReplacesAll()
     {
         ScopedEnv env(reader.toUtf8());
-        QVERIFY(find_device());
+        QVERIFY(default_device_link().find());
 
         std::vector<std::uint8_t> three(3 * kSectorSize, 0);
         const std::uint16_t words[3] = {0x0113, 0x0112, 0x0113};
         for (int i = 0; i < 3; ++i)
             std::memcpy(&three[i * kSectorSize], CommandSector(words[i]).data(), kSectorSize);
-        QCOMPARE(send_commands(three.data(), three.size()), three.size());
+        QCOMPARE(default_device_link().sendCommands(three.data(), three.size()).bytes, three.size());
         const int expected[3] = {0x1AB6, 0x7DF1, 0x1AB6}; // a running CRC would differ in the last
         for (int i = 0; i < 3; ++i) {
             const std::uint8_t *s = &three[i * kSectorSize];
@@ -234,17 +263,17 @@ private slots:
         QCOMPARE(QFileInfo(reader + "/CMD.CMD").size(), qint64(3 * kSectorSize));
 
         CommandSector one{0x0112};
-        QCOMPARE(send_commands(one.data(), kSectorSize), kSectorSize);
+        QCOMPARE(default_device_link().sendCommands(one.data(), kSectorSize).bytes, kSectorSize);
         QCOMPARE(readBytes(reader + "/CMD.CMD"), QByteArray(reinterpret_cast<const char *>(one.data()), 512));
     }
 
     void nothingGoesOutWithoutARememberedVolume()
     {
         CommandSector sector{0x0113};
-        QCOMPARE(send_commands(sector.data(), kSectorSize), std::size_t(0));
+        QCOMPARE(default_device_link().sendCommands(sector.data(), kSectorSize).bytes, std::size_t(0));
         std::uint8_t buffer[16];
         std::memset(buffer, 0xEE, sizeof buffer);
-        QCOMPARE(read_window(0x8000, buffer, sizeof buffer), std::size_t(0));
+        QCOMPARE(default_device_link().readWindow(0x8000, buffer, sizeof buffer).bytes, std::size_t(0));
         QCOMPARE(buffer[0], std::uint8_t(0xEE));
         QCOMPARE(device_path("", kCommandFile), std::string());
     }
@@ -289,10 +318,10 @@ private slots:
         platform::install(&backend);
 
         ScopedEnv env(reader.toUtf8());
-        QVERIFY(find_device());
+        QVERIFY(default_device_link().find());
         QByteArray buffer(length + shift + 64, '\xEE');
         auto *dst = reinterpret_cast<std::uint8_t *>(buffer.data()) + shift;
-        QCOMPARE(read_window(std::uint32_t(offset), dst, std::size_t(length)), std::size_t(length));
+        QCOMPARE(default_device_link().readWindow(std::uint32_t(offset), dst, std::size_t(length)).bytes, std::size_t(length));
         QCOMPARE(buffer.mid(shift, length), patternBytes(offset, std::size_t(length)));
         QCOMPARE(buffer.left(shift), QByteArray(shift, '\xEE'));
         QCOMPARE(buffer.mid(shift + length), QByteArray(64, '\xEE'));
@@ -336,7 +365,7 @@ private slots:
         const QString path = dir("short.bin");
         QVERIFY(writeBytes(path, patternBytes(0, 0x9000)));
         QByteArray buffer(length, '\xEE');
-        QCOMPARE(read_unbuffered(str(path), buffer.data(), std::size_t(length), offset), std::size_t(delivered));
+        QCOMPARE(default_device_link().readUnbuffered(str(path), buffer.data(), std::size_t(length), offset).bytes, std::size_t(delivered));
         QCOMPARE(buffer.left(delivered), patternBytes(offset, std::size_t(delivered)));
         if (delivered == 0)
             QCOMPARE(buffer, QByteArray(length, '\xEE'));
@@ -345,12 +374,12 @@ private slots:
     void failedReadsReturnZero()
     {
         QByteArray buffer(0x1000, '\xEE');
-        QCOMPARE(read_unbuffered(str(dir("no-such-file")), buffer.data(), 16, 0), std::size_t(0));
-        QCOMPARE(read_unbuffered(str(dir("no-such-file")), buffer.data(), 0x1000, 0), std::size_t(0));
-        QCOMPARE(read_unbuffered(str(tmp.path()), buffer.data(), 0x1000, 0), std::size_t(0)); // a folder
+        QCOMPARE(default_device_link().readUnbuffered(str(dir("no-such-file")), buffer.data(), 16, 0).bytes, std::size_t(0));
+        QCOMPARE(default_device_link().readUnbuffered(str(dir("no-such-file")), buffer.data(), 0x1000, 0).bytes, std::size_t(0));
+        QCOMPARE(default_device_link().readUnbuffered(str(tmp.path()), buffer.data(), 0x1000, 0).bytes, std::size_t(0)); // a folder
         QCOMPARE(buffer, QByteArray(0x1000, '\xEE'));
-        QCOMPARE(read_unbuffered(str(windowPath), nullptr, 16, 0x8000), std::size_t(0));
-        QCOMPARE(read_unbuffered(str(windowPath), nullptr, 0x1000, 0), std::size_t(0));
+        QCOMPARE(default_device_link().readUnbuffered(str(windowPath), nullptr, 16, 0x8000).bytes, std::size_t(0));
+        QCOMPARE(default_device_link().readUnbuffered(str(windowPath), nullptr, 0x1000, 0).bytes, std::size_t(0));
     }
 
     // --- discovery ---
@@ -398,8 +427,8 @@ private slots:
                                                                         kind == "short" ? 1 : 0)));
         }
         ScopedEnv env(roots.join(':').toUtf8());
-        QCOMPARE(find_device(), found);
-        const DeviceInfo info = device_info();
+        QCOMPARE(bool(default_device_link().find()), found);
+        const DeviceInfo info = default_device_link().info();
         QCOMPARE(QString::fromStdString(info.root), volumes.path() + "/" + root);
         QCOMPARE(QString::fromStdString(info.label), label);
         QCOMPARE(QString::fromStdString(info.identityText()), text);
@@ -428,14 +457,14 @@ private slots:
         if (!before.isEmpty())
             QVERIFY(writeBytes(volumes.path() + "/" + before + identity, identityFile("GEN_PCB02_FW310")));
         ScopedEnv env((a + ":" + b).toUtf8());
-        QCOMPARE(find_device(), !before.isEmpty());
+        QCOMPARE(bool(default_device_link().find()), !before.isEmpty());
 
         if (!before.isEmpty())
             QVERIFY(QFile::remove(volumes.path() + "/" + before + identity));
         QVERIFY(writeBytes(volumes.path() + "/" + after + identity, identityFile("GEN_PCB02_FW311")));
-        QVERIFY(find_device());
-        QCOMPARE(QString::fromStdString(device_info().root), volumes.path() + "/" + after);
-        QCOMPARE(device_info().identityText(), std::string("GEN_PCB02_FW311"));
+        QVERIFY(default_device_link().find());
+        QCOMPARE(QString::fromStdString(default_device_link().info().root), volumes.path() + "/" + after);
+        QCOMPARE(default_device_link().info().identityText(), std::string("GEN_PCB02_FW311"));
     }
 
     // A folder given to the link is one path, whatever it holds, and the only candidate.
@@ -465,12 +494,12 @@ private slots:
     {
         {
             ScopedEnv env(":");
-            QVERIFY(!find_device());
-            QCOMPARE(device_info().root, std::string());
+            QVERIFY(!default_device_link().find());
+            QCOMPARE(default_device_link().info().root, std::string());
         }
         ScopedEnv env(reader.toUtf8());
-        QVERIFY(find_device());
-        QCOMPARE(QString::fromStdString(device_info().root), reader);
+        QVERIFY(default_device_link().find());
+        QCOMPARE(QString::fromStdString(default_device_link().info().root), reader);
     }
 
     void aVolumeThatGoesAwayIsNotFoundAndTakesNoCommands()
@@ -480,14 +509,14 @@ private slots:
         QDir().mkpath(a);
         QVERIFY(writeBytes(a + "/V-DRIVER.DMP", identityFile("GEN_PCB02_FW310")));
         ScopedEnv env(a.toUtf8());
-        QVERIFY(find_device());
+        QVERIFY(default_device_link().find());
 
         QVERIFY(QDir(a).removeRecursively());
-        QVERIFY(!find_device());
+        QVERIFY(!default_device_link().find());
         CommandSector sector{0x0113};
-        QCOMPARE(send_commands(sector.data(), kSectorSize), std::size_t(0));
+        QCOMPARE(default_device_link().sendCommands(sector.data(), kSectorSize).bytes, std::size_t(0));
         QVERIFY(!QFileInfo::exists(a));
-        const DeviceInfo info = device_info();
+        const DeviceInfo info = default_device_link().info();
         QCOMPARE(QString::fromStdString(info.root), a);
         QCOMPARE(info.identityText(), std::string("GEN_PCB02_FW310")); // the last record read stays
     }
@@ -503,17 +532,17 @@ private slots:
         backend.list = {f, r1, r2};
         platform::install(&backend);
 
-        QVERIFY(find_device());
-        DeviceInfo info = device_info();
+        QVERIFY(default_device_link().find());
+        DeviceInfo info = default_device_link().info();
         QCOMPARE(QString::fromStdString(info.root), reader);
         QCOMPARE(info.label, std::string("FIRST"));
         QCOMPARE(info.identityText(), std::string("GEN_PCB02_FW310"));
 
-        reset_device();
+        default_device_link().reset();
         backend.list = {f};
-        QVERIFY(!find_device());
-        QVERIFY(!probe_drive(str(fixed)));
-        info = device_info();
+        QVERIFY(!default_device_link().find());
+        QVERIFY(!default_device_link().probe(str(fixed)));
+        info = default_device_link().info();
         QCOMPARE(QString::fromStdString(info.root), fixed);
         QCOMPARE(info.label, std::string());
         QCOMPARE(info.identityText(), std::string());
@@ -529,8 +558,8 @@ private slots:
         for (int t = 0; t < 4; ++t)
             threads.emplace_back([&] {
                 for (int i = 0; i < 100; ++i) {
-                    find_device();
-                    const DeviceInfo d = device_info();
+                    default_device_link().find();
+                    const DeviceInfo d = default_device_link().info();
                     const std::string text = d.identityText();
                     if ((d.root != "" && d.root != e && d.root != r) || (d.label != "" && d.label != "empty" && d.label != "reader") ||
                         (text != "" && text != "GEN_PCB02_FW310"))
@@ -539,13 +568,13 @@ private slots:
             });
         threads.emplace_back([] {
             for (int i = 0; i < 50; ++i)
-                reset_device();
+                default_device_link().reset();
         });
         for (auto &t : threads)
             t.join();
         QCOMPARE(torn.load(), 0);
-        QVERIFY(find_device());
-        QCOMPARE(device_info().root, r);
+        QVERIFY(default_device_link().find());
+        QCOMPARE(default_device_link().info().root, r);
     }
 
     // --- how operations fail ---
@@ -646,18 +675,19 @@ private slots:
 
     // --- one operation at a time ---
 
-    // A reader is held by one operation at a time, however its folder is named; other readers
-    // are not held by it, and the hold ends when it is released.
+    // A reader is held by one operation at a time, however its folder is named and whatever the
+    // environment says; other readers are not held by it, and the hold ends when it is released.
+    // The lock lies on the reader's own identity file: no file is made for it anywhere.
     void oneOperationAtATimePerReader()
     {
-        QTemporaryDir locks;
-        platform::LinuxConfig config;
-        config.lockDir = str(locks.path() + "/locks");
-        platform::LinuxPlatform backend(config);
+        platform::LinuxPlatform backend;
         const QString alias = dir("alias");
         QVERIFY(QFile::link(reader, alias));
         const QString other = makeDir("other-reader");
         QVERIFY(writeBytes(other + "/V-DRIVER.DMP", identityFile("GEN_PCB02_FW310")));
+        QTemporaryDir runtimeA, runtimeB;
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        const QStringList readerBefore = QDir(reader).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
         DeviceLink first(&backend), second(&backend), third(&backend);
         first.useFolders({str(reader)});
@@ -665,10 +695,13 @@ private slots:
         third.useFolders({str(other)});
         QVERIFY(first.find() && second.find() && third.find());
 
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeA.path()));
         ReaderHold held = first.reserve();
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeB.path()));
+        ReaderHold refused = second.reserve();
+        runtime.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", runtime);
         QVERIFY(held.held());
         QVERIFY(!held.busy());
-        ReaderHold refused = second.reserve();
         QVERIFY(refused.busy());
         QVERIFY(!refused.held());
         QCOMPARE(refused.result().kind, LinkError::Busy);
@@ -676,62 +709,60 @@ private slots:
 
         held.release();
         QVERIFY(second.reserve().held());
-        // The lock folder is closed to everyone else.
-        struct stat st;
-        QCOMPARE(::stat(QFile::encodeName(locks.path() + "/locks").constData(), &st), 0);
-        QCOMPARE(st.st_mode & 0777, mode_t(0700));
+        for (const QTemporaryDir *d : {&runtimeA, &runtimeB})
+            QCOMPARE(QDir(d->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(reader).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), readerBefore);
     }
 
-    // Lock files go to a folder of this user's alone: never through a symbolic link, never into a
-    // folder others may write to. Without such a folder nothing is held, and nothing is busy.
-    void locksLiveInAFolderOfOurOwn_data()
+    // A hold that cannot be taken for another reason than "busy" is no hold: the operation must
+    // not run, and the reason says why. Never through a symbolic link, never waiting on a FIFO.
+    void aHoldThatCannotBeTakenSaysWhy_data()
     {
-        QTest::addColumn<QString>("place");
-        QTest::addColumn<bool>("held");
-        QTest::addColumn<bool>("inTarget"); // the lock folder was made in the target folder
-        QTest::newRow("the session's runtime folder") << "runtime" << true << true;
-        QTest::newRow("another user's runtime folder: the one in /tmp") << "foreign runtime" << true << false;
-        QTest::newRow("a symbolic link to a folder") << "link" << false << false;
-        QTest::newRow("a folder anyone may write to") << "open" << false << false;
+        QTest::addColumn<QString>("identity"); // what V-DRIVER.DMP is when the hold is asked for
+        QTest::addColumn<LinkError>("kind");
+        QTest::newRow("a symbolic link to an identity file") << "link" << LinkError::NotAFile;
+        QTest::newRow("a FIFO") << "fifo" << LinkError::NotAFile;
+        QTest::newRow("a folder") << "folder" << LinkError::NotAFile;
+        QTest::newRow("gone (the reader was pulled out)") << "gone" << LinkError::Absent;
+        QTest::newRow("closed to this user") << "closed" << LinkError::NotPermitted;
     }
-    void locksLiveInAFolderOfOurOwn()
+    void aHoldThatCannotBeTakenSaysWhy()
     {
-        QFETCH(QString, place);
-        QFETCH(bool, held);
-        QFETCH(bool, inTarget);
+        QFETCH(QString, identity);
+        QFETCH(LinkError, kind);
+        if (identity == "closed" && ::geteuid() == 0)
+            QSKIP("root opens a file whatever its mode.");
         QTemporaryDir top;
-        const QString target = top.path() + "/target";
-        QVERIFY(QDir().mkpath(target));
-        const QByteArray targetName = QFile::encodeName(target);
-        platform::LinuxConfig config;
-        if (place == "foreign runtime" && ::chown(targetName.constData(), 4242, 4242) != 0)
-            QSKIP("Cannot give a folder to another user here.");
-        QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-        if (place.endsWith("runtime"))
-            qputenv("XDG_RUNTIME_DIR", targetName);
-        if (place == "link") {
-            // Even to a folder of ours that is closed to others (as one's ~/.ssh is).
-            QVERIFY(::chmod(targetName.constData(), 0700) == 0);
-            QVERIFY(QFile::link(target, top.path() + "/link"));
-            config.lockDir = str(top.path() + "/link");
-        }
-        if (place == "open") {
-            QVERIFY(::chmod(targetName.constData(), 0777) == 0);
-            config.lockDir = str(target);
-        }
-        platform::LinuxPlatform backend(config);
+        const QString folder = top.path() + "/reader";
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/V-DRIVER.DMP";
+        const QByteArray name = QFile::encodeName(path);
+        QVERIFY(writeBytes(path, identityFile("GEN_PCB02_FW310")));
+        platform::LinuxPlatform backend;
         DeviceLink link(&backend);
-        link.useFolders({str(reader)});
+        link.useFolders({str(folder)});
         QVERIFY(link.find());
-        ReaderHold hold = link.reserve();
-        ReaderHold again = link.reserve();
-        if (place.endsWith("runtime"))
-            runtime.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", runtime);
-        QCOMPARE(hold.held(), held);
+
+        std::unique_ptr<HeldFifo> fifo;
+        QVERIFY(QFile::remove(path));
+        if (identity == "link") {
+            QVERIFY(writeBytes(top.path() + "/elsewhere", identityFile("GEN_PCB02_FW310")));
+            QVERIFY(QFile::link(top.path() + "/elsewhere", path));
+        } else if (identity == "fifo") {
+            fifo = std::make_unique<HeldFifo>(path);
+            QVERIFY(fifo->ok());
+        } else if (identity == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (identity == "closed") {
+            QVERIFY(writeBytes(path, identityFile("GEN_PCB02_FW310")));
+            QVERIFY(::chmod(name.constData(), 0) == 0);
+        }
+        const ReaderHold hold = link.reserve();
+        QVERIFY(!hold.held());
         QVERIFY(!hold.busy());
-        QCOMPARE(again.busy(), held);
-        const QStringList entries = QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-        QCOMPARE(entries, inTarget ? QStringList{"carvex"} : QStringList{});
+        QCOMPARE(hold.result().kind, kind);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+                 identity == "gone" ? QStringList() : QStringList{"V-DRIVER.DMP"});
     }
 
     // --- saved files ---
@@ -742,14 +773,14 @@ private slots:
         QVERIFY(writeBytes(path, QByteArray(0x30000, 'O')));
         QVERIFY(::chmod(path.toLocal8Bit().constData(), 0640) == 0);
         const QByteArray image = patternBytes(0, 0x20000);
-        QCOMPARE(write_whole_file(str(path), image.constData(), std::size_t(image.size())), std::size_t(image.size()));
+        QCOMPARE(save_file(str(path), image.constData(), std::size_t(image.size())).bytes, std::size_t(image.size()));
         QCOMPARE(readBytes(path), image);
         struct stat st;
         QCOMPARE(::stat(path.toLocal8Bit().constData(), &st), 0);
         QCOMPARE(st.st_mode & 07777, mode_t(0640));
 
         const QString fresh = dir("fresh.bin");
-        QCOMPARE(write_whole_file(str(fresh), image.constData(), 100), std::size_t(100));
+        QCOMPARE(save_file(str(fresh), image.constData(), 100).bytes, std::size_t(100));
         QCOMPARE(readBytes(fresh), image.left(100));
     }
 
@@ -813,6 +844,205 @@ private slots:
         QCOMPARE(result.error, error);
         QCOMPARE(readBytes(place + "/image.bin"), old);
         QCOMPARE(QDir(place).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    }
+
+    // A save flushes the new file before it takes the target's name, and the folder after: a
+    // save that lost either flush could leave an empty or an old file after a power cut. A flush
+    // that fails fails the save, and the old file stays when it is the file's.
+    void savesFlushTheFileThenTheFolder_data()
+    {
+        QTest::addColumn<bool>("unnamed");
+        QTest::addColumn<int>("failFile");
+        QTest::addColumn<int>("failFolder");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QByteArray>("after");
+        const QStringList both = {"file:old", "folder:new"};
+        QTest::newRow("unnamed temporary") << true << 0 << 0 << both << QByteArray("new");
+        QTest::newRow("named temporary") << false << 0 << 0 << both << QByteArray("new");
+        QTest::newRow("the file's flush fails") << true << EIO << 0 << QStringList{"file:old"} << QByteArray("old");
+        QTest::newRow("the folder's flush fails") << false << 0 << EIO << both << QByteArray("new");
+    }
+    void savesFlushTheFileThenTheFolder()
+    {
+        QFETCH(bool, unnamed);
+        QFETCH(int, failFile);
+        QFETCH(int, failFolder);
+        QFETCH(QStringList, calls);
+        QFETCH(QByteArray, after);
+        QTemporaryDir folder;
+        const QString path = folder.path() + "/image.bin";
+        QVERIFY(writeBytes(path, "old"));
+        platform::LinuxConfig config;
+        config.unnamedTemporaries = unnamed;
+        WatchedPlatform backend(config);
+        backend.target = path;
+        backend.failFile = failFile;
+        backend.failFolder = failFolder;
+        const LinkResult r = save_file(backend, str(path), "new", 3);
+        QCOMPARE(backend.calls, calls);
+        QCOMPARE(r.ok(), !failFile && !failFolder);
+        if (!r.ok())
+            QCOMPARE(r.error, EIO);
+        QCOMPARE(readBytes(path), after);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"image.bin"});
+
+        // A command, too, counts as sent only once it is flushed.
+        backend.calls.clear();
+        backend.failFile = 0;
+        backend.target = reader + "/CMD.CMD";
+        DeviceLink link(&backend);
+        link.useFolders({str(reader)});
+        QVERIFY(link.find());
+        CommandSector sector(0x0113);
+        QVERIFY(link.sendCommands(sector.data(), kSectorSize));
+        QCOMPARE(backend.calls.size(), 1);
+        QVERIFY(backend.calls[0].startsWith("file:"));
+    }
+
+    // A save killed in the middle (here inside its flush) leaves no file the next save into the
+    // folder does not remove; the next save leaves alone what is not a stale temporary of ours.
+    void aKilledSaveLeavesNothingBehind_data()
+    {
+        QTest::addColumn<bool>("unnamed");
+        QTest::newRow("unnamed temporary: nothing to leave") << true;
+        QTest::newRow("named temporary: removed by the next save") << false;
+    }
+    void aKilledSaveLeavesNothingBehind()
+    {
+        QFETCH(bool, unnamed);
+        QTemporaryDir folder;
+        const QString path = folder.path() + "/image.bin";
+        QVERIFY(writeBytes(path, "old"));
+        int ready[2];
+        QVERIFY(::pipe(ready) == 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            platform::LinuxConfig config;
+            config.unnamedTemporaries = unnamed;
+            WatchedPlatform backend(config);
+            backend.target = path;
+            backend.duringFileSync = [&] {
+                (void)!::write(ready[1], "x", 1);
+                for (;;)
+                    ::pause();
+            };
+            const QByteArray image(0x10000, 'N');
+            save_file(backend, str(path), image.constData(), std::size_t(image.size()));
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        QCOMPARE(::read(ready[0], &byte, 1), ssize_t(1));
+        ::close(ready[0]);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+
+        const auto entries = [&] {
+            return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        QCOMPARE(readBytes(path), QByteArray("old"));
+        QCOMPARE(entries().size(), unnamed ? 1 : 2);
+
+        // Beside it: our name held by a save that still runs, our name on a symbolic link, and
+        // names that only look like ours. They all stay.
+        const QString live = folder.path() + "/.carvex-00000000000000aa.part";
+        QVERIFY(writeBytes(live, "live"));
+        const int held = ::open(QFile::encodeName(live).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) == 0);
+        QVERIFY(QFile::link(path, folder.path() + "/.carvex-00000000000000bb.part"));
+        QVERIFY(writeBytes(folder.path() + "/.carvex-probe.part", "mine"));
+        QVERIFY(writeBytes(folder.path() + "/carvex-00000000000000cc.part", "mine"));
+
+        QVERIFY(save_file(str(folder.path() + "/other.bin"), "x", 1));
+        ::close(held);
+        QCOMPARE(entries(), (QStringList{".carvex-00000000000000aa.part", ".carvex-00000000000000bb.part",
+                                         ".carvex-probe.part", "carvex-00000000000000cc.part", "image.bin",
+                                         "other.bin"}));
+    }
+
+    // A report (saved without following links) refuses a symbolic link where it goes, and the
+    // file the link names stays as it was; an image follows the link, as it always has.
+    void aLinkIsFollowedOnlyWhenAsked()
+    {
+        QTemporaryDir folder;
+        const QString user = folder.path() + "/notes.md";
+        QVERIFY(writeBytes(user, "the user's notes"));
+        const QString link = folder.path() + "/game.gb.txt";
+        QVERIFY(QFile::link(user, link));
+        const LinkResult refused = save_file(str(link), "report", 6, false);
+        QCOMPARE(refused.kind, LinkError::NotAFile);
+        QCOMPARE(readBytes(user), QByteArray("the user's notes"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(save_file(str(link), "image", 5, true));
+        QCOMPARE(readBytes(user), QByteArray("image"));
+        QVERIFY(QFileInfo(link).isSymLink());
+    }
+
+    // Before anything is read, a name the folder's file system cannot take, and a folder that
+    // takes no files, say so in the system's words; nothing is left behind.
+    void aFolderIsTriedBeforeTheFirstRead_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("nameLength");
+        QTest::addColumn<int>("error");
+        QTest::newRow("a name that fits") << "" << 200 << 0;
+        QTest::newRow("a name too long") << "" << 256 << ENAMETOOLONG;
+        QTest::newRow("the kernel's process table") << "/proc" << 10 << EOPNOTSUPP;
+        QTest::newRow("no such folder") << "/nonexistent-folder" << 10 << ENOENT;
+    }
+    void aFolderIsTriedBeforeTheFirstRead()
+    {
+        QFETCH(QString, folder);
+        QFETCH(int, nameLength);
+        QFETCH(int, error);
+        QTemporaryDir tmpFolder;
+        if (folder.isEmpty())
+            folder = tmpFolder.path();
+        const LinkResult r = try_save_in(str(folder), {"game.gb", std::string(std::size_t(nameLength), 'n')});
+        QCOMPARE(r.error, error);
+        QCOMPARE(QDir(tmpFolder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    // A folder made to look like a reader, whose CMD.CMD is a user's file (a symbolic link to it,
+    // or the file mounted over the name): no command sector is written into that file.
+    void aCommandFileThatIsNotTheReadersOwnIsNotWritten_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a symbolic link") << "link";
+        QTest::newRow("a file mounted over the name") << "bind";
+    }
+    void aCommandFileThatIsNotTheReadersOwnIsNotWritten()
+    {
+        QFETCH(QString, how);
+        QTemporaryDir top;
+        const QString fake = top.path() + "/fake";
+        QVERIFY(QDir().mkpath(fake));
+        QVERIFY(writeBytes(fake + "/V-DRIVER.DMP", identityFile("GEN_PCB02_FW310")));
+        QVERIFY(writeBytes(fake + "/DUMP.ROM", patternBytes(0, 0x8000)));
+        const QString user = top.path() + "/thesis.tex";
+        QVERIFY(writeBytes(user, "a user's own words"));
+        bool mounted = false;
+        if (how == "link") {
+            QVERIFY(QFile::link(user, fake + "/CMD.CMD"));
+        } else {
+            QVERIFY(writeBytes(fake + "/CMD.CMD", QByteArray(512, '\0')));
+            mounted = ::geteuid() == 0 && QProcess::execute("mount", {"--bind", user, fake + "/CMD.CMD"}) == 0;
+            if (!mounted)
+                QSKIP("Cannot mount a file over another here (needs root).");
+        }
+        platform::LinuxPlatform backend;
+        DeviceLink link(&backend);
+        link.useFolders({str(fake)});
+        QVERIFY(link.find());
+        CommandSector sector(0x0113);
+        const LinkResult sent = link.sendCommands(sector.data(), kSectorSize);
+        if (mounted)
+            QProcess::execute("umount", {fake + "/CMD.CMD"});
+        QVERIFY(!sent);
+        QCOMPARE(sent.kind, LinkError::NotAFile);
+        QCOMPARE(readBytes(user), QByteArray("a user's own words"));
     }
 };
 

@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 
 #include <memory>
+#include <stdexcept>
 #include <optional>
 
 namespace {
@@ -93,7 +94,7 @@ Case caseOf(ConsoleCode code)
 QStringList linesFor(Fault fault)
 {
     switch (fault) {
-    case NoReader: return {"Can not open dump device."};
+    case NoReader: return {"No reader found: connect the Carvex reader and check that its drive is mounted."};
     case PulledOut:
         return {"Reading the cartridge failed at image offset 0x",
                 "The reader did not accept a command at image offset 0x"};
@@ -129,12 +130,46 @@ class TestFaults : public QObject {
     QTemporaryDir tmp;
 
 private slots:
-    void init() { reset_device(); }
+    void init() { default_device_link().reset(); }
     void dumpThatFailsWritesNothing_data();
     void dumpThatFailsWritesNothing();
     void identifyThatFailsPresetsNothing_data();
     void identifyThatFailsPresetsNothing();
+    void anExceptionEndsTheRunAsAFailure();
 };
+
+namespace {
+// A backend that fails as no system call does: with an exception.
+class ThrowingPlatform : public platform::Platform {
+public:
+    std::vector<platform::Volume> volumes() override { throw std::runtime_error("the volume list broke"); }
+    bool describe(const std::string &, platform::Volume &) override { return false; }
+    long long readDirect(const std::string &, void *, std::size_t, std::uint64_t) override { return -EIO; }
+    long long writeFile(const std::string &, const void *, std::size_t) override { return -EIO; }
+};
+} // namespace
+
+// Whatever a run meets, it ends: a dump with its failure line and error(0), an identify with
+// a failed result, each with the exception's own text.
+void TestFaults::anExceptionEndsTheRunAsAFailure()
+{
+    ThrowingPlatform throwing;
+    platform::install(&throwing);
+    std::unique_ptr<DumpThread> dump(console_by_code(kConsoleMd)->makeDump());
+    dump->fileName = tmp.filePath("never.md");
+    dump->romSize = 0x20000;
+    const WorkerRun dumped = runWorker(*dump);
+    std::unique_ptr<InfoThread> info(console_by_code(kConsoleMd)->makeInfo());
+    const WorkerRun identified = runWorker(*info);
+    platform::install(nullptr);
+
+    QCOMPARE(dumped.errors, QVector<int>{0});
+    QCOMPARE(dumped.log.last(), QString("The dump failed: the volume list broke. No file was written."));
+    QVERIFY(!QFile::exists(dump->fileName));
+    QCOMPARE(identified.identifiedCount, 1);
+    QVERIFY(!identified.identification.usable());
+    QCOMPARE(identified.log.last(), QString("The identify run failed: the volume list broke"));
+}
 
 void TestFaults::dumpThatFailsWritesNothing_data()
 {
@@ -192,8 +227,8 @@ void TestFaults::dumpThatFailsWritesNothing()
     // Another operation holds the reader.
     ReaderHold other;
     if (fault == ReaderBusy) {
-        QVERIFY(find_device());
-        other = reserve_device();
+        QVERIFY(default_device_link().find());
+        other = default_device_link().reserve();
         QVERIFY(other.held());
     }
 
@@ -275,8 +310,8 @@ void TestFaults::identifyThatFailsPresetsNothing()
     s.reader().setFaults(f);
     ReaderHold other;
     if (fault == ReaderBusy) {
-        QVERIFY(find_device());
-        other = reserve_device();
+        QVERIFY(default_device_link().find());
+        other = default_device_link().reserve();
         QVERIFY(other.held());
     }
 
@@ -286,12 +321,17 @@ void TestFaults::identifyThatFailsPresetsNothing()
 
     QVERIFY2(run.presets.isEmpty(), qPrintable(run.presets.join(", ")));
     QVERIFY(run.errors.isEmpty());
-    const QString why = fault == NoReader     ? "Can not open dump device."
+    const QString why = fault == NoReader     ? "No reader found: connect the Carvex reader"
                         : fault == ReaderBusy ? "The reader is busy with another operation"
                         : fault == ReadError  ? "Reading the cartridge failed at window offset 0x"
                                               : "The reader did not accept a command: the cartridge was not identified.";
     QVERIFY2(run.log.last().startsWith(why), qPrintable(run.log.join(" | ")));
-    QCOMPARE(run.log.size(), fault == NoReader || fault == ReaderBusy ? 1 : kDeviceLines.size() + 1);
+    // No reader: "Can not open dump device." and why.
+    // A failed command or read: the link's own reason ("The reader can not be used (Input/output
+    // error).") before what failed.
+    QCOMPARE(run.log.size(), fault == NoReader ? 2 : fault == ReaderBusy ? 1 : kDeviceLines.size() + 2);
+    if (fault != NoReader && fault != ReaderBusy)
+        QVERIFY2(run.log[run.log.size() - 2].startsWith("The reader "), qPrintable(run.log.join(" | ")));
     // One result, after the last line, whose failure is typed: nobody compares log texts.
     QCOMPARE(run.identifiedCount, 1);
     const IdentifyFailure kind = fault == NoReader     ? IdentifyFailure::NoReader

@@ -333,8 +333,8 @@ void TestGbc::plainWritesShowTheWrongBankOnRealChips()
 
     const QByteArray rom = pattern(size, 21);
     sim::ScopedSimReader s(gbCart(board, rom));
-    QVERIFY(find_device());
-    auto send = [](CommandSector c) { QCOMPARE(send_commands(c.data(), kSectorSize), kSectorSize); };
+    QVERIFY(default_device_link().find());
+    auto send = [](CommandSector c) { QCOMPARE(default_device_link().sendCommands(c.data(), kSectorSize).bytes, kSectorSize); };
     send(CommandSector(cmd::handheldSelect(kConsoleGb)));
     send(CommandSector(cmd::start(kConsoleGb)));
     for (const QString &w : writes) {
@@ -342,7 +342,7 @@ void TestGbc::plainWritesShowTheWrongBankOnRealChips()
         send(CommandSector(cmd::kGbWrite).le(3, parts[0].toUInt(nullptr, 16), 2).u8(5, parts[1].toUInt(nullptr, 16)));
     }
     QByteArray window(0x4000, 0);
-    QCOMPARE(read_window(0x4000, window.data(), 0x4000), std::size_t(0x4000));
+    QCOMPARE(default_device_link().readWindow(0x4000, window.data(), 0x4000).bytes, std::size_t(0x4000));
     QCOMPARE(window, rom.mid(shown * 0x4000, 0x4000));
 }
 

@@ -252,7 +252,8 @@ void TestMsx::identifyReadFailurePresetsNothing()
     const WorkerRun run = runWorker(worker);
 
     QVERIFY(run.presets.isEmpty());
-    QCOMPARE(run.log.size(), kDeviceLines.size() + 1);
+    // The link's own reason, then what failed.
+    QCOMPARE(run.log.size(), kDeviceLines.size() + 2);
     QVERIFY2(run.log.last().startsWith("Reading the cartridge failed at window offset 0x6000"),
              qPrintable(run.log.last()));
 }

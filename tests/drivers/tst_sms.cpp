@@ -160,7 +160,11 @@ void TestSms::refusedDevice()
         smsThreadInfo worker;
         worker.databases.sms = {table, 1};
         const WorkerRun run = runWorker(worker);
-        QCOMPARE(run.log, deviceLines(identity) + QStringList{line});
+        QStringList expected = deviceLines(identity) + QStringList{line};
+        // Such a firmware dumps the cartridge all the same, at a size given by hand.
+        if (identity.endsWith("FW309"))
+            expected << "This firmware identifies no Master System cartridge, but it can dump one: set the ROM size by hand.";
+        QCOMPARE(run.log, expected);
         QVERIFY(run.presets.isEmpty());
         QVERIFY(run.errors.isEmpty());
         QVERIFY(s.reader().events().empty());

@@ -164,7 +164,7 @@ void TestVerify::dumpEndsWithTheVerdict()
     QCOMPARE(run.errors, QVector<int>{1});
     const int crcLine = run.log.indexOf("File CRC: 0x" + QString::number(crcOf(rom), 16));
     QVERIFY(crcLine > 0);
-    QCOMPARE(run.log.mid(crcLine + 1), hashLines(rom) + tail + QStringList{"Dump report saved: " + tmp.filePath("verify.txt")});
+    QCOMPARE(run.log.mid(crcLine + 1), hashLines(rom) + tail + QStringList{"Dump report saved: " + tmp.filePath("verify.md.txt")});
     QCOMPARE(fileBytes(worker.fileName), rom); // the file is written as asked
 }
 
@@ -345,7 +345,7 @@ void TestVerify::reportBesideTheImage()
     const WorkerRun run = runWorker(*worker);
     QCOMPARE(run.errors, QVector<int>{1});
 
-    const QString path = tmp.filePath(QString("report-%1.%2").arg(console.name(), json ? "json" : "txt"));
+    const QString path = worker->fileName + (json ? ".json" : ".txt"); // after the image's whole name
     QVERIFY2(run.logged("Dump report saved: " + path), qPrintable(run.log.join('\n')));
     const QByteArray bytes = fileBytes(path);
     const auto hash = [&](QCryptographicHash::Algorithm a) { return QString::fromLatin1(QCryptographicHash::hash(rom, a).toHex()); };

@@ -16,7 +16,7 @@
 
 namespace simtest {
 
-// A sector stamped as send_commands stamps it: 'Z' and the CRC-16 of bytes 0..509.
+// A sector stamped as DeviceLink::sendCommands stamps it: 'Z' and the CRC-16 of bytes 0..509.
 inline CommandSector stamped(CommandSector s)
 {
     s.bytes[0] = 'Z';

@@ -82,12 +82,12 @@ private:
     QProcess proc_;
 };
 
-bool send(CommandSector s) { return send_commands(s.data(), s.bytes.size()) == s.bytes.size(); }
+bool send(CommandSector s) { return default_device_link().sendCommands(s.data(), s.bytes.size()).bytes == s.bytes.size(); }
 
 QByteArray readWindow(std::uint32_t offset, std::size_t length)
 {
     QByteArray out(int(length), '\0');
-    out.resize(int(read_window(offset, out.data(), length)));
+    out.resize(int(default_device_link().readWindow(offset, out.data(), length).bytes));
     return out;
 }
 
@@ -125,7 +125,7 @@ void TestMount::initTestCase()
 void TestMount::cleanup()
 {
     qunsetenv("CARVEX_DEVICE");
-    reset_device();
+    default_device_link().reset();
 }
 
 bool TestMount::canMount() const
@@ -149,10 +149,10 @@ void TestMount::dumpThroughTheMountedDrive()
     // The device link finds it by CARVEX_DEVICE and reads its identity.
     qputenv("CARVEX_DEVICE", mnt.toUtf8());
     platform::install(nullptr);
-    reset_device();
-    QVERIFY(find_device());
-    QCOMPARE(QString::fromStdString(device_info().identityText()), QString("GEN_PCB02_FW311"));
-    QCOMPARE(QString::fromStdString(device_info().label), QString("CARVEX"));
+    default_device_link().reset();
+    QVERIFY(default_device_link().find());
+    QCOMPARE(QString::fromStdString(default_device_link().info().identityText()), QString("GEN_PCB02_FW311"));
+    QCOMPARE(QString::fromStdString(default_device_link().info().label), QString("CARVEX"));
 
     // A whole dump, banks 0x20 and up included (through banking mode 1 where MBC1 needs it).
     int commands = 0, reads = 0;
@@ -231,8 +231,8 @@ void TestMount::pulledOutThenStoppedWithCtrlC()
     QVERIFY2(m.ready(), "carvex-sim did not mount");
     qputenv("CARVEX_DEVICE", mnt.toUtf8());
     platform::install(nullptr);
-    reset_device();
-    QVERIFY(find_device());
+    default_device_link().reset();
+    QVERIFY(default_device_link().find());
 
     QVERIFY(send(CommandSector(cmd::start(kConsoleMd))));
     QCOMPARE(readWindow(0x8000, 0x8000), bytes(image(0x20000, 5)).mid(0x8000, 0x8000));
@@ -242,7 +242,7 @@ void TestMount::pulledOutThenStoppedWithCtrlC()
     struct stat st;
     QCOMPARE(::stat(QFile::encodeName(mnt + "/DUMP.ROM").constData(), &st), -1);
     QCOMPARE(errno, ENOENT);
-    QVERIFY(!find_device());
+    QVERIFY(!default_device_link().find());
 
     QVERIFY(m.interrupt());
     QVERIFY(!mounted(mnt));

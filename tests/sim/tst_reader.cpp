@@ -23,12 +23,12 @@ sim::Cartridge gbCart(Board board, std::size_t size) { return {Console::GameBoy,
 QByteArray readThroughLink(std::uint32_t offset, std::size_t length)
 {
     QByteArray out(int(length), '\x55');
-    const std::size_t got = read_window(offset, out.data(), length);
+    const std::size_t got = default_device_link().readWindow(offset, out.data(), length).bytes;
     out.resize(int(got));
     return out;
 }
 
-bool sendThroughLink(CommandSector s) { return send_commands(s.data(), s.bytes.size()) == s.bytes.size(); }
+bool sendThroughLink(CommandSector s) { return default_device_link().sendCommands(s.data(), s.bytes.size()).bytes == s.bytes.size(); }
 
 QStringList describe(const std::vector<sim::Event> &events)
 {
@@ -176,8 +176,8 @@ void TestReader::linkSeesTheReaderAndItsRecordOfEvents()
     s.reader().setIdentity("GEN_PCB02_FW312");
     s.platform().addVolume("/sim/fixed", false, "SYSTEM");
 
-    QVERIFY(find_device());
-    const DeviceInfo info = device_info();
+    QVERIFY(default_device_link().find());
+    const DeviceInfo info = default_device_link().info();
     QCOMPARE(QString::fromStdString(info.label), QString("SIMLABEL"));
     QCOMPARE(QString::fromStdString(info.identityText()), QString("GEN_PCB02_FW312"));
 
@@ -212,7 +212,7 @@ void TestReader::faults()
 {
     QFETCH(QString, fault);
     sim::ScopedSimReader s(gbCart(Board::GbMbc5, 0x80000));
-    QVERIFY(find_device());
+    QVERIFY(default_device_link().find());
     start(s.reader());
     s.reader().clearEvents();
     sim::Faults f;
@@ -238,14 +238,14 @@ void TestReader::faults()
         QVERIFY(second.isEmpty());
         QVERIFY(third.isEmpty());
         QVERIFY(s.reader().pulledOut());
-        QVERIFY(!find_device());
+        QVERIFY(!default_device_link().find());
         QVERIFY(s.platform().volumes().empty());
         QCOMPARE(describe(s.reader().events()), (QStringList{"c 0d02", "r 4000 4000", "c 0d02"}));
     } else if (fault == "fail") {
         QCOMPARE(first, rom.mid(2 * 0x4000, 0x4000));
         QVERIFY(second.isEmpty());
         QCOMPARE(third, rom.mid(3 * 0x4000, 0x4000));
-        QVERIFY(find_device());
+        QVERIFY(default_device_link().find());
     } else if (fault == "short") {
         QCOMPARE(first, rom.mid(2 * 0x4000, 0x2000));
         QCOMPARE(third, rom.mid(3 * 0x4000, 0x2000));
@@ -270,10 +270,10 @@ void TestReader::identityFileFaults()
     (missing ? f.identityMissing : f.identityUnreadable) = true;
     s.reader().setFaults(f);
     QCOMPARE(s.reader().identityFilePresent(), !missing);
-    QVERIFY(!find_device());
+    QVERIFY(!default_device_link().find());
     s.reader().setFaults({});
-    reset_device();
-    QVERIFY(find_device());
+    default_device_link().reset();
+    QVERIFY(default_device_link().find());
 }
 
 // --- firmware ---
@@ -306,7 +306,7 @@ void TestReader::hostFilesPassThrough()
     sim::ScopedSimReader s(gbCart(Board::GbMbc1, 0x80000));
     const std::string path = tmp.filePath("saved.gb").toStdString();
     const QByteArray data(3000, 'x');
-    QCOMPARE(write_whole_file(path, data.constData(), std::size_t(data.size())), std::size_t(3000));
+    QCOMPARE(save_file(path, data.constData(), std::size_t(data.size())).bytes, std::size_t(3000));
     QFile f(QString::fromStdString(path));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), data);

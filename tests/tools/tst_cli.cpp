@@ -1,6 +1,7 @@
 // carvex-cli as a user meets it: the program run as a process against the simulated reader
 // mounted with carvex-sim, one console after the other; its output, its files and its exit status.
 #include "sim/reader.h"
+#include "tests/device/smalldisk.h"
 #include "tests/simmount.h"
 #include "sim/testroms.h"
 
@@ -178,6 +179,7 @@ private slots:
     void infoThenDump();
     void optionsOverrideTheProposal_data();
     void optionsOverrideTheProposal();
+    void noRomSizeStopsBeforeTheDump_data();
     void noRomSizeStopsBeforeTheDump();
     void usageErrors_data();
     void usageErrors();
@@ -195,6 +197,11 @@ private slots:
     void aReaderThatDoesNotAnswer_data();
     void aReaderThatDoesNotAnswer();
     void namesAreTakenByteForByte();
+    void filesBesideTheImage_data();
+    void filesBesideTheImage();
+    void aHoldThatCannotBeTakenStopsTheRun();
+    void namesAreShownSafely();
+    void aReaderClosedToThisUserIsNotCalledAbsent();
 
 private:
     QString noReader() const { return tmp.filePath("no-reader"); }
@@ -295,10 +302,12 @@ void TestCli::infoThenDump()
     QVERIFY2(m.ready(), "carvex-sim did not mount");
 
     const Run info = runCli({"info", "--console", console, "--device", m.dir()}, noReader());
-    QCOMPARE(info.status, 0);
     VERIFY_LINES(info.out, infoLines);
     QVERIFY2(!info.out.join('\n').contains("<hr>"), qPrintable(info.out.join('\n')));
-    QCOMPARE(info.err, QString());
+    // No cartridge answered: info says so, and fails.
+    const bool identified = !infoLines.contains(kNoMegaDrive);
+    QCOMPARE(info.status, identified ? 0 : 1);
+    QCOMPARE(info.err, identified ? QString() : "carvex-cli: the cartridge was not identified: " + kNoMegaDrive + "\n");
 
     const QString output = work + "/dump.bin";
     const Run dump = runCli(QStringList{"dump", "--console", console, "--device", m.dir(), "--output", output} + dumpOptions,
@@ -355,20 +364,48 @@ void TestCli::optionsOverrideTheProposal()
     QCOMPARE(crcOf(readFile(output)), crcOf(bytes(rom).left(size)));
 }
 
+// Identify found nothing: info and dump fail with the real cause, not the ROM size; a reader
+// whose firmware identifies no Master System cartridge still dumps one at a size given by hand.
+void TestCli::noRomSizeStopsBeforeTheDump_data()
+{
+    QTest::addColumn<QString>("console");
+    QTest::addColumn<QStringList>("simOptions");
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QStringList>("sizeByHand"); // dumps with this
+    QTest::newRow("no Mega Drive cartridge answers") << "md" << QStringList{} << kNoMegaDrive << QStringList{};
+    QTest::newRow("firmware 309 identifies no Master System cartridge")
+        << "sms" << QStringList{"--identity", "GEN_PCB02_FW309"}
+        << "This firmware identifies no Master System cartridge, but it can dump one: set the ROM size by hand."
+        << QStringList{"--rom-size", "128K"};
+}
+
 void TestCli::noRomSizeStopsBeforeTheDump()
 {
+    QFETCH(QString, console);
+    QFETCH(QStringList, simOptions);
+    QFETCH(QString, cause);
+    QFETCH(QStringList, sizeByHand);
     if (!canMount())
         QSKIP("No /dev/fuse or no fusermount3 here: carvex-sim cannot be mounted.");
-    Mount m(work, "md", bytes(sim::testrom::patterned(0x20000, 9)));
+    const QByteArray rom = bytes(sim::testrom::patterned(0x20000, 9));
+    Mount m(work, console, rom, simOptions);
     QVERIFY2(m.ready(), "carvex-sim did not mount");
-    const QString output = work + "/dump.md";
-    const Run r = runCli({"dump", "--console", "md", "--device", m.dir(), "-o", output}, noReader());
+    const QString output = work + "/dump." + console;
+    const Run info = runCli({"info", "--console", console, "--device", m.dir()}, noReader());
+    QCOMPARE(info.status, 1);
+    QCOMPARE(info.err, "carvex-cli: the cartridge was not identified: " + cause + "\n");
+    const Run r = runCli({"dump", "--console", console, "--device", m.dir(), "-o", output}, noReader());
     QCOMPARE(r.status, 1);
-    QVERIFY2(r.err.contains("ROM size is not known"), qPrintable(r.err));
-    const QStringList identified = kDeviceLines + QStringList{kNoMegaDrive};
-    VERIFY_LINES(r.out, identified);
+    QCOMPARE(r.err, "carvex-cli: the cartridge was not identified, nothing was read: " + cause + "\n");
+    VERIFY_LINES(r.out, (QStringList{"--Device information--", cause}));
     QVERIFY(!r.out.join('\n').contains("Reading data from ROM"));
     QVERIFY(!QFileInfo::exists(output));
+    if (sizeByHand.isEmpty())
+        return;
+    const Run byHand = runCli(QStringList{"dump", "--console", console, "--device", m.dir(), "-o", output} + sizeByHand,
+                              noReader());
+    QVERIFY2(byHand.status == 0, qPrintable(byHand.err));
+    QCOMPARE(readFile(output), rom);
 }
 
 void TestCli::usageErrors_data()
@@ -490,7 +527,7 @@ void TestCli::ctrlCCancelsTheDumpAndLeavesNoFile()
     const QString err = QString::fromUtf8(p.readAllStandardError());
 
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(p.exitCode(), 130); // as a shell reports a program that Ctrl-C ended
     QVERIFY2(err.contains("canceled: no file was written"), qPrintable(err));
     QVERIFY2(out.contains("Dump canceled at image offset 0x"), out.constData());
     QVERIFY(!out.contains("Save file success."));
@@ -547,7 +584,7 @@ void TestCli::evidenceAndRefusals()
     QCOMPARE(QFileInfo::exists(output), status == 0);
     if (status == 0 && options.contains("json")) {
         QCOMPARE(readFile(output), image);
-        const QJsonObject report = QJsonDocument::fromJson(readFile(work + "/dump.json")).object();
+        const QJsonObject report = QJsonDocument::fromJson(readFile(output + ".json")).object();
         QCOMPARE(report["hashes"].toObject()["crc32"].toString(), crcOf(image).rightJustified(8, '0'));
         QVERIFY(report["verification"].toObject()["readTwice"].toBool());
         // Identify took the ROM size and the mapper from the cartridge's header.
@@ -620,29 +657,47 @@ void TestCli::identifyFailsForAReasonOfTheReader()
 void TestCli::oneOperationAtATimePerReader_data()
 {
     QTest::addColumn<QStringList>("second");
+    QTest::addColumn<QString>("who"); // "same": the same environment; "runtime": another runtime folder;
+                                      // "user": another user
     QTest::addColumn<QString>("says");
-    QTest::newRow("a dump with identify") << QStringList{"dump", "-o", "@out"}
+    QTest::newRow("a dump with identify") << QStringList{"dump", "-o", "@out"} << "same"
                                           << "identify failed, nothing was read: The reader is busy";
     QTest::newRow("a dump without identify")
-        << QStringList{"dump", "-o", "@out", "--no-identify", "--rom-size", "4M", "--mmc", "MBC5"}
+        << QStringList{"dump", "-o", "@out", "--no-identify", "--rom-size", "4M", "--mmc", "MBC5"} << "same"
         << "the dump failed: The reader is busy";
-    QTest::newRow("info") << QStringList{"info"} << "identify failed: The reader is busy";
+    QTest::newRow("info") << QStringList{"info"} << "same" << "identify failed: The reader is busy";
+    QTest::newRow("a dump with another runtime folder")
+        << QStringList{"dump", "-o", "@out", "--no-identify", "--rom-size", "4M", "--mmc", "MBC5"} << "runtime"
+        << "the dump failed: The reader is busy";
+    QTest::newRow("info of another user") << QStringList{"info"} << "user" << "identify failed: The reader is busy";
 }
 
 void TestCli::oneOperationAtATimePerReader()
 {
     QFETCH(QStringList, second);
+    QFETCH(QString, who);
     QFETCH(QString, says);
     if (!canMount())
         QSKIP("No /dev/fuse or no fusermount3 here: carvex-sim cannot be mounted.");
+    if (who == "user" && (::geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty()))
+        QSKIP("Another user's process needs root and setpriv here.");
     const QString record = work + "/reader.rec";
     const QByteArray image = gbImage(sim::Board::GbMbc5, 0x400000, "CLI TWO AT ONCE");
-    Mount m(work, "gb", image, {"--record", record});
+    // Another user reaches the reader through its folders, as a user of a desktop reaches a
+    // mounted USB drive.
+    if (who == "user")
+        for (const QString &d : {tmp.path(), work})
+            QVERIFY(QFile::setPermissions(d, QFile::permissions(d) | QFile::ExeOther | QFile::ReadOther));
+    Mount m(work, "gb", image,
+            who == "user" ? QStringList{"--record", record, "-o", "allow_other"} : QStringList{"--record", record});
     QVERIFY2(m.ready(), "carvex-sim did not mount");
 
     const QString firstOutput = work + "/first.gb";
     QProcess first;
-    first.setProcessEnvironment(cliEnvironment(noReader()));
+    QTemporaryDir runtimeA, runtimeB;
+    QProcessEnvironment env = cliEnvironment(noReader());
+    env.insert("XDG_RUNTIME_DIR", runtimeA.path());
+    first.setProcessEnvironment(env);
     first.start(kCli, {"dump", "--console", "gb", "--device", m.dir(), "-o", firstOutput, "--no-identify",
                        "--rom-size", "4M", "--mmc", "MBC5"});
     QVERIFY(first.waitForStarted(60000));
@@ -652,7 +707,17 @@ void TestCli::oneOperationAtATimePerReader()
 
     const QString secondOutput = work + "/second.gb";
     second.replaceInStrings("@out", secondOutput);
-    const Run r = runCli(second + QStringList{"--console", "gb", "--device", m.dir()}, noReader());
+    second << "--console" << "gb" << "--device" << m.dir();
+    QProcess other;
+    QProcessEnvironment otherEnv = cliEnvironment(noReader());
+    if (who != "same")
+        otherEnv.insert("XDG_RUNTIME_DIR", runtimeB.path());
+    other.setProcessEnvironment(otherEnv);
+    if (who == "user")
+        other.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", kCli} + second);
+    else
+        other.start(kCli, second);
+    const Run r = finish(other);
     ::kill(pid_t(first.processId()), SIGCONT);
     QCOMPARE(r.status, 1);
     QVERIFY2(r.err.contains(says), qPrintable(r.err));
@@ -709,7 +774,7 @@ void TestCli::aReaderThatDoesNotAnswer()
     m.resume();
     QVERIFY2(ended, "carvex-cli did not end");
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(p.exitCode(), 128 + signal); // 130 for Ctrl-C, 143 for SIGTERM
     const QString err = QString::fromUtf8(p.readAllStandardError());
     QVERIFY2(err.contains(says), qPrintable(err));
     QVERIFY(!QFileInfo::exists(output));
@@ -749,7 +814,155 @@ void TestCli::namesAreTakenByteForByte()
     }
     std::sort(names.begin(), names.end());
     // The image, and its report beside it under the same bytes.
-    QCOMPARE(names, (QList<QByteArray>{"bad\xFF\xFE.gb", "bad\xFF\xFE.txt"}));
+    QCOMPARE(names, (QList<QByteArray>{"bad\xFF\xFE.gb", "bad\xFF\xFE.gb.txt"}));
+}
+
+// The files a dump writes: the image, and its report under the image's whole name with ".txt"
+// added. A file of the user's is never replaced unasked, nor written through a link; what cannot
+// be saved is found before the first read, with the system's own words for the cause; a report
+// that fails after the image was saved keeps the image and fails the run.
+void TestCli::filesBesideTheImage_data()
+{
+    QTest::addColumn<QString>("output");  // in the test's folder, unless it starts with '/'
+    QTest::addColumn<QStringList>("before"); // NAME=CONTENT files made first; NAME->TARGET links
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");     // in standard error
+    QTest::addColumn<QStringList>("after"); // NAME=CONTENT the files hold afterwards; NAME=@image
+    const QString longName = QString(250, 'n') + ".gb"; // 253 bytes: the report's 257 are too long
+    QTest::newRow("another file of the same stem survives")
+        << "notes.md" << QStringList{"notes.txt=mine", "notes.json=mine too"} << 0 << ""
+        << QStringList{"notes.md=@image", "notes.txt=mine", "notes.json=mine too", "notes.md.txt=@report"};
+    QTest::newRow("a report of that name, and the image replaces no file: nothing read")
+        << "game.gb" << QStringList{"game.gb.txt=mine"} << 1 << "a file of that name is there already"
+        << QStringList{"game.gb.txt=mine"};
+    QTest::newRow("the image replaces a file: its report too")
+        << "game.gb" << QStringList{"game.gb=old", "game.gb.txt=old report"} << 0 << ""
+        << QStringList{"game.gb=@image", "game.gb.txt=@report"};
+    QTest::newRow("a report name that is a link: refused, the file it names kept")
+        << "game.gb" << QStringList{"notes=mine", "game.gb=old", "game.gb.txt->notes"} << 1 << "it is a symbolic link"
+        << QStringList{"notes=mine", "game.gb=old"};
+    QTest::newRow("a report name too long: found before the first read")
+        << longName << QStringList{} << 1 << "File name too long" << QStringList{};
+    QTest::newRow("the kernel's process table takes no files")
+        << "/proc/game.gb" << QStringList{} << 1 << "Operation not supported" << QStringList{};
+    QTest::newRow("the disk fills with the image: the image kept, the report fails the run")
+        << "small/game.gb" << QStringList{} << 1 << "the image was saved, but its report could not be: no space"
+        << QStringList{"small/game.gb=@image"};
+}
+
+void TestCli::filesBesideTheImage()
+{
+    QFETCH(QString, output);
+    QFETCH(QStringList, before);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    QFETCH(QStringList, after);
+    if (!canMount())
+        QSKIP("No /dev/fuse or no fusermount3 here: carvex-sim cannot be mounted.");
+    const QByteArray image = gbImage(sim::Board::GbMbc5, 0x40000, "CLI BESIDE");
+    Mount m(work, "gb", image);
+    QVERIFY2(m.ready(), "carvex-sim did not mount");
+    const QString out = work + "/out";
+    QVERIFY(QDir().mkpath(out));
+    std::unique_ptr<SmallDisk> small;
+    if (output.startsWith("small/")) {
+        // Room for the image (256 KiB), not for its report as well.
+        small = std::make_unique<SmallDisk>(out + "/small", 256);
+        if (!small->mounted())
+            QSKIP("A small tmpfs cannot be mounted here: no disk to fill.");
+    }
+    for (const QString &b : before) {
+        if (b.contains("->"))
+            QVERIFY(QFile::link(out + "/" + b.section("->", 1), out + "/" + b.section("->", 0, 0)));
+        else
+            QVERIFY(writeFile(out + "/" + b.section('=', 0, 0), b.section('=', 1).toUtf8()));
+    }
+    const QString path = output.startsWith('/') ? output : out + "/" + output;
+    const Run r = runCli({"dump", "--console", "gb", "--device", m.dir(), "-o", path}, noReader());
+    QCOMPARE(r.status, status);
+    QVERIFY2(r.err.contains(said), qPrintable(r.err));
+    if (status != 0 && !output.startsWith("small/"))
+        QVERIFY2(r.err.contains("nothing was read"), qPrintable(r.err));
+    QStringList expected;
+    for (const QString &a : after) {
+        const QString name = a.section('=', 0, 0), content = a.section('=', 1);
+        expected << name.section('/', -1);
+        if (content == "@image")
+            QCOMPARE(readFile(out + "/" + name), image);
+        else if (content == "@report")
+            QVERIFY2(readFile(out + "/" + name).startsWith("Dump report\n"), qPrintable(name));
+        else
+            QCOMPARE(readFile(out + "/" + name), content.toUtf8());
+    }
+    const QString where = output.startsWith("small/") ? out + "/small" : out;
+    QStringList files = QDir(where).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &b : before)
+        if (b.contains("->"))
+            expected << b.section("->", 0, 0);
+    std::sort(files.begin(), files.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(files, expected);
+}
+
+// A reader whose hold cannot be taken (its identity file a link, so that the lock is refused)
+// runs nothing: info and dump say why and fail.
+void TestCli::aHoldThatCannotBeTakenStopsTheRun()
+{
+    const QString dir = work + "/PLAIN";
+    QVERIFY(plainReader(dir, "", ""));
+    QVERIFY(QFile::rename(dir + "/V-DRIVER.DMP", work + "/identity"));
+    QVERIFY(QFile::link(work + "/identity", dir + "/V-DRIVER.DMP"));
+    const QString output = work + "/dump.gb";
+    for (const QStringList &args : {QStringList{"info"}, QStringList{"dump", "-o", output}}) {
+        const Run r = runCli(args + QStringList{"--console", "gb", "--device", dir}, noReader());
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("The reader's identity file is not a regular file"), qPrintable(r.err));
+        QVERIFY2(!r.out.join('\n').contains("--Device information--"), qPrintable(r.out.join('\n')));
+    }
+    QVERIFY(!QFileInfo::exists(output));
+}
+
+// A name the user typed reaches the terminal and the report as device text does: an escape
+// sequence, a line break and a direction mark show as visible placeholders, on one line.
+void TestCli::namesAreShownSafely()
+{
+    if (!canMount())
+        QSKIP("No /dev/fuse or no fusermount3 here: carvex-sim cannot be mounted.");
+    const QByteArray image = gbImage(sim::Board::GbMbc5, 0x40000, "CLI SHOWN");
+    Mount m(work, "gb", image);
+    QVERIFY2(m.ready(), "carvex-sim did not mount");
+    const QString name = QString::fromUtf8("evil\x1b[31m\nname\u202E.gb");
+    const QString shown = QString::fromUtf8("evil\u241B[31m\u240Aname[U+202E].gb");
+    const Run r = runCli({"dump", "--console", "gb", "--device", m.dir(), "-o", work + "/" + name}, noReader());
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QCOMPARE(readFile(work + "/" + name), image);
+    QVERIFY2(r.out.contains("Save file success." + work + "/" + shown), qPrintable(r.out.join('\n')));
+    QVERIFY2(r.out.contains("Reading data from ROM to file: " + work + "/" + shown), qPrintable(r.out.join('\n')));
+    const QString all = r.out.join('\n') + r.err;
+    QVERIFY(!all.contains(QChar(0x1b)) && !all.contains(QChar(0x202E)));
+    const QStringList report = QString::fromUtf8(readFile(work + "/" + name + ".txt")).split('\n');
+    QVERIFY2(report.contains("Image:           " + shown), qPrintable(report.join('\n')));
+}
+
+// A reader that is there but closed to this user (another user's mount) says "permission
+// denied", not "no reader found".
+void TestCli::aReaderClosedToThisUserIsNotCalledAbsent()
+{
+    if (!canMount())
+        QSKIP("No /dev/fuse or no fusermount3 here: carvex-sim cannot be mounted.");
+    if (::geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty())
+        QSKIP("Another user's process needs root and setpriv here.");
+    for (const QString &d : {tmp.path(), work})
+        QVERIFY(QFile::setPermissions(d, QFile::permissions(d) | QFile::ExeOther | QFile::ReadOther));
+    Mount m(work, "gb", gbImage(sim::Board::GbMbc5, 0x40000, "CLI CLOSED"));
+    QVERIFY2(m.ready(), "carvex-sim did not mount");
+    QProcess p;
+    p.setProcessEnvironment(cliEnvironment(noReader()));
+    p.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", kCli, "info", "--console", "gb", "--device",
+                        m.dir()});
+    const Run r = finish(p);
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.err, QString("carvex-cli: the reader can not be opened: permission denied (Permission denied)\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

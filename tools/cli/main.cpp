@@ -8,6 +8,7 @@
 
 #include "carvex_version.h"
 #include "device/link.h"
+#include "drivers/frame.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -29,7 +30,9 @@ Examples:
   carvex-cli dump --console md --output game.md --rom-size 2M --no-identify
   carvex-cli info --console gba --device /media/CARVEX
 
-Exit status: 0 success, 1 the operation failed (the reason is on standard error), 2 usage error.
+Exit status: 0 success, 1 the operation failed (the reason is on standard error; also when the
+image was saved but its report could not be), 2 usage error, 130 canceled with Ctrl-C (143 with
+SIGTERM).
 )";
 
 struct Cli {
@@ -88,6 +91,12 @@ std::string absolutePath(const QByteArray &path)
     const std::string p(path.constData(), std::size_t(path.size()));
     if (p.empty() || p[0] == '/')
         return p;
+#ifdef _WIN32
+    // A drive ("E:", which the device layer takes for the drive's root), a path on a drive, a
+    // share ("\\server\share") or a path from the current drive's root stands as typed.
+    if ((p.size() >= 2 && p[1] == ':') || p[0] == '\\')
+        return p;
+#endif
     char cwd[PATH_MAX];
     if (!::getcwd(cwd, sizeof cwd))
         return p;
@@ -168,7 +177,8 @@ int main(int argc, char **argv)
     DumpRequest request;
     request.code = console->code;
     if (dumping) {
-        request.output = shownText(parser.value(cli.output));
+        // Shown as every name is: line breaks, escapes and direction marks made visible.
+        request.output = visible_text(shownText(parser.value(cli.output)));
         request.outputBytes = argumentBytes(parser.value(cli.output));
         if (request.output.isEmpty()) {
             usageError(QStringLiteral("dump needs --output FILE"));

@@ -14,6 +14,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+
 #include <unistd.h>
 
 namespace {
@@ -46,17 +49,21 @@ Session::~Session() = default;
 int Session::info(int code)
 {
     if (!deviceFound())
-        return ExitFailure;
+        return interrupted_ ? canceledStatus() : ExitFailure;
     identify(code);
     if (interrupted_) {
         complain(QStringLiteral("canceled"));
-        return ExitFailure;
+        return canceledStatus();
     }
     if (!found_.usable()) {
         complain(QStringLiteral("identify failed: ") + plainLogLine(found_.failureLine));
         return ExitFailure;
     }
     printProposal(code);
+    if (found_.failure == IdentifyFailure::NoCartridge) {
+        complain(QStringLiteral("the cartridge was not identified: ") + plainLogLine(found_.failureLine));
+        return ExitFailure;
+    }
     return ExitSuccess;
 }
 
@@ -69,15 +76,22 @@ int Session::dump(const DumpRequest &request)
         return ExitFailure;
     }
     if (!deviceFound())
-        return ExitFailure;
+        return interrupted_ ? canceledStatus() : ExitFailure;
     if (request.identify) {
         identify(code);
         if (interrupted_) {
             complain(QStringLiteral("canceled before the dump: no file was written"));
-            return ExitFailure;
+            return canceledStatus();
         }
         if (!found_.usable()) {
             complain(QStringLiteral("identify failed, nothing was read: ") + plainLogLine(found_.failureLine));
+            return ExitFailure;
+        }
+        // Identify said why it found nothing: that, not the missing size, is what stops the dump.
+        // A size given by hand still dumps (a reader whose firmware identifies nothing can).
+        if (found_.failure == IdentifyFailure::NoCartridge && !request.romSize) {
+            complain(QStringLiteral("the cartridge was not identified, nothing was read: ") +
+                     plainLogLine(found_.failureLine));
             return ExitFailure;
         }
     }
@@ -120,6 +134,9 @@ int Session::dump(const DumpRequest &request)
     worker->listedCartridge = found_.listed;
     worker->claimSizes(found_);
     connect(worker.get(), &DumpThread::read_twice_advised, this, [this] { suspect_ = true; });
+    reportFailure_.clear();
+    connect(worker.get(), &DumpThread::report_failed, this, [this](const QString &why) { reportFailure_ = why; });
+    worker->useLink(default_device_link());
     line(QStringLiteral("Dump settings:"));
     line(QStringLiteral("  ROM size: ") + settingText(code, RomSizeField, romSize) + origin(bool(request.romSize), RomSizeField));
     auto *mapped = qobject_cast<MappedDumpThread *>(worker.get());
@@ -137,7 +154,7 @@ int Session::dump(const DumpRequest &request)
     line(QStringLiteral("Reading data from ROM to file: ") + request.output);
     if (interrupted_) {
         complain(QStringLiteral("canceled before the dump: no file was written"));
-        return ExitFailure;
+        return canceledStatus();
     }
 
     connectWorker(worker.get());
@@ -150,19 +167,25 @@ int Session::dump(const DumpRequest &request)
         if (!request.verifyReads && suspect_)
             complain(QStringLiteral("the dump does not verify: run it again with --verify-read to read every "
                                     "chunk twice"));
+        if (!reportFailure_.isEmpty()) {
+            complain(QStringLiteral("the image was saved, but its report could not be: ") + reportFailure_);
+            return ExitFailure;
+        }
         return ExitSuccess;
     }
     if (interrupted_) {
         complain(QStringLiteral("canceled: no file was written"));
-        return ExitFailure;
+        return canceledStatus();
     }
     complain(QStringLiteral("the dump failed: ") +
              (lastLine_.isEmpty() ? QStringLiteral("the worker gave no result") : plainLogLine(lastLine_)));
     return ExitFailure;
 }
 
-void Session::interrupt()
+void Session::interrupt(int signal)
 {
+    if (!interrupted_)
+        signal_ = signal;
     if (interrupted_) {
         complain(QStringLiteral("already canceling: waiting for the reader's current read to end"));
         return;
@@ -191,7 +214,7 @@ void Session::giveUpIfStuck()
                       : QStringLiteral("the reader does not answer: stopped without waiting for it"));
     std::fflush(out_);
     std::fflush(err_);
-    ::_exit(ExitFailure);
+    ::_exit(canceledStatus());
 }
 
 // --- running the workers ---
@@ -203,8 +226,8 @@ bool Session::deviceFound()
         return false;
     }
     // Discovery waits on the reader's files: off this thread, which must stay free for Ctrl-C.
-    bool found = false;
-    std::unique_ptr<QThread> thread(QThread::create([&found] { found = find_device(); }));
+    LinkResult found;
+    std::unique_ptr<QThread> thread(QThread::create([&found] { found = default_device_link().find(); }));
     runThread(thread.get());
     if (interrupted_) {
         complain(QStringLiteral("canceled"));
@@ -212,7 +235,27 @@ bool Session::deviceFound()
     }
     if (found)
         return true;
-    complain(QStringLiteral("no reader found: is it connected and mounted? (--device names its folder)"));
+    // Each cause in its own words: a reader that is not there, one that is there but closed to
+    // this user, one that went away.
+    const QString why = found.error ? QString::fromLocal8Bit(std::strerror(found.error)) : QString();
+    switch (found.kind) {
+    case LinkError::NotPermitted:
+        complain(QStringLiteral("the reader can not be opened: permission denied (%1)").arg(why));
+        break;
+    case LinkError::Absent:
+        if (found.error == 0 || found.error == ENOENT || found.error == ENOTDIR) {
+            complain(QStringLiteral("no reader found: is it connected and mounted? (--device names its folder)"));
+            break;
+        }
+        complain(QStringLiteral("the reader was pulled out (%1)").arg(why));
+        break;
+    case LinkError::NotAFile:
+        complain(QStringLiteral("no reader found: its identity file V-DRIVER.DMP is not a regular file"));
+        break;
+    default:
+        complain(QStringLiteral("the reader can not be used: ") + QString::fromLocal8Bit(found.text().c_str()));
+        break;
+    }
     return false;
 }
 
@@ -221,6 +264,7 @@ void Session::identify(int code)
     found_ = Identification();
     std::unique_ptr<InfoThread> worker(consoleOf(code).makeInfo());
     connectWorker(worker.get());
+    worker->useLink(default_device_link());
     connect(worker.get(), &InfoThread::identified, this, [this](const Identification &result) { found_ = result; });
     runToEnd(worker.get());
 }

@@ -24,7 +24,9 @@ class InfoThread;
 class DumpThread;
 
 // Exit status of the program.
-enum ExitStatus { ExitSuccess = 0, ExitFailure = 1, ExitUsage = 2 };
+// A run ended by a signal exits with 128 and the signal's number, as a shell reports it:
+// 130 for Ctrl-C (SIGINT), 143 for SIGTERM.
+enum ExitStatus { ExitSuccess = 0, ExitFailure = 1, ExitUsage = 2, ExitSignal = 128 };
 
 struct DumpRequest {
     int code = 0;
@@ -52,8 +54,8 @@ public:
     int dump(const DumpRequest &request);
 
 public slots:
-    // Ctrl-C: the first cancels the running worker; later ones only remind.
-    void interrupt();
+    // Ctrl-C or SIGTERM: the first cancels the running worker; later ones only remind.
+    void interrupt(int signal = 2);
 
 private:
     bool deviceFound();
@@ -70,6 +72,8 @@ private:
     void printProposal(int code);
     void line(const QString &text);
     void complain(const QString &text);
+    // The exit status of a run that a signal canceled.
+    int canceledStatus() const { return ExitSignal + (signal_ ? signal_ : 2); }
 
     void onLog(const QString &text);
     void onProgress(int ile, int max);
@@ -79,6 +83,8 @@ private:
     std::FILE *out_, *err_;
     bool progressBar_;
     bool interrupted_ = false;
+    int signal_ = 0;            // the first signal that interrupted the run
+    QString reportFailure_;     // why the dump's report could not be saved
     bool dumping_ = false;
     WorkerThread *running_ = nullptr;
     QThread *active_ = nullptr; // the thread the event loop waits for

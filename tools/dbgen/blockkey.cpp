@@ -66,11 +66,11 @@ sim::Cartridge cartridge_for(Family family, const Software &entry, std::vector<s
 std::optional<std::uint32_t> identification_key(Family family, sim::Cartridge cartridge, QString &why)
 {
     sim::ScopedSimReader reader(std::move(cartridge));
-    reset_device();
+    default_device_link().reset();
     struct Forget { // the link must not remember a volume that goes away with `reader`
-        ~Forget() { reset_device(); }
+        ~Forget() { default_device_link().reset(); }
     } forget;
-    if (!find_device()) {
+    if (!default_device_link().find()) {
         why = QStringLiteral("the simulated reader was not found");
         return std::nullopt;
     }
