@@ -116,16 +116,6 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
         workers.push_back({c.code, c.makeInfo(), c.makeDump()});
         wire(workers.back().info);
         wire(workers.back().dump);
-        // An Info that found no reader: say what to do about it.
-        InfoThread *info = workers.back().info;
-        connect(info, &InfoThread::identified, this, [this, info](const Identification &result) {
-            if (result.failure == IdentifyFailure::NoReader &&
-                result.failureLine == QCoreApplication::translate(info->metaObject()->className(),
-                                                                  "No reader found: connect the Carvex reader and "
-                                                                  "check that its drive is mounted."))
-                this->info(tr("A reader on an unusual mount can be named with CARVEX_DEVICE=/path/to/mount "
-                              "when the program is started."));
-        });
     }
     connect(cancelButton, &QPushButton::clicked, this, &TabGui::cancelPressed);
     connect(console, &Console::linkActivated, this, [this](const QString &target) {
@@ -244,8 +234,9 @@ void TabGui::identified(int code, const Identification &found)
 {
     if (operation == Operation::Identify && canceled)
         return; // the user canceled the run: its findings are not wanted
-    if (found.failure == IdentifyFailure::NoReader)
-        noReader();
+    if (found.failure == IdentifyFailure::NoReader) // the run said that no reader was found
+        info(tr("A reader on an unusual mount can be named with CARVEX_DEVICE=/path/to/mount "
+                "when the program is started."));
     if (found.failure == IdentifyFailure::Canceled)
         return;
     identifications[code] = found;

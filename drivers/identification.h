@@ -56,6 +56,7 @@ enum class IdentifyFailure : std::uint8_t {
     ReaderBusy,    // another operation holds the reader
     CommandFailed, // the reader did not accept a command
     ReadFailed,    // a read failed or came back short
+    NoCartridge,   // the reader works, but no cartridge answers, or its firmware identifies none
     Canceled,      // the user canceled the run between two reads
     NotDetected,   // the cartridge answered but its ROM size could not be worked out
 };
@@ -80,7 +81,11 @@ struct Identification {
         return nullptr;
     }
     // The run reached the cartridge and read what it meant to (its findings may be used).
-    bool usable() const { return failure == IdentifyFailure::None || failure == IdentifyFailure::NotDetected; }
+    bool usable() const
+    {
+        return failure == IdentifyFailure::None || failure == IdentifyFailure::NotDetected ||
+               failure == IdentifyFailure::NoCartridge;
+    }
 };
 
 Q_DECLARE_METATYPE(Identification)

@@ -172,14 +172,19 @@ void InfoThread::run()
 
 void InfoThread::identify()
 {
-    ReaderHold hold;
-    QString why;
-    if (!findAndHold(hold, why)) { // the lines are logged
-        if (found.failure == IdentifyFailure::None || found.failure == IdentifyFailure::NotDetected) {
-            found.failure = hold.result().kind == LinkError::Busy ? IdentifyFailure::ReaderBusy : IdentifyFailure::NoReader;
-            found.failureLine = why;
-        }
-        return;
+    const LinkResult where = link().find();
+    if (!where) {
+        emit log(t("Can not open dump device."));
+        const bool absent = where.kind == LinkError::Absent &&
+                            (where.error == 0 || where.error == ENOENT || where.error == ENOTDIR);
+        return deviceFailed(absent ? IdentifyFailure::NoReader : IdentifyFailure::ReadFailed, readerProblem(where));
+    }
+    ReaderHold hold = link().reserve();
+    if (!hold.held()) {
+        // Fails closed: an operation that cannot hold the reader does not run.
+        const bool busy = hold.result().ok() || hold.result().kind == LinkError::Busy;
+        return deviceFailed(busy ? IdentifyFailure::ReaderBusy : IdentifyFailure::ReadFailed,
+                            readerProblem(hold.result().ok() ? LinkResult::failed(LinkError::Busy) : hold.result()));
     }
     // From here on a Cancel stops the run before its next command or read.
     const CancelScope cancelBetweenReads(cancelFlag);
@@ -195,12 +200,7 @@ void InfoThread::identify()
 
 void InfoThread::unidentified(const char *text)
 {
-    const QString l = t(text);
-    emit log(l);
-    if (found.failure == IdentifyFailure::None) {
-        found.failure = IdentifyFailure::NotDetected;
-        found.failureLine = l;
-    }
+    deviceFailed(IdentifyFailure::NoCartridge, t(text));
 }
 
 void InfoThread::notDetected()
@@ -216,7 +216,7 @@ void InfoThread::notDetected()
 void InfoThread::readFailed(const DeviceFault &fault)
 {
     // What the link said first (pulled out, permission denied, ...), then what it stopped.
-    if (fault.link.kind != LinkError::None && fault.link.kind != LinkError::ShortRead && fault.kind != FaultKind::Canceled)
+    if (fault.kind != FaultKind::Canceled && fault.link.kind != LinkError::None && fault.link.kind != LinkError::ShortRead)
         emit log(readerProblem(fault.link));
     if (fault.kind == FaultKind::Canceled)
         deviceFailed(IdentifyFailure::Canceled, t("Identify canceled: the cartridge was not identified."));

@@ -112,11 +112,10 @@ public:
     void readFailed(const DeviceFault &fault);
     // Two reads of the same place differed: says so; no size is proposed.
     void readsDisagree();
-    // Logs `text` (translated) as the reason no cartridge was identified (no cartridge answers,
-    // a firmware that identifies none).
-    void unidentified(const char *text);
     // What the run has found so far; the drivers may add size candidates and notes.
     Identification &identification() { return found; }
+    // Logs `text` (translated) as the reason no cartridge was identified.
+    void unidentified(const char *text);
 
 signals:
     // The run's result, emitted once as its last signal (after its last log line).
@@ -180,6 +179,8 @@ private:
     void reportFault(const DumpJob &job);
     // Before the first read: can the image and its report be saved where they go? Logs why not.
     bool targetWritable();
+    bool reportWritable(bool imageReplaces);
+    QByteArray imagePath() const;
     // Where the size read came from, as origin[RomSizeField] says.
     SizeSource romSizeSource() const;
     // What the evidence says of the size of the image read.
@@ -190,8 +191,6 @@ private:
     enum class Outcome { Good, Suspect, Bad };
     Outcome verify(const std::uint8_t *image, std::size_t size, const ImageHashes &hashes,
                    const SizeConclusion &sizes, bool twoReadsAgree, DumpReport &report, QStringList &lines);
-    bool reportWritable(bool imageReplaces);
-    QByteArray imagePath() const;
     void writeReport(const DumpReport &r);
     bool checksumDiffers_ = false; // the last verify found a checksum of the cartridge's own that differs
 };

@@ -610,14 +610,7 @@ void TestTabGui::saveDialogProposesTheCartridgeInTheLastFolder()
 
     // A dump of an earlier run of the program saved a file in `kept`.
     QTemporaryDir kept;
-    const QString earlier = kept.filePath(QStringLiteral("earlier.bin"));
-    {
-        Page page;
-        page.byHand();
-        answer = earlier;
-        page.tab.push_read_rom();
-        QVERIFY(QTest::qWaitFor([&] { return page.idle(); }));
-    }
+    preferences::setLastFolder(kept.path());
 
     Page page;
     page.tab.setConsole(code);

@@ -151,7 +151,7 @@ public:
 } // namespace
 
 // Whatever a run meets, it ends: a dump with its failure line and error(0), an identify with
-// one result that says it failed, each with the exception's own text.
+// a failed result, each with the exception's own text.
 void TestFaults::anExceptionEndsTheRunAsAFailure()
 {
     ThrowingPlatform throwing;

@@ -61,8 +61,8 @@ int Session::info(int code)
         return ExitFailure;
     }
     printProposal(code);
-    if (!notIdentified_.isEmpty()) {
-        complain(QStringLiteral("the cartridge was not identified: ") + plainLogLine(notIdentified_));
+    if (found_.failure == IdentifyFailure::NoCartridge) {
+        complain(QStringLiteral("the cartridge was not identified: ") + plainLogLine(found_.failureLine));
         return ExitFailure;
     }
     return ExitSuccess;
@@ -90,9 +90,9 @@ int Session::dump(const DumpRequest &request)
         }
         // Identify said why it found nothing: that, not the missing size, is what stops the dump.
         // A size given by hand still dumps (a reader whose firmware identifies nothing can).
-        if (!notIdentified_.isEmpty() && !request.romSize) {
+        if (found_.failure == IdentifyFailure::NoCartridge && !request.romSize) {
             complain(QStringLiteral("the cartridge was not identified, nothing was read: ") +
-                     plainLogLine(notIdentified_));
+                     plainLogLine(found_.failureLine));
             return ExitFailure;
         }
     }
@@ -265,14 +265,8 @@ void Session::identify(int code)
     found_ = Identification();
     std::unique_ptr<InfoThread> worker(consoleOf(code).makeInfo());
     connectWorker(worker.get());
-    notIdentified_.clear();
     worker->useLink(default_device_link());
-    connect(worker.get(), &InfoThread::identified, this, [this](const Identification &result) {
-        found_ = result;
-        // No cartridge answers, a firmware that identifies none: the line that said so.
-        if (result.failure == IdentifyFailure::NotDetected && !result.failureLine.isEmpty())
-            notIdentified_ = result.failureLine;
-    });
+    connect(worker.get(), &InfoThread::identified, this, [this](const Identification &result) { found_ = result; });
     runToEnd(worker.get());
 }
 

@@ -85,7 +85,6 @@ private:
     bool progressBar_;
     bool interrupted_ = false;
     int signal_ = 0;            // the first signal that interrupted the run
-    QString notIdentified_;     // why identify found no cartridge (no cartridge answers, ...)
     QString reportFailure_;     // why the dump's report could not be saved
     bool dumping_ = false;
     WorkerThread *running_ = nullptr;
