@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop's own services on the session bus: the file manager shows a saved image in its
 // folder, and the notification service tells of a long dump that ended while the window was in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every modal dialog the window opens goes through this one interface: the file dialogs and the
 // questions. The program uses the widgets; a test installs one of its own, and one that fails

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the save dialog of a dump proposes: a file name for every cartridge, and the console's
 // usual file types.

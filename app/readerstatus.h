@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The status line of the window: which reader is connected (its label, its firmware, where its
 // drive is mounted) or that none is, with what to do about it. It follows the mount table (a

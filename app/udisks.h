@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop's disk service (UDisks2 on the system bus): which USB drives are attached and
 // whether their file systems are mounted, and mounting, unmounting and powering off a drive as

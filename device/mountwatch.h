@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Follows the mount table: a removable drive mounted or unmounted (the reader plugged in and
 // mounted by the desktop, or pulled out) changes it, and the kernel says so by waking poll() on

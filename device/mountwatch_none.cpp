@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The watch where the system offers no mount table to follow: a call at start and one per
 // wake(), on a thread of its own, as on Linux.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The hashes of a dump, computed on a thread of their own beside the reads: while the reader
 // serves chunk n+1, chunk n is hashed, so a dump takes the reader's time and the hashes add

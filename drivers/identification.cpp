@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "identification.h"
 
 const char *setting_source_name(SettingSource source)

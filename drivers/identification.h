@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What an identify run found out about the cartridge in the reader, as one plain value: its
 // name, each setting it proposes with where that value came from, the sizes that were

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A ROM size is a conclusion from evidence, not a guess. Every source proposes a size (a
 // database, the cartridge's header, a probe of the cartridge, the user); once the image is read,

@@ -425,6 +425,12 @@
 <context>
     <name>TabAbout</name>
     <message>
+        <source>Copyright (C) Velko. All rights reserved.
+Provided free of charge for use with the Carvex reader.</source>
+        <translation>Copyright (C) Velko. All rights reserved.
+Carvex リーダー用に無償で提供しています。</translation>
+    </message>
+    <message>
         <source>Free software under the GNU General Public License, version 3 or later.</source>
         <translation>GNU 一般公衆利用許諾書 第3版以降のもとで配布されるフリーソフトウェアです。</translation>
     </message>

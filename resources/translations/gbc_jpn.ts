@@ -5,6 +5,42 @@
 <context>
     <name>gbcThreadInfo</name>
     <message>
+        <source>The cartridge type 0x%1 is none this program knows: it is read as MBC5, which may not be how its board switches banks.</source>
+        <translation>カートリッジタイプ 0x%1 はこのプログラムが知らないものです。MBC5 として読み出しますが、この基板のバンク切り替え方式とは異なる可能性があります。</translation>
+    </message>
+    <message>
+        <source>MMM01 multi-game cartridge: its banks can not be read yet, so it can not be dumped.</source>
+        <translation>MMM01 マルチゲームカートリッジです。このバンク方式はまだ読み出せないため、ダンプできません。</translation>
+    </message>
+    <message>
+        <source>A second game's header lies at 0x40104: an MBC1 multicart of four 256 KB games, read with its own wiring.</source>
+        <translation>0x40104 に 2 本目のゲームのヘッダーがあります。256 KB のゲーム 4 本を収めた MBC1 マルチカートとして、その配線どおりに読み出します。</translation>
+    </message>
+    <message>
+        <source>The cartridge shows its first %1 KB again above them: the ROM is %1 KB, not the %2 KB its header says.</source>
+        <translation>カートリッジは先頭 %1 KB をその上でも繰り返しています。ROM はヘッダーの示す %2 KB ではなく %1 KB です。</translation>
+    </message>
+    <message>
+        <source>The cartridge shows its first %1 KB again above them, but its global checksum counts all %2 KB the header says: the ROM holds itself twice or more.</source>
+        <translation>カートリッジは先頭 %1 KB をその上でも繰り返していますが、グローバルチェックサムはヘッダーの示す %2 KB 全体で一致します。ROM は同じ内容を 2 回以上収めています。</translation>
+    </message>
+    <message>
+        <source>The cartridge shows its first %1 KB again above them, and its global checksum fits neither size: the ROM may be %1 KB; the header's %2 KB are read, and the dump decides from what they show.</source>
+        <translation>カートリッジは先頭 %1 KB をその上でも繰り返しており、グローバルチェックサムはどちらのサイズにも合いません。ROM は %1 KB かもしれません。ヘッダーの示す %2 KB を読み出し、その内容からダンプ時に判断します。</translation>
+    </message>
+    <message>
+        <source>The bank registers switch nothing: only 32 KB answer, not the %1 KB the header says.</source>
+        <translation>バンクレジスタを書いても何も切り替わりません。応答するのはヘッダーの示す %1 KB ではなく 32 KB だけです。</translation>
+    </message>
+    <message>
+        <source>Two reads of a bank differed while the size was checked: the header's %1 KB are proposed unconfirmed (clean the contacts and press Info again).</source>
+        <translation>サイズの確認中にバンクを 2 回読んだ結果が一致しませんでした。ヘッダーの示す %1 KB を未確認のまま提案します (端子を清掃して、もう一度 Info を押してください)。</translation>
+    </message>
+    <message>
+        <source>MMM01 cartridges can not be dumped yet: nothing was read and no file was written.</source>
+        <translation>MMM01 カートリッジはまだダンプできません。何も読み出さず、ファイルも書き込んでいません。</translation>
+    </message>
+    <message>
         <source>Can not detect gameboy logo.</source>
         <translation>ゲームボーイのロゴを検出できません。</translation>
     </message>

@@ -5,6 +5,14 @@
 <context>
     <name>msxThreadInfo</name>
     <message>
+        <source>The cartridge names itself in its first bytes: %1.</source>
+        <translation>カートリッジは先頭のバイトで自らを %1 と名乗っています。</translation>
+    </message>
+    <message>
+        <source>These boards answer the probes as this one does, with more ROM than shows here: %1. If the cartridge is one of them, a dump at this size is cut short, and nothing here can prove which.</source>
+        <translation>次の基板も調査に対してこのカートリッジと同じように応答し、ここに見えるより多くの ROM を持っています: %1。カートリッジがそのいずれかであれば、このサイズのダンプは途中で切れます。どれであるかをここで確かめる方法はありません。</translation>
+    </message>
+    <message>
         <source>Name: </source>
         <translation>タイトル: </translation>
     </message>
@@ -63,6 +71,14 @@
 </context>
 <context>
     <name>msxThreadDump</name>
+    <message>
+        <source>The cartridge names itself in its first bytes: %1.</source>
+        <translation>カートリッジは先頭のバイトで自らを %1 と名乗っています。</translation>
+    </message>
+    <message>
+        <source>These boards answer the probes as this one does, with more ROM than shows here: %1. If the cartridge is one of them, a dump at this size is cut short, and nothing here can prove which.</source>
+        <translation>次の基板も調査に対してこのカートリッジと同じように応答し、ここに見えるより多くの ROM を持っています: %1。カートリッジがそのいずれかであれば、このサイズのダンプは途中で切れます。どれであるかをここで確かめる方法はありません。</translation>
+    </message>
     <message>
         <source>Debug dump 64K.</source>
         <translation>デバッグ用に 64K をダンプします。</translation>

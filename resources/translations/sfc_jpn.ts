@@ -5,6 +5,18 @@
 <context>
     <name>sfcThreadInfo</name>
     <message>
+        <source>The header gives no ROM size; the cartridge repeats itself above %1 Kbytes.</source>
+        <translation>ヘッダーに ROM サイズがありません。カートリッジは %1 Kバイトより上で同じ内容を繰り返しています。</translation>
+    </message>
+    <message>
+        <source>The ROM's last %1 Kbytes answer again up to %2 Mbit, as on a board of two chips: the ROM is %3 Mbit.</source>
+        <translation>ROM の最後の %1 Kバイトが %2 Mbit まで繰り返し応答します (2 チップ構成の基板と同じです)。ROM は %3 Mbit です。</translation>
+    </message>
+    <message>
+        <source>Two reads of the same chunk differed while the ROM size was checked: the size is not proven (clean the contacts and press Info again).</source>
+        <translation>ROM サイズの確認中に同じ範囲を 2 回読んだ結果が一致しませんでした。サイズは確定していません (端子を清掃して、もう一度 Info を押してください)。</translation>
+    </message>
+    <message>
         <source>--SFC/SNES Cartridge information--</source>
         <translation>--SFC/SNES カートリッジ情報--</translation>
     </message>
@@ -67,6 +79,18 @@
 </context>
 <context>
     <name>sfcThreadDump</name>
+    <message>
+        <source>The header gives no ROM size; the cartridge repeats itself above %1 Kbytes.</source>
+        <translation>ヘッダーに ROM サイズがありません。カートリッジは %1 Kバイトより上で同じ内容を繰り返しています。</translation>
+    </message>
+    <message>
+        <source>The ROM's last %1 Kbytes answer again up to %2 Mbit, as on a board of two chips: the ROM is %3 Mbit.</source>
+        <translation>ROM の最後の %1 Kバイトが %2 Mbit まで繰り返し応答します (2 チップ構成の基板と同じです)。ROM は %3 Mbit です。</translation>
+    </message>
+    <message>
+        <source>Two reads of the same chunk differed while the ROM size was checked: the size is not proven (clean the contacts and press Info again).</source>
+        <translation>ROM サイズの確認中に同じ範囲を 2 回読んだ結果が一致しませんでした。サイズは確定していません (端子を清掃して、もう一度 Info を押してください)。</translation>
+    </message>
     <message>
         <source>Unknow mapper:</source>
         <translation>不明なマッパー:</translation>

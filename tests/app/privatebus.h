@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A D-Bus bus of the test's own (dbus-daemon with the session configuration), and stand-in
 // services on it (python3-dbusmock with a template), stopped when the test ends. Nothing of the

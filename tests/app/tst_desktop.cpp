@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop's file manager and notifications, against stand-ins on a bus of the test's own:
 // the folder link of a saved image, the fall-back without a file manager, the notification of a
 // long dump that ended while the window was in the background, and none otherwise.

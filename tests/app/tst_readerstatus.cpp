@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status line follows the reader: the simulated reader (carvex-sim, a FUSE mount) mounted and
 // unmounted while the window is open changes the line within a second, with no look in between
 // (a look follows a change of the mount table, never a clock). Looks wait while an operation

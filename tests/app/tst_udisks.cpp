@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop's disk service, against a stand-in on a bus of the test's own: which drives could
 // be the reader, mounting, ejecting (unmount, then power off), a refused mount, and nothing at
 // all without the service. Then the status line's offers built on it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every window test runs in, set up before the test's first line:
 // - no real dialog: each dialog the window opens that the test did not replace fails the test at
 //   once and is answered "cancel" / "no" (a real modal dialog would wait until the runner kills

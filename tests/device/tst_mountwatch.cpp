@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The watch on the mount table: a call at start and one per wake, never two at once, none after
 // the watch is gone; and a call that is stuck (a reader that does not answer) does not hold up
 // the watch's end. A plain file stands in for the table: the kernel never marks it changed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four hashes of an image: known answers, the same hashes however the image is cut into
 // parts, and the stage that hashes beside the reads (in order, waiting for its last part, and
 // never reading memory the dump has let go of).

@@ -731,11 +731,9 @@ void TestSfc::untitledCartridgeIsNamedByItsGameCode()
     sim::ScopedSimReader s(sfcCart(sim::Board::SfcHiRom, rom));
     sfcThreadInfo worker;
     worker.databases.sfc = {};
-    QStringList names;
-    QObject::connect(&worker, &WorkerThread::cartridge_name, [&](const QString &name, const QString &) { names << name; });
     const WorkerRun run = runWorker(worker);
     QVERIFY2(run.logged("Game code: A7MJ"), qPrintable(run.log.join(" | ")));
-    QCOMPARE(names, QStringList{"A7MJ"});
+    QCOMPARE(run.identification.name, QString("A7MJ"));
 }
 
 void TestSfc::checksums_data()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The size check every dump makes before it saves: which size the evidence proves, what the
 // image shows past it, and which sources claim more than is kept. Pure: images built in memory.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 '''A stand-in for the desktop's file manager: ShowItems, ShowFolders and ShowItemProperties, each
 logged and doing nothing else.'''
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 '''A stand-in for the desktop's disk service, with the few objects and methods the window uses.
 
 Three disks: the computer's own (fixed, SATA, mounted), a USB drive that could be the reader
