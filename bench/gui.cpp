@@ -128,7 +128,9 @@ int main(int argc, char **argv)
 
     int status = 0;
     for (int run = 1; run <= runs; ++run) {
+        // The image and its report: a report is never replaced unless its image replaces a file.
         QFile::remove(output);
+        QFile::remove(output + QStringLiteral(".txt"));
         QCoreApplication::processEvents(); // the window has settled before the clock starts
         const Gaps g = measureOneDump(*tab, *dump);
         if (!g.succeeded) {
@@ -141,5 +143,6 @@ int main(int argc, char **argv)
     }
     TabGui::saveDialog = {};
     QFile::remove(output);
+    QFile::remove(output + QStringLiteral(".txt"));
     return status;
 }
