@@ -12,6 +12,7 @@
 // it. O_DIRECT does that, provided the file offset, the length and the memory are aligned as
 // the file system wants; where they are not, an aligned bounce buffer covers the request.
 
+#include "bounce.h"
 #include "platform_linux.h"
 
 #include <algorithm>
@@ -87,7 +88,6 @@ AlignedBuffer allocateAligned(std::size_t alignment, std::size_t size)
     return AlignedBuffer(static_cast<std::uint8_t *>(p));
 }
 
-std::size_t roundUp(std::size_t v, std::size_t unit) { return (v + unit - 1) / unit * unit; }
 
 // Reads until `length` bytes or the end of the file. `unit` is the O_DIRECT block size (0 for a
 // cached read): a direct read that ends off a block boundary has met the end of the file.
@@ -543,30 +543,14 @@ long long LinuxPlatform::directRead(int fd, void *buffer, std::size_t length, st
     if (skip == 0 && length % a.offset == 0 && reinterpret_cast<std::uintptr_t>(dst) % a.memory == 0)
         return readAll(fd, dst, length, start, a.offset);
 
-    const std::size_t capacity = std::min(roundUp(skip + length, a.offset), roundUp(kBouncePiece, a.offset));
+    const std::size_t capacity = std::min(round_up(skip + length, a.offset), round_up(kBouncePiece, a.offset));
     AlignedBuffer bounce = allocateAligned(std::max<std::size_t>(a.memory, kPage), capacity);
     if (!bounce)
         return -ENOMEM;
-    std::size_t delivered = 0;
-    std::uint64_t pos = start;
-    while (delivered < length) {
-        const std::size_t want = std::min(roundUp(skip + (length - delivered), a.offset), capacity);
-        const long long got = readAll(fd, bounce.get(), want, pos, a.offset);
-        if (got < 0) {
-            if (delivered == 0)
-                return got;
-            break;
-        }
-        std::size_t usable = std::size_t(got) > skip ? std::size_t(got) - skip : 0;
-        usable = std::min(usable, length - delivered);
-        std::memcpy(dst + delivered, bounce.get() + skip, usable);
-        delivered += usable;
-        if (std::size_t(got) < want)
-            break; // end of file
-        pos += want;
-        skip = 0;
-    }
-    return (long long)delivered;
+    return read_through_bounce(dst, length, start, skip, a.offset, bounce.get(), capacity,
+                               [&](std::uint8_t *into, std::size_t want, std::uint64_t pos) {
+                                   return readAll(fd, into, want, pos, a.offset);
+                               });
 }
 
 long long LinuxPlatform::readDirect(const std::string &path, void *buffer, std::size_t length,

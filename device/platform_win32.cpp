@@ -11,6 +11,7 @@
 // are multiples of the volume's sector size; where a request is not, an aligned bounce buffer
 // covers it and the requested bytes are copied out.
 
+#include "bounce.h"
 #include "platform_win32.h"
 
 #include "link.h"
@@ -171,7 +172,6 @@ struct AlignedFree {
 };
 using AlignedBuffer = std::unique_ptr<std::uint8_t, AlignedFree>;
 
-std::size_t roundUp(std::size_t v, std::size_t unit) { return (v + unit - 1) / unit * unit; }
 
 OVERLAPPED at(std::uint64_t position)
 {
@@ -449,33 +449,13 @@ long long Win32Platform::readDirect(const std::string &path, void *buffer, std::
         // The usual chunk: aligned everywhere, straight into the caller's memory.
         result = readAligned(dst, length, start);
     } else {
-        const std::size_t capacity = std::min(roundUp(skip + length, sector), roundUp(kBouncePiece, sector));
+        const std::size_t capacity = std::min(round_up(skip + length, sector), round_up(kBouncePiece, sector));
         AlignedBuffer bounce(static_cast<std::uint8_t *>(::_aligned_malloc(capacity, std::max(sector, kMemoryAlignment))));
         if (!bounce) {
             closeQuietly(h);
             return -ENOMEM;
         }
-        std::size_t delivered = 0;
-        std::uint64_t pos = start;
-        while (delivered < length) {
-            const std::size_t want = std::min(roundUp(skip + (length - delivered), sector), capacity);
-            const long long got = readAligned(bounce.get(), want, pos);
-            if (got < 0) {
-                if (delivered == 0)
-                    result = got;
-                break;
-            }
-            std::size_t usable = std::size_t(got) > skip ? std::size_t(got) - skip : 0;
-            usable = std::min(usable, length - delivered);
-            std::memcpy(dst + delivered, bounce.get() + skip, usable);
-            delivered += usable;
-            if (std::size_t(got) < want)
-                break; // end of file
-            pos += want;
-            skip = 0;
-        }
-        if (result == 0)
-            result = (long long)delivered;
+        result = read_through_bounce(dst, length, start, skip, sector, bounce.get(), capacity, readAligned);
     }
     closeQuietly(h);
     return result;
