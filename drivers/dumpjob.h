@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <new>
+#include <utility>
 #include <vector>
 
 enum class FaultKind {
@@ -71,7 +72,9 @@ private:
 // Memory for a dump's image: aligned so that the reader's data goes straight in (a direct read
 // into memory the device cannot take goes through a bounce buffer and a copy), and, for a large
 // image, in huge pages where the system has them, so that filling it takes a fraction of the
-// page faults. Throws std::bad_alloc as the standard allocator does.
+// page faults. The memory comes zeroed (on Linux fresh from the kernel, which zeroes a page the
+// first time it is touched, so nothing runs over the whole image before the first read). Throws
+// std::bad_alloc as the standard allocator does.
 void *allocate_image_memory(std::size_t bytes);
 void free_image_memory(void *p, std::size_t bytes);
 
@@ -83,6 +86,13 @@ struct ImageAllocator {
     ImageAllocator(const ImageAllocator<U> &) {}
     T *allocate(std::size_t n) { return static_cast<T *>(allocate_image_memory(n * sizeof(T))); }
     void deallocate(T *p, std::size_t n) { free_image_memory(p, n * sizeof(T)); }
+    // The memory is zeroed already: a byte made without a value is left as it is.
+    template <typename U, typename... Args>
+    void construct(U *p, Args &&...args)
+    {
+        if constexpr (sizeof...(Args) > 0)
+            ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
     template <typename U>
     bool operator==(const ImageAllocator<U> &) const { return true; }
     template <typename U>

@@ -39,7 +39,10 @@ InfoThread::InfoThread(ConsoleCode console, QObject *parent) : WorkerThread(cons
 }
 InfoThread::~InfoThread() { stop(); }
 
-DumpThread::DumpThread(ConsoleCode console, QObject *parent) : WorkerThread(console, parent) {}
+DumpThread::DumpThread(ConsoleCode console, QObject *parent)
+    : WorkerThread(console, parent), references(reference_table(console))
+{
+}
 DumpThread::~DumpThread() { stop(); }
 
 MappedDumpThread::~MappedDumpThread() { stop(); }
@@ -309,6 +312,8 @@ void DumpThread::dumpAndSave()
         [this] { return cancelFlag.load() != 0; }, link());
     // Hashed beside the reads; declared after the job, so that it ends before the image goes.
     DigestStage digest;
+    // The reference list's sizes: the prefix CRC-32s the size check asks for, taken on the way.
+    digest.recordCrcAt(listed_sizes(references, console().code, std::size_t(romSize)));
     job.setConsumer([&digest](const std::uint8_t *data, std::size_t length) { digest.add(data, length); },
                     [&digest] { digest.settle(); });
     const ConsoleDriver &driver = console().driver;
@@ -363,9 +368,14 @@ void DumpThread::dumpAndSave()
     bool secondRead = false;
     // Sizes, hashes and verdict of the image as it now stands in the buffer.
     auto assess = [&] {
-        sizes = concludeSize(image);
+        // A second read that found every chunk the same left the image as the digest saw it.
+        const bool asHashed = !secondRead || job.rereadChunks.empty();
+        sizes = asHashed ? concludeSize(image, [&digest](std::size_t at, std::uint32_t &crc) {
+            return digest.crcAt(at, crc);
+        })
+                         : concludeSize(image);
         size = sizes.savedSize();
-        if (size != readSize || secondRead) {
+        if (size != readSize || !asHashed) {
             ImageDigest again;
             again.add(image, size);
             hashes = again.result();
@@ -606,7 +616,8 @@ void DumpThread::claimSizes(const Identification &found)
     }
 }
 
-SizeConclusion DumpThread::concludeSize(const std::uint8_t *image) const
+SizeConclusion DumpThread::concludeSize(const std::uint8_t *image,
+                                        std::function<bool(std::size_t, std::uint32_t &)> prefixCrc) const
 {
     const ConsoleDescriptor &c = console();
     SizeRules rules;
@@ -615,6 +626,7 @@ SizeConclusion DumpThread::concludeSize(const std::uint8_t *image) const
     rules.tail = c.driver.tail;
     rules.checksum = c.driver.checksumAt;
     rules.smallest = c.smallestRomSize();
+    rules.prefixCrc = std::move(prefixCrc);
     std::vector<SizeClaim> claims = sizeClaims;
     auto claim = [&claims](SizeClaim one) {
         if (one.size && std::find(claims.begin(), claims.end(), one) == claims.end())
