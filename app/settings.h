@@ -11,6 +11,7 @@
 // (detected)", and is the value a dump takes.
 
 #include "drivers/identification.h"
+#include "drivers/mapper.h"
 #include "drivers/options.h"
 
 #include <QGroupBox>
@@ -50,6 +51,8 @@ public:
     int ramSize = 0;
     // How each value was found.
     SettingSource origin[FieldCount] = {};
+    // The mapper mmcType stands for on the loaded console (none where it takes none).
+    MapperId mapper() const;
     // Dump options, kept between runs.
     QCheckBox *readTwice;
     QCheckBox *saveReport;

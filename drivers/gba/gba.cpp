@@ -352,7 +352,7 @@ ConsoleDescriptor gba_console()
     // The header complement counts 29 header bytes and nothing of the ROM: it proves no size,
     // and an image whose complement agrees is not thereby consistent.
     c.driver.checksumAt = [](const std::uint8_t *, std::size_t) { return false; };
-    c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, int) {
+    c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, MapperId) {
         if (size < kGbaHeaderEnd)
             return HeaderFields{};
         const GbaHeader h = gba_decode_header(image);

@@ -302,7 +302,7 @@ void TestTabGui::dumpHandsTheSettingsToTheConsolesWorker()
     auto *mapped = qobject_cast<MappedDumpThread *>(worker);
     QCOMPARE(mapped != nullptr, code == 0x14 || code == 0x0F || code == 0x02 || code == 0x03);
     if (mapped)
-        QCOMPARE(mapped->mmcType, mmcType < 0 ? 0 : mmcType);
+        QCOMPARE(mapped->mapper, mapper_from_option(code, mmcType < 0 ? 0 : mmcType));
     hold.release();
 
     // No reader: the worker fails, and the page shows it and returns to idle.

@@ -202,12 +202,12 @@ int main(int argc, char **argv)
                 usageError(QStringLiteral("the %1 dump takes no MMC type").arg(consoleTitle(console->code)));
                 return ExitUsage;
             }
-            const ParsedValue type = parseMmcType(console->code, parser.value(cli.mmc));
+            const ParsedMapper type = parseMmcType(console->code, parser.value(cli.mmc));
             if (!type.ok) {
                 usageError(type.error);
                 return ExitUsage;
             }
-            request.mmcType = type.value;
+            request.mapper = type.mapper;
         }
         request.identify = !parser.isSet(cli.noIdentify);
         request.verifyReads = parser.isSet(cli.verifyRead);

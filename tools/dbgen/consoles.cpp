@@ -64,7 +64,7 @@ std::optional<MsxMapper> msx_mapper_of(const QString &slot, bool *known)
 {
     if (known)
         *known = true;
-    if (const MsxAlias *a = msx_alias(slot.toLatin1().constData()))
+    if (const MsxAlias *a = msx_alias(slot))
         return a->type;
     bool without = false;
     for (const char *name : kMsxBoardsWithoutType)
@@ -72,20 +72,6 @@ std::optional<MsxMapper> msx_mapper_of(const QString &slot, bool *known)
     if (known)
         *known = without;
     return std::nullopt;
-}
-
-std::optional<sim::Board> sim_board_named(const char *name, sim::Console console)
-{
-    sim::Board board;
-    if (name && sim::parse_board(name, board) && sim::board_console(board) == console)
-        return board;
-    return std::nullopt;
-}
-
-std::optional<sim::Board> msx_board_of(MsxMapper type)
-{
-    const MsxMapperInfo *m = msx_mapper(int(type));
-    return m ? sim_board_named(m->board, sim::Console::Msx) : std::nullopt;
 }
 
 std::optional<SfcMapper> sfc_mmc_type(const QString &slot, std::uint64_t romSize)
