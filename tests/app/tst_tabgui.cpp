@@ -11,6 +11,7 @@
 #include "app/preferences.h"
 #include "app/settings.h"
 #include "app/tabgui.h"
+#include "drivers/consoles.h"
 #include "drivers/worker.h"
 #include "logview.h"
 
