@@ -128,6 +128,7 @@ private slots:
     void keyedRowIsFoundByTheIdentifyWorker();
     void imagesThatGiveNoRowAreReported();
     void mapperRowsJoinTheirBoards();
+    void consolesAreTheDescriptors();
     void badListWritesNothing_data();
     void badListWritesNothing();
     void failedWriteLeavesEveryTableAsItWas();
@@ -705,6 +706,18 @@ void TestDbgen::shippedTablesHoldTheListsTexts()
         }
     }
     QCOMPARE(at, ref.count);
+}
+
+// The generator's consoles are the descriptors', in their order: a console added there and not
+// here would have no rows, with no word said.
+void TestDbgen::consolesAreTheDescriptors()
+{
+    QCOMPARE(families().size(), int(consoles().size()));
+    for (int i = 0; i < families().size(); ++i) {
+        QCOMPARE(int(families()[i].code), int(consoles()[std::size_t(i)].code));
+        QVERIFY(!families()[i].lists.isEmpty());
+        QCOMPARE(int(family_info(families()[i].family).code), int(families()[i].code));
+    }
 }
 
 // Every mapper of the drivers joins a board the simulated reader models, of the mapper's own

@@ -8,16 +8,39 @@
 
 namespace dbgen {
 
+namespace {
+// The software lists that describe each console. Which consoles there are, and their order,
+// come from the console descriptors.
+struct ListFiles {
+    ConsoleCode code;
+    Family family;
+    const char *files[2];
+};
+const ListFiles kListFiles[] = {
+    {kConsoleMd, Family::Md, {"megadriv.xml"}},
+    {kConsoleSms, Family::Sms, {"sms.xml"}},
+    {kConsoleMsx, Family::Msx, {"msx1_cart.xml", "msx2_cart.xml"}},
+    {kConsoleSfc, Family::Sfc, {"snes.xml"}},
+    {kConsoleGb, Family::Gb, {"gameboy.xml", "gbcolor.xml"}},
+    {kConsoleGba, Family::Gba, {"gba.xml"}},
+};
+} // namespace
+
 const QVector<FamilyInfo> &families()
 {
-    static const QVector<FamilyInfo> rows = {
-        {Family::Md, kConsoleMd, {"megadriv.xml"}},
-        {Family::Sms, kConsoleSms, {"sms.xml"}},
-        {Family::Msx, kConsoleMsx, {"msx1_cart.xml", "msx2_cart.xml"}},
-        {Family::Sfc, kConsoleSfc, {"snes.xml"}},
-        {Family::Gb, kConsoleGb, {"gameboy.xml", "gbcolor.xml"}},
-        {Family::Gba, kConsoleGba, {"gba.xml"}},
-    };
+    static const QVector<FamilyInfo> rows = [] {
+        QVector<FamilyInfo> out;
+        for (const ConsoleDescriptor &c : consoles())
+            for (const ListFiles &l : kListFiles)
+                if (l.code == c.code) {
+                    FamilyInfo info{l.family, c.code, {}};
+                    for (const char *file : l.files)
+                        if (file)
+                            info.lists << QString::fromLatin1(file);
+                    out << info;
+                }
+        return out;
+    }();
     return rows;
 }
 
