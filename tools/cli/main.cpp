@@ -52,8 +52,8 @@ struct Cli {
                                QStringLiteral("size")};
     QCommandLineOption mmc{QStringLiteral("mmc"),
                            QStringLiteral("dump (msx, sfc, gb): the mapper (MMC type), instead of the one identify "
-                                          "proposes, as its number or text (e.g. --mmc MBC5, --mmc LOROM, --mmc "
-                                          "Ascii/8kb, --mmc 4)."),
+                                          "proposes, as its number, its text or another of its names, in any case (e.g. --mmc "
+                                          "MBC5, --mmc lorom, --mmc Ascii/8kb, --mmc r-type, --mmc 4)."),
                            QStringLiteral("type")};
     QCommandLineOption noIdentify{QStringLiteral("no-identify"),
                                   QStringLiteral("dump: do not identify first; --rom-size is then needed (e.g. "
