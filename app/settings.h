@@ -43,7 +43,7 @@ public:
     // The source of a field's value for console `code` (Default for a console never shown).
     SettingSource sourceOf(int code, Field field) const;
 
-    // The chosen values. Written only by this box; a dump copies romSize and mmcType at its start.
+    // The chosen values. Written only by this box; a dump copies romSize and mapper() at its start.
     int consoleCode = -1; // no console before the constructor loads MD
     int mmcType = 0;
     int romSize = 0;
