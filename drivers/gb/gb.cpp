@@ -208,10 +208,13 @@ struct Alias {
     GbMapper type;
 };
 const Alias kAliases[] = {
-    {"rom", M::None},          {"rom-only", M::None},    {"rom only", M::None},
-    {"mbc1m", M::Mbc1Multicart}, {"mbc1-multicart", M::Mbc1Multicart}, {"multicart", M::Mbc1Multicart},
-    {"huc1", M::Mbc1},         // its ROM banks switch as on the MBC1
-    {"huc3", M::Mbc3},         // and as on the MBC3
+    {"rom", M::None},
+    {"rom-only", M::None},
+    {"mbc1m", M::Mbc1Multicart},
+    {"mbc1-multicart", M::Mbc1Multicart},
+    {"multicart", M::Mbc1Multicart},
+    {"huc1", M::Mbc1}, // its ROM banks switch as on the MBC1
+    {"huc3", M::Mbc3}, // and as on the MBC3
 };
 
 template <std::size_t N>
