@@ -6,6 +6,7 @@
 
 #include "device/command.h"
 #include "device/link.h"
+#include "drivers/mapper.h"
 
 #include <atomic>
 #include <cstddef>
@@ -160,7 +161,7 @@ struct BusWrite {
 // What a dump reads, as the settings and the console's preparation decided it.
 struct DumpSettings {
     std::uint32_t romSize = 0; // bytes saved
-    int mmcType = 0;           // the settings' mapper type (0 where the console takes none)
+    MapperId mapper;           // the settings' mapper (none where the console takes none)
     std::uint32_t end = 0;     // image bytes the chunks cover (the ROM size unless the console reads more)
     // Every chunk is read a second time and compared; a chunk that differs is read again until
     // two reads agree, kMaxReads reads at most.

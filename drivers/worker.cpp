@@ -319,9 +319,16 @@ void DumpThread::dumpAndSave()
     const ConsoleDriver &driver = console().driver;
     DumpSettings settings;
     settings.romSize = std::uint32_t(romSize);
-    settings.mmcType = mapperType();
+    settings.mapper = mapperType();
     settings.end = settings.romSize;
     settings.verifyReads = verifyReads;
+    // A mapper of another console (or none) would send this cartridge another board's writes.
+    if (console().dumpTakesMmcType && !settings.mapper.belongsTo(console().code)) {
+        say("The MMC type set is not one of this console's: nothing was read and no file was written.");
+        job.refuse();
+        reportFault(job);
+        return finish(0);
+    }
     if ((driver.prepare && !driver.prepare(*this, job, settings)) ||
         !read_planned(job, driver.bus, driver.plan, settings) || job.failed()) {
         reportFault(job);
@@ -433,7 +440,7 @@ void DumpThread::dumpAndSave()
         const OptionList &options = con.options(f);
         if (options.empty() || (f == MmcField && !con.dumpTakesMmcType))
             continue;
-        const int value = f == RomSizeField ? romSize : mapperType();
+        const int value = f == RomSizeField ? romSize : mapperType().option();
         const OptionEntry *entry = options.byValue(value);
         r.settings.append({QString::fromUtf8(f == RomSizeField ? "ROM size" : "MMC type"),
                            entry ? QString::fromUtf8(entry->text) : QString::number(value),

@@ -172,8 +172,8 @@ signals:
 
 protected:
     void run() final;
-    // The MMC type the chunk plan is chosen by; 0 for the consoles whose dump takes none.
-    virtual int mapperType() const { return 0; }
+    // The mapper the chunk plan is chosen by; none for the consoles whose dump takes none.
+    virtual MapperId mapperType() const { return MapperId(); }
 
 private:
     void dumpAndSave();
@@ -204,8 +204,8 @@ class MappedDumpThread : public DumpThread {
 public:
     using DumpThread::DumpThread;
     ~MappedDumpThread() override;
-    int mmcType = 0;
+    MapperId mapper;
 
 protected:
-    int mapperType() const override { return mmcType; }
+    MapperId mapperType() const override { return mapper; }
 };
