@@ -73,19 +73,41 @@ std::size_t mirrored(std::size_t k, std::size_t rom)
 
 } // namespace
 
+std::uint32_t byte_sum(const std::uint8_t *p, std::size_t n)
+{
+    // Eight bytes at a time: the even and the odd bytes of a 64-bit word go into four 16-bit
+    // lanes, which are emptied before they can overflow (128 words add at most 128 * 510).
+    // Wraps like the cartridges' own 16-bit sums in its low bits.
+    constexpr std::uint64_t kLow = 0x00FF00FF00FF00FFull;
+    std::uint32_t sum = 0;
+    std::size_t i = 0;
+    while (n - i >= 8) {
+        std::uint64_t lanes = 0;
+        for (const std::size_t stop = std::min(n - (n - i) % 8, i + 128 * 8); i < stop; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            lanes += (w & kLow) + ((w >> 8) & kLow);
+        }
+        sum += std::uint32_t((lanes & 0xFFFF) + (lanes >> 16 & 0xFFFF) + (lanes >> 32 & 0xFFFF) + (lanes >> 48));
+    }
+    for (; i < n; ++i)
+        sum += p[i];
+    return sum;
+}
+
 bool mirrors_at(const std::uint8_t *image, std::size_t size, std::size_t rom)
 {
     if (rom == 0 || rom >= size)
         return false;
-    if (isPowerOfTwo(rom)) {
-        for (std::size_t k = rom; k < size; k += rom)
-            if (std::memcmp(image + k, image, std::min(rom, size - k)) != 0)
-                return false;
-        return true;
-    }
-    for (std::size_t k = rom; k < size; ++k)
-        if (image[k] != image[mirrored(k, rom)])
+    // Every split the board's wiring makes falls on a multiple of the smallest power of two in
+    // `rom`: within such a block the mirror runs straight, so a block is one comparison.
+    const std::size_t block = rom & (~rom + 1);
+    for (std::size_t k = rom; k < size; k += block) {
+        const std::size_t n = std::min(block, size - k);
+        const std::size_t from = mirrored(k, rom);
+        if (std::memcmp(image + k, image + from, n) != 0)
             return false;
+    }
     return true;
 }
 

@@ -77,6 +77,9 @@ Tail find_tail(const std::uint8_t *image, std::size_t size, const TailRules &rul
 // Mbit: the top 4 Mbit twice).
 bool mirrors_at(const std::uint8_t *image, std::size_t size, std::size_t rom);
 
+// The sum of `n` bytes, as the consoles' checksums add them (a caller keeps the low 16 bits).
+std::uint32_t byte_sum(const std::uint8_t *p, std::size_t n);
+
 // A console's checksum rule: does the cartridge's own checksum prove that the ROM is exactly
 // `size` bytes of `image` (the image may be longer)? nullptr: the console's cartridges carry
 // no checksum that says anything of the size.

@@ -565,10 +565,9 @@ std::vector<ImageChecksum> gb_check_image(const std::uint8_t *image, std::size_t
 {
     if (size < kGbHeaderEnd)
         return {};
-    std::uint16_t global = 0;
-    for (std::size_t i = 0; i < size; ++i)
-        if (i != kGlobalChecksumAt && i != kGlobalChecksumAt + 1)
-            global = std::uint16_t(global + image[i]);
+    // Every byte but the two of the sum itself.
+    const std::uint16_t global =
+        std::uint16_t(byte_sum(image, size) - image[kGlobalChecksumAt] - image[kGlobalChecksumAt + 1]);
     const std::uint16_t stored = std::uint16_t(image[kGlobalChecksumAt] << 8 | image[kGlobalChecksumAt + 1]);
     return {{"header checksum", image[kHeaderChecksumAt], headerChecksum(image)}, {"global checksum", stored, global}};
 }

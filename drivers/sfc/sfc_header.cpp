@@ -243,12 +243,13 @@ std::vector<ImageChecksum> sfc_check_image(const std::uint8_t *image, std::size_
     std::size_t whole = 1;
     while (whole * 2 <= size)
         whole *= 2;
-    std::uint16_t sum = 0;
-    for (std::size_t i = 0; i < whole; ++i)
-        sum = std::uint16_t(sum + image[i]);
+    // The part above the largest power of two counts as repeated up to the next one, as the
+    // console sees it: whole / rest times over, and its first whole % rest bytes once more.
+    std::uint32_t total = byte_sum(image, whole);
     const std::size_t rest = size - whole;
-    for (std::size_t i = 0; rest && i < whole; ++i)
-        sum = std::uint16_t(sum + image[whole + i % rest]);
+    if (rest)
+        total += std::uint32_t(whole / rest) * byte_sum(image + whole, rest) + byte_sum(image + whole, whole % rest);
+    const std::uint16_t sum = std::uint16_t(total);
     const std::uint16_t complement = std::uint16_t(best[0x1C] | best[0x1D] << 8);
     const std::uint16_t checksum = std::uint16_t(best[0x1E] | best[0x1F] << 8);
     return {{"header checksum", checksum, sum}, {"checksum complement", complement, std::uint16_t(~sum)}};

@@ -71,6 +71,9 @@ private slots:
     void conclusions_data();
     void conclusions();
     void mirrorsOfSizesThatAreNoPowerOfTwo();
+    void twoChipBoards_data();
+    void twoChipBoards();
+    void byteSums();
 };
 
 void TestSizes::conclusions_data()
@@ -186,6 +189,54 @@ void TestSizes::mirrorsOfSizesThatAreNoPowerOfTwo()
     QCOMPARE(int(c.savedSize()), int(12 * K));
     QCOMPARE(c.decidedBy, SizeEvidence::Checksum);
     QCOMPARE(c.tail.kind, TailKind::Mirror);
+}
+
+// Boards of two chips, the second a half or a quarter of the first, read at the next power of
+// two: the second chip repeats until the end. Every byte of the repeat counts: a flip anywhere in
+// it is no mirror.
+void TestSizes::twoChipBoards_data()
+{
+    QTest::addColumn<int>("big");
+    QTest::addColumn<int>("small");
+    QTest::newRow("10 (8 + 2)") << 8 << 2;
+    QTest::newRow("12 (8 + 4)") << 8 << 4;
+    QTest::newRow("20 (16 + 4)") << 16 << 4;
+    QTest::newRow("24 (16 + 8)") << 16 << 8;
+    QTest::newRow("40 (32 + 8)") << 32 << 8;
+}
+
+void TestSizes::twoChipBoards()
+{
+    QFETCH(int, big);
+    QFETCH(int, small);
+    const std::size_t rom = std::size_t(big + small) * K;
+    Bytes image = pattern(rom, 3);
+    for (std::size_t a = rom; a < 2 * std::size_t(big) * K; ++a)
+        image.push_back(image[std::size_t(big) * K + (a - std::size_t(big) * K) % (std::size_t(small) * K)]);
+    QVERIFY(mirrors_at(image.data(), image.size(), rom));
+    QVERIFY(!mirrors_at(image.data(), image.size(), std::size_t(big) * K));
+    for (std::size_t a = rom; a < image.size(); a += 333) {
+        image[a] ^= 0x10;
+        QVERIFY2(!mirrors_at(image.data(), image.size(), rom), qPrintable(QString::number(a)));
+        image[a] ^= 0x10;
+    }
+}
+
+// The consoles' byte sums, against one byte at a time: lengths around the eight-byte words and
+// the lanes' emptying, and bytes of 0xFF, the most a lane can take.
+void TestSizes::byteSums()
+{
+    const Bytes noise = pattern(5000, 9);
+    const Bytes full(300000, 0xFF);
+    for (const Bytes *b : {&noise, &full})
+        for (std::size_t offset : {std::size_t(0), std::size_t(3)})
+            for (std::size_t n : {0, 1, 7, 8, 9, 1023, 1024, 1025, 2047, 4097, 4990}) {
+                std::uint32_t want = 0;
+                for (std::size_t i = 0; i < n; ++i)
+                    want += (*b)[offset + i];
+                QCOMPARE(byte_sum(b->data() + offset, n), want);
+            }
+    QCOMPARE(byte_sum(full.data(), full.size()), std::uint32_t(300000 * 0xFF));
 }
 
 QTEST_GUILESS_MAIN(TestSizes)
