@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -147,6 +148,11 @@ void TabGui::wire(WorkerThread *worker)
     if (auto *info = qobject_cast<InfoThread *>(worker))
         connect(info, &InfoThread::identified, this,
                 [this, code](const Identification &found) { identified(code, found); });
+    if (auto *dump = qobject_cast<DumpThread *>(worker))
+        connect(dump, &DumpThread::shorter_than_claimed, this, [this, code](const SizeClaim &claim) {
+            if (operation == Operation::Dump && code == consoleCode)
+                longerClaim = claim;
+        });
 }
 
 TabGui::~TabGui()
@@ -240,8 +246,9 @@ void TabGui::identified(int code, const Identification &found)
     if (found.failure == IdentifyFailure::Canceled)
         return;
     identifications[code] = found;
-    // Info asks for what the cartridge says; the identify before a dump keeps what the user chose.
-    for (const QString &line : settings->apply(code, found, dumpAfterIdentify))
+    // What the cartridge says fills the settings; a value the user chose stays, whether Info or
+    // Dump started the run.
+    for (const QString &line : settings->apply(code, found))
         info(line);
 }
 
@@ -307,6 +314,39 @@ void TabGui::print_error(int err)
         enterIdle();
     if (dump)
         emit dumpEnded(err == 1, saved, took);
+    if (dump && !busy())
+        offerLongerDump();
+}
+
+void TabGui::offerLongerDump()
+{
+    const SizeClaim claim = longerClaim;
+    longerClaim = {SizeSource::Default, 0};
+    const ConsoleDescriptor *console = console_by_code(consoleCode);
+    if (!claim.size || dumpSizeByHand || !console || busy() || operation != Operation::None)
+        return;
+    // A claim beyond every size the console's cartridges come in is the header's mistake, not
+    // a size to read.
+    std::uint32_t largest = 0;
+    for (const OptionEntry &entry : console->options(RomSizeField))
+        largest = std::max(largest, std::uint32_t(entry.value));
+    if (claim.size > largest)
+        return;
+    const QString said = claim.source == SizeSource::Header ? tr("The cartridge's header says it holds %1.")
+                         : claim.source == SizeSource::ReferenceList
+                             ? tr("The reference list of known good dumps says this cartridge holds %1.")
+                             : tr("The cartridge database says this cartridge holds %1.");
+    const QString question = said.arg(size_text(claim.size)) + QLatin1Char('\n') +
+                             tr("The cartridge may hold more than was read. Dump it again at %1?").arg(size_text(claim.size));
+    if (!dialogs().ask(this, tr("Dump again at the larger size?"), question))
+        return; // nothing changes
+    Identification larger;
+    larger.console = ConsoleCode(consoleCode);
+    larger.proposals.append({RomSizeField, int(claim.size),
+                             claim.source == SizeSource::Header ? SettingSource::Header : SettingSource::Database});
+    settings->apply(consoleCode, larger);
+    info(tr("The cartridge is dumped again at %1.").arg(size_text(claim.size)));
+    startDump(consoleCode);
 }
 
 void TabGui::showDumpResult(int err)
@@ -331,10 +371,12 @@ void TabGui::workerFinished()
     if (operation == Operation::None || busy())
         return;
     if (operation == Operation::Dump) {
-        if (!resultShown)
+        if (!resultShown) {
             print_error(0); // a dump run always reports its result; never stay busy without one
-        else
+        } else {
             enterIdle();
+            offerLongerDump();
+        }
         return;
     }
     const bool thenDump = dumpAfterIdentify && !canceled;
@@ -615,6 +657,8 @@ void TabGui::runDump(int code, const QString &name)
         worker->origin[f] = settings->origin[f];
     worker->listedCartridge = identifications.value(code).listed;
     worker->claimSizes(identifications.value(code));
+    longerClaim = {SizeSource::Default, 0};
+    dumpSizeByHand = settings->origin[RomSizeField] == SettingSource::Hand;
     enterBusy(Operation::Dump);
     dumpStarted = clock();
     worker->start(QThread::NormalPriority);

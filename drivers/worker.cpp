@@ -39,7 +39,10 @@ InfoThread::InfoThread(ConsoleCode console, QObject *parent) : WorkerThread(cons
 }
 InfoThread::~InfoThread() { stop(); }
 
-DumpThread::DumpThread(ConsoleCode console, QObject *parent) : WorkerThread(console, parent) {}
+DumpThread::DumpThread(ConsoleCode console, QObject *parent) : WorkerThread(console, parent)
+{
+    qRegisterMetaType<SizeClaim>();
+}
 DumpThread::~DumpThread() { stop(); }
 
 MappedDumpThread::~MappedDumpThread() { stop(); }
@@ -473,6 +476,10 @@ void DumpThread::dumpAndSave()
     }
     if (report != ReportFormat::None)
         writeReport(r);
+    // Read short of what a source claims: a dump at that size can show whether it holds more (one
+    // read at the claimed size already showed all there was to see).
+    if (sizes.shorterThan.size > sizes.readSize)
+        emit shorter_than_claimed(sizes.shorterThan);
     finish(1);
 }
 

@@ -167,6 +167,10 @@ signals:
     void read_twice_advised();
     // The image was saved, its report could not be: `reason` says why (the log has it too).
     void report_failed(QString reason);
+    // The image was read at less than a source says the cartridge holds (`claim`: the header,
+    // the database or the reference list, and its size): a dump at that size may read what this
+    // one did not. Emitted before the run's result, at most once.
+    void shorter_than_claimed(SizeClaim claim);
 
 protected:
     void run() final;
@@ -194,6 +198,8 @@ private:
     void writeReport(const DumpReport &r);
     bool checksumDiffers_ = false; // the last verify found a checksum of the cartridge's own that differs
 };
+
+Q_DECLARE_METATYPE(SizeClaim)
 
 // Dump workers of the consoles whose chunk plan depends on the mapper.
 class MappedDumpThread : public DumpThread {

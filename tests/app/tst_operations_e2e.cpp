@@ -4,6 +4,7 @@
 // the end: 100% with the time and the average speed, or where a canceled dump stopped.
 
 #include "app/console.h"
+#include "app/dialogs.h"
 #include "app/preferences.h"
 #include "app/settings.h"
 #include "app/tabdialog.h"
@@ -82,7 +83,10 @@ private slots:
     void noQuestionFollowsADumpThatDoesNotVerify();
     void identifiedSettingsSurviveAnotherConsole();
     void dumpWithoutInfoIdentifiesFirst();
-    void aHandPickSurvivesTheIdentifyBeforeADump();
+    void aHandPickSurvivesEveryIdentify_data();
+    void aHandPickSurvivesEveryIdentify();
+    void aShortImageOffersADumpAtTheClaimedSize_data();
+    void aShortImageOffersADumpAtTheClaimedSize();
     void aDetectedSizeOffTheListIsShownAndDumped();
     void cancelStopsAnIdentifyBetweenTwoReads();
     void screenshots();
@@ -320,10 +324,19 @@ void TestOperations::dumpWithoutInfoIdentifiesFirst()
              qPrintable(said));
 }
 
-// A ROM size picked by hand stays through the identify Dump starts (the mapper, left at its
-// first entry, is taken from the cartridge); the log says what the cartridge said instead.
-void TestOperations::aHandPickSurvivesTheIdentifyBeforeADump()
+// A ROM size picked by hand stays through every identify run, the one Info starts and the one
+// Dump starts (the mapper, left at its first entry, is taken from the cartridge); the log says
+// what the cartridge said instead.
+void TestOperations::aHandPickSurvivesEveryIdentify_data()
 {
+    QTest::addColumn<bool>("byDump");
+    QTest::newRow("Info") << false;
+    QTest::newRow("the identify before a dump") << true;
+}
+
+void TestOperations::aHandPickSurvivesEveryIdentify()
+{
+    QFETCH(bool, byDump);
     QTemporaryDir tmp;
     const auto image = sim::testrom::gb_image(sim::Board::GbMbc5, 0x20000, "BY HAND");
     sim::ScopedSimReader reader({sim::Console::GameBoy, sim::Board::GbMbc5, image});
@@ -339,12 +352,114 @@ void TestOperations::aHandPickSurvivesTheIdentifyBeforeADump()
     QCOMPARE(settings->origin[RomSizeField], SettingSource::Hand);
 
     const QString path = tmp.filePath("byhand.gb");
-    dumpTo(tab, path);
+    if (byDump) {
+        dumpTo(tab, path);
+    } else {
+        QTest::mouseClick(button(tab, "infoButton"), Qt::LeftButton);
+        settle(tab);
+    }
     QCOMPARE(settings->romSize, 0x10000);
     QCOMPARE(settings->origin[RomSizeField], SettingSource::Hand);
+    QCOMPARE(rom->currentText(), QStringLiteral("64KB"));
     QCOMPARE(settings->mmcType, 4);
+    QCOMPARE(settings->origin[MmcField], SettingSource::Header);
     QVERIFY(log->toPlainText().contains("ROM SIZE 64KB is kept as chosen by hand; the cartridge was identified as 128KB."));
-    QCOMPARE(fileBytes(path), bytesOf(image).left(0x10000));
+    if (byDump)
+        QCOMPARE(fileBytes(path), bytesOf(image).left(0x10000));
+}
+
+namespace {
+// Answers every question with `yes` and counts them; any other dialog fails the test.
+class Answering : public Dialogs {
+public:
+    explicit Answering(bool yes) : yes(yes) {}
+    QString saveFile(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        QTest::qFail("the window opened a file dialog the test did not answer", __FILE__, __LINE__);
+        return QString();
+    }
+    bool ask(QWidget *, const QString &, const QString &question) override
+    {
+        questions << question;
+        return yes;
+    }
+    bool confirmStopAndClose(QWidget *) override { return false; }
+    const bool yes;
+    QStringList questions;
+};
+} // namespace
+
+// The settings said 64 KB (as a source that was wrong would), the header says 256 KB: once the
+// dump has ended the window asks, once, whether to dump again at 256 KB. Yes sets that size, as
+// the header's, and dumps the whole cartridge (no question follows that dump); No changes
+// nothing. A size picked by hand is not questioned: the log already says what the header says.
+void TestOperations::aShortImageOffersADumpAtTheClaimedSize_data()
+{
+    QTest::addColumn<bool>("byHand");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << false << true;
+    QTest::newRow("no") << false << false;
+    QTest::newRow("picked by hand") << true << false;
+}
+
+void TestOperations::aShortImageOffersADumpAtTheClaimedSize()
+{
+    QFETCH(bool, byHand);
+    QFETCH(bool, yes);
+    QTemporaryDir tmp;
+    const auto image = sim::testrom::gb_image(sim::Board::GbMbc5, 0x40000, "LARGER");
+    sim::ScopedSimReader reader({sim::Console::GameBoy, sim::Board::GbMbc5, image});
+    TabGui tab;
+    Settings *settings = tab.findChild<Settings *>();
+    Console *log = tab.findChild<Console *>();
+    tab.setConsole(0x02);
+    settings->selectMMCType(4);
+    if (byHand) {
+        auto *rom = settings->findChild<QComboBox *>("romSizeCombo");
+        const int row = rom->findText(QStringLiteral("64KB"));
+        emit rom->activated(row);
+    } else {
+        settings->selectRomSize(0x10000);
+    }
+
+    Dialogs &before = dialogs();
+    Answering answers(yes);
+    setDialogs(&answers);
+    QStringList names;
+    TabGui::saveDialog = [&](QWidget *, const QString &, const QString &, const QString &) {
+        names << tmp.filePath(QStringLiteral("dump%1.gb").arg(names.size()));
+        return names.last();
+    };
+    QTest::mouseClick(button(tab, "dumpButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().count(">Success!") == (yes ? 2 : 1), 60000);
+    settle(tab);
+    QTest::qWait(100);
+    settle(tab);
+    TabGui::saveDialog = {};
+    setDialogs(&before);
+
+    const QString text = log->toPlainText();
+    QVERIFY2(text.contains("The header says the cartridge holds 256 KB, but the image saved holds 64 KB"), qPrintable(text));
+    QCOMPARE(fileBytes(names.first()), bytesOf(image).left(0x10000));
+    if (byHand) {
+        QCOMPARE(answers.questions.size(), 0);
+        QCOMPARE(names.size(), 1);
+        return;
+    }
+    QCOMPARE(answers.questions.size(), 1);
+    QVERIFY2(answers.questions.first().contains("Dump it again at 256 KB?"), qPrintable(answers.questions.first()));
+    if (yes) {
+        QCOMPARE(names.size(), 2);
+        QCOMPARE(fileBytes(names.last()), bytesOf(image));
+        QCOMPARE(settings->romSize, 0x40000);
+        QCOMPARE(settings->origin[RomSizeField], SettingSource::Header);
+        QVERIFY(text.indexOf("The cartridge is dumped again at 256 KB.") > text.indexOf(">Success!"));
+    } else {
+        QCOMPARE(names.size(), 1);
+        QCOMPARE(settings->romSize, 0x10000);
+        QCOMPARE(settings->origin[RomSizeField], SettingSource::Header);
+    }
+    QVERIFY(button(tab, "dumpButton")->isEnabled());
 }
 
 // A GBA cartridge of 110,892 bytes: Info shows the size as an entry of its own, and Dump saves

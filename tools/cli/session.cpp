@@ -135,6 +135,8 @@ int Session::dump(const DumpRequest &request)
     worker->listedCartridge = found_.listed;
     worker->claimSizes(found_);
     connect(worker.get(), &DumpThread::read_twice_advised, this, [this] { suspect_ = true; });
+    longer_ = {SizeSource::Default, 0};
+    connect(worker.get(), &DumpThread::shorter_than_claimed, this, [this](const SizeClaim &claim) { longer_ = claim; });
     reportFailure_.clear();
     connect(worker.get(), &DumpThread::report_failed, this, [this](const QString &why) { reportFailure_ = why; });
     worker->useLink(default_device_link());
@@ -165,6 +167,15 @@ int Session::dump(const DumpRequest &request)
     if (result_ == 1) {
         if (interrupted_)
             complain(QStringLiteral("Ctrl-C came after the last read: the dump is complete and was saved"));
+        if (longer_.size) {
+            // The size as --rom-size takes it: whole MiB or KiB with the unit, else bytes.
+            const QString given = longer_.size % 0x100000 == 0 ? QString::number(longer_.size >> 20) + QLatin1Char('M')
+                                  : longer_.size % 0x400 == 0 ? QString::number(longer_.size >> 10) + QLatin1Char('K')
+                                                              : QString::number(longer_.size);
+            line(QStringLiteral("The %1 says the cartridge holds %2, more than was read: dump it again with "
+                                "--rom-size %3")
+                     .arg(QLatin1String(size_source_name(longer_.source)), size_text(longer_.size), given));
+        }
         if (!request.verifyReads && suspect_)
             complain(QStringLiteral("the dump does not verify: run it again with --verify-read to read every "
                                     "chunk twice"));

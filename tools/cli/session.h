@@ -10,6 +10,7 @@
 
 #include "drivers/identification.h"
 #include "drivers/report.h"
+#include "drivers/sizes.h"
 
 #include <QObject>
 #include <QElapsedTimer>
@@ -95,6 +96,7 @@ private:
     std::optional<int> proposed(Field field) const;
     QString lastLine_;
     bool suspect_ = false; // the worker advised reading twice
+    SizeClaim longer_{SizeSource::Default, 0}; // a source claims more than the dump read
     std::optional<int> result_;
 
     QElapsedTimer dumpClock_;
