@@ -337,7 +337,8 @@ void TestCli::optionsOverrideTheProposal_data()
         << QStringList{"  ROM size: 2048KB (identified: header)", "  MMC type: MBC5 (given)"};
     QTest::newRow("MMC type by number, size as option text")
         << QStringList{"--mmc", "4", "--rom-size", "256KB"} << 0x40000
-        << QStringList{"  ROM size: 256KB (given)", "  MMC type: MBC5 (given)"};
+        << QStringList{"  ROM size: 256KB (given)", "  MMC type: MBC5 (given)",
+                       "The header says the cartridge holds 2 MB, more than was read: dump it again with --rom-size 2M"};
     QTest::newRow("size with an M unit")
         << QStringList{"--mmc", "MBC5", "--rom-size", "1M"} << 0x100000
         << QStringList{"  ROM size: 1024KB (given)", "  MMC type: MBC5 (given)"};
