@@ -163,6 +163,8 @@ private slots:
     void probingLeavesTheSaveRamAlone_data();
     void probingLeavesTheSaveRamAlone();
     void dumpAfterAnotherConsolesInfo();
+    void flakyIdentifyNeverGivesAWrongAnswer_data();
+    void flakyIdentifyNeverGivesAWrongAnswer();
 };
 
 void TestMsx::identify_data()
@@ -690,6 +692,47 @@ void TestMsx::dumpAfterAnotherConsolesInfo()
     worker.mmcType = 5;
     QCOMPARE(runWorker(worker).errors, QVector<int>{1});
     QVERIFY(fileBytes(worker.fileName) == rom);
+}
+
+// Dirty contacts during identify: a few of the probe's reads come back with a bit flipped. A
+// cartridge the database does not know is then found with its own board and size, or neither
+// is proposed; never another board or size. The twins of a board read alike and count as it.
+void TestMsx::flakyIdentifyNeverGivesAWrongAnswer_data()
+{
+    QTest::addColumn<Board>("board");
+    QTest::addColumn<QByteArray>("rom");
+    QTest::addColumn<int>("type");
+    QTest::newRow("ascii16 256 KiB") << Board::MsxAscii16 << msxImage(0x40000, 41) << 5;
+    QTest::newRow("konami scc 128 KiB") << Board::MsxKonamiScc << msxImage(0x20000, 42) << 2;
+    QTest::newRow("ascii8 512 KiB") << Board::MsxAscii8 << msxImage(0x80000, 43) << 4;
+    QTest::newRow("plain 32 KiB") << Board::MsxPlain << plainImage(0x8000, 0, 0x4010, 0, 44) << 0;
+}
+
+void TestMsx::flakyIdentifyNeverGivesAWrongAnswer()
+{
+    QFETCH(Board, board);
+    QFETCH(QByteArray, rom);
+    QFETCH(int, type);
+    int right = 0, unknown = 0;
+    for (std::uint64_t seed = 1; seed <= 150; ++seed) {
+        sim::ScopedSimReader s(msxCart(board, rom));
+        sim::Faults f;
+        f.flakySeed = seed;
+        f.flakyReadRate = 0.05;
+        f.flakyByteRate = 0.0002;
+        s.reader().setFaults(f);
+        msxThreadInfo worker;
+        worker.databases.msx = {};
+        const WorkerRun run = runWorker(worker);
+        const int size = lastPreset(run.presets, "rom", 0);
+        const int mmc = lastPreset(run.presets, "mmc", -1);
+        const QString why = QString("seed %1: %2 bytes, mapper %3 proposed\n").arg(seed).arg(size).arg(mmc) +
+                            run.log.join('\n');
+        QVERIFY2(size == 0 || size == rom.size(), qPrintable(why));
+        QVERIFY2(mmc == -1 || mmc == type, qPrintable(why));
+        (size ? right : unknown)++;
+    }
+    QVERIFY2(unknown > 0 && right > 0, qPrintable(QString("%1 right, %2 unknown").arg(right).arg(unknown)));
 }
 
 QTEST_GUILESS_MAIN(TestMsx)
