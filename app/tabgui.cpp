@@ -246,10 +246,28 @@ void TabGui::identified(int code, const Identification &found)
     if (found.failure == IdentifyFailure::Canceled)
         return;
     identifications[code] = found;
+    // What speaks for each size the run considered.
+    if (found.usable())
+        for (const SizeCandidate &c : found.sizeCandidates)
+            info(tr("ROM size %1, from the %2: %3")
+                     .arg(size_text(c.size), sourceWord(c.source),
+                          c.evidence.isEmpty() ? tr("no evidence given") : visible_text(c.evidence)));
     // What the cartridge says fills the settings; a value the user chose stays, whether Info or
     // Dump started the run.
     for (const QString &line : settings->apply(code, found))
         info(line);
+}
+
+QString TabGui::sourceWord(SettingSource source)
+{
+    switch (source) {
+    case SettingSource::Database: return tr("cartridge database");
+    case SettingSource::Header: return tr("header");
+    case SettingSource::Probe: return tr("probe");
+    case SettingSource::Hand: return tr("settings");
+    case SettingSource::Default: break;
+    }
+    return tr("default");
 }
 
 void TabGui::setBar(int value, int max, const QString &format)

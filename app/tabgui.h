@@ -97,6 +97,8 @@ private:
     // The end of an identify run of console `code`: its findings go into that console's
     // settings (shown or kept) unless the run was canceled.
     void identified(int code, const Identification &found);
+    // "header", "probe", ...: where a value came from, as the log says it.
+    static QString sourceWord(SettingSource source);
     // Starts the identify worker of `code`; with `thenDump`, the dump follows when it ends well.
     void startIdentify(int code, bool thenDump);
     // Does a dump of `code` need an identify run first? Yes while a setting the dump takes holds

@@ -195,6 +195,7 @@ void reportRecord(InfoThread &w, const MsxRecord &record)
     w.line(w.t("Year: ") + QString::fromUtf16(record.year));
     w.line(w.t("Mapper: ") + QString::number(int(record.mmcType)));
     w.preset(RomSizeField, int(record.size), "database");
+    w.evidence("the cartridge database's entry for this identification block");
     w.preset(MmcField, int(record.mmcType), "database");
 }
 
@@ -243,6 +244,8 @@ void identify(InfoThread &w)
     MsxSignature signature{};
     bool signed_ = false;
     std::vector<MsxMapper> lookalikes; // boards not ruled out
+    std::uint32_t banksShown = 0;      // the bank count sizing found (0: the size came otherwise)
+    bool banksRepeat = false;          // bank 0 showed again after them (else: the board's most)
     if (known && type == MsxMapper::Plain && msx_signature(slot.data(), signature)) {
         signed_ = true;
         type = signature.type;
@@ -278,6 +281,8 @@ void identify(InfoThread &w)
             if (!probeBanks(io, sp, banks, agreed))
                 return w.readFailed(io.fault());
             size = banks * sp.unit;
+            banksShown = banks;
+            banksRepeat = banks < sp.maxBanks;
         }
     }
     if (!restart(io))
@@ -321,6 +326,18 @@ void identify(InfoThread &w)
                    .arg(otherSize >> 10)
                    .arg(size >> 10));
     w.preset(RomSizeField, int(size), "probe");
+    if (signed_)
+        w.evidence("the cartridge names itself in its first bytes: %1", {QString::fromLatin1(signature.what)});
+    else if (type == MsxMapper::Plain)
+        w.evidence("probe: where the slot's pages show ROM, no bank register answering");
+    else if (type == MsxMapper::RType)
+        w.evidence("the R-Type board's one size");
+    else if (banksShown && banksRepeat)
+        w.evidence("probe: bank %1 of the mapper shows bank 0 again", {QString::number(banksShown)});
+    else if (banksShown)
+        w.evidence("probe: no bank below %1 shows bank 0 again: the most the board has", {QString::number(banksShown)});
+    if (!lookalikes.empty())
+        w.evidence("unconfirmed: boards with more ROM answer the probes alike");
     w.preset(MmcField, int(type), "probe");
 }
 

@@ -597,5 +597,33 @@ Carvex リーダー用に無償で提供しています。</translation>
         <source>The cartridge is dumped again at %1.</source>
         <translation>%1 でカートリッジをもう一度ダンプします。</translation>
     </message>
+    <message>
+        <source>ROM size %1, from the %2: %3</source>
+        <translation>ROM サイズ %1 (%2 による): %3</translation>
+    </message>
+    <message>
+        <source>no evidence given</source>
+        <translation>根拠の記載なし</translation>
+    </message>
+    <message>
+        <source>cartridge database</source>
+        <translation>カートリッジデータベース</translation>
+    </message>
+    <message>
+        <source>header</source>
+        <translation>ヘッダー</translation>
+    </message>
+    <message>
+        <source>probe</source>
+        <translation>プローブ</translation>
+    </message>
+    <message>
+        <source>settings</source>
+        <translation>設定</translation>
+    </message>
+    <message>
+        <source>default</source>
+        <translation>既定値</translation>
+    </message>
 </context>
 </TS>

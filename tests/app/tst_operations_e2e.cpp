@@ -122,6 +122,8 @@ void TestOperations::infoThenDumpAGameBoyCartridge()
     QCOMPARE(settings->romSize, 0x80000); // 512KB
     QVERIFY(log->toPlainText().contains("Title: E2E CART"));
     QVERIFY(log->toPlainText().contains("ROM SIZE: 512 KB"));
+    // What speaks for the size, as the run found it.
+    QVERIFY(log->toPlainText().contains("ROM size 512 KB, from the header: the header's ROM size code 0x04"));
 
     // Dump while another operation holds the reader: it says so before it asks for a file.
     const QString path = tmp.filePath("cart.gb");
@@ -489,6 +491,9 @@ void TestOperations::aDetectedSizeOffTheListIsShownAndDumped()
     const QString report = QString::fromUtf8(fileBytes(path + ".txt")); // beside the image's whole name
     QVERIFY2(report.contains("  ROM size: 110892 (probe)\n"), qPrintable(report));
     QVERIFY2(report.contains("  Claimed by probe: 110892 bytes\n"), qPrintable(report));
+    QVERIFY2(report.contains("  Identify found 110892 bytes (probe): probe: the bus's address pattern from 110892 "
+                             "bytes on\n"),
+             qPrintable(report));
 
     // The entry stays with the Game Boy Advance, to be picked again, and goes nowhere else.
     rom->setCurrentIndex(0);

@@ -6,6 +6,7 @@
 
 #include "device/link.h"
 #include "drivers/consoles.h"
+#include "drivers/frame.h"
 #include "drivers/options.h"
 #include "drivers/worker.h"
 
@@ -405,6 +406,13 @@ void Session::printProposal(int code)
     line(QStringLiteral("Proposed settings:"));
     for (const QString &l : lines)
         line(l);
+    // What speaks for each size identify considered.
+    if (!found_.sizeCandidates.isEmpty())
+        line(QStringLiteral("ROM size evidence:"));
+    for (const SizeCandidate &c : found_.sizeCandidates)
+        line(QStringLiteral("  %1 (%2): %3")
+                 .arg(size_text(c.size), QLatin1String(setting_source_name(c.source)),
+                      c.plainEvidence.isEmpty() ? QStringLiteral("no evidence given") : visible_text(c.plainEvidence)));
 }
 
 void Session::line(const QString &text)
