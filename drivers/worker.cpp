@@ -497,9 +497,10 @@ void DumpThread::dumpAndSave()
     }
     if (report != ReportFormat::None)
         writeReport(r);
-    // Read short of what a source claims: a dump at that size can show whether it holds more (one
-    // read at the claimed size already showed all there was to see).
-    if (sizes.shorterThan.size > sizes.readSize)
+    // Read short of what a source claims: a dump at that size can show whether it holds more. Not
+    // where a read at the claimed size already showed all there was to see, nor where the size
+    // read came from a probe, which looked past it and found nothing more.
+    if (sizes.shorterThan.size > sizes.readSize && romSizeSource() != SizeSource::Probe)
         emit shorter_than_claimed(sizes.shorterThan);
     finish(1);
 }

@@ -599,7 +599,7 @@ Carvex リーダー用に無償で提供しています。</translation>
     </message>
     <message>
         <source>ROM size %1, from the %2: %3</source>
-        <translation>ROM サイズ %1 (%2 による): %3</translation>
+        <translation>ROM サイズ %1 (%2より): %3</translation>
     </message>
     <message>
         <source>no evidence given</source>

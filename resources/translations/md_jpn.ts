@@ -90,7 +90,7 @@
     </message>
     <message>
         <source>the header&apos;s ROM range is none a cartridge has</source>
-        <translation>ヘッダーの ROM 範囲はカートリッジにありえない値</translation>
+        <translation>ヘッダーの ROM 範囲はカートリッジにはありえない値</translation>
     </message>
     <message>
         <source>probe: the ROM&apos;s start shows again at %1</source>

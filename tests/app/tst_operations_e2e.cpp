@@ -394,42 +394,56 @@ public:
 // The settings said 64 KB (as a source that was wrong would), the header says 256 KB: once the
 // dump has ended the window asks, once, whether to dump again at 256 KB. Yes sets that size, as
 // the header's, and dumps the whole cartridge (no question follows that dump); No changes
-// nothing. A size picked by hand is not questioned: the log already says what the header says.
+// nothing. A size picked by hand is not questioned (the log already says what the header says),
+// nor one a probe found: it looked past the size and the cartridge showed nothing more.
 void TestOperations::aShortImageOffersADumpAtTheClaimedSize_data()
 {
-    QTest::addColumn<bool>("byHand");
+    QTest::addColumn<QString>("sizeBy");
     QTest::addColumn<bool>("yes");
-    QTest::newRow("yes") << false << true;
-    QTest::newRow("no") << false << false;
-    QTest::newRow("picked by hand") << true << false;
+    QTest::newRow("yes") << "preset" << true;
+    QTest::newRow("no") << "preset" << false;
+    QTest::newRow("picked by hand") << "hand" << false;
+    QTest::newRow("found by a probe") << "probe" << false;
 }
 
 void TestOperations::aShortImageOffersADumpAtTheClaimedSize()
 {
-    QFETCH(bool, byHand);
+    QFETCH(QString, sizeBy);
     QFETCH(bool, yes);
     QTemporaryDir tmp;
-    const auto image = sim::testrom::gb_image(sim::Board::GbMbc5, 0x40000, "LARGER");
-    sim::ScopedSimReader reader({sim::Console::GameBoy, sim::Board::GbMbc5, image});
+    const bool probe = sizeBy == "probe";
+    // By a probe: a Game Boy Advance cartridge of 1 MB whose game code the list gives as 64 Mbit;
+    // Info reads the bus's address pattern from 1 MB on, and proposes that.
+    auto image = probe ? sim::testrom::patterned(0x100000, 6) : sim::testrom::gb_image(sim::Board::GbMbc5, 0x40000, "LARGER");
+    if (probe)
+        sim::testrom::put_gba_header(image, "SHORT GBA", "BZPJ");
+    sim::ScopedSimReader reader(probe ? sim::make_cartridge(sim::Console::GameBoyAdvance, image)
+                                      : sim::Cartridge{sim::Console::GameBoy, sim::Board::GbMbc5, image});
     TabGui tab;
     Settings *settings = tab.findChild<Settings *>();
     Console *log = tab.findChild<Console *>();
-    tab.setConsole(0x02);
-    settings->selectMMCType(4);
-    if (byHand) {
-        auto *rom = settings->findChild<QComboBox *>("romSizeCombo");
-        const int row = rom->findText(QStringLiteral("64KB"));
-        emit rom->activated(row);
+    tab.setConsole(probe ? 0x03 : 0x02);
+    if (probe) {
+        QTest::mouseClick(button(tab, "infoButton"), Qt::LeftButton);
+        settle(tab);
+        QCOMPARE(settings->romSize, 0x100000);
+        QCOMPARE(settings->origin[RomSizeField], SettingSource::Probe);
     } else {
-        settings->selectRomSize(0x10000);
+        settings->selectMMCType(4);
+        if (sizeBy == "hand")
+            emit settings->findChild<QComboBox *>("romSizeCombo")->activated(
+                settings->findChild<QComboBox *>("romSizeCombo")->findText(QStringLiteral("64KB")));
+        else
+            settings->selectRomSize(0x10000);
     }
+    const int read = probe ? 0x100000 : 0x10000;
 
     Dialogs &before = dialogs();
     Answering answers(yes);
     setDialogs(&answers);
     QStringList names;
     TabGui::saveDialog = [&](QWidget *, const QString &, const QString &, const QString &) {
-        names << tmp.filePath(QStringLiteral("dump%1.gb").arg(names.size()));
+        names << tmp.filePath(QStringLiteral("dump%1.bin").arg(names.size()));
         return names.last();
     };
     QTest::mouseClick(button(tab, "dumpButton"), Qt::LeftButton);
@@ -441,10 +455,12 @@ void TestOperations::aShortImageOffersADumpAtTheClaimedSize()
     setDialogs(&before);
 
     const QString text = log->toPlainText();
-    QVERIFY2(text.contains("The header says the cartridge holds 256 KB, but the image saved holds 64 KB"), qPrintable(text));
-    QCOMPARE(fileBytes(names.first()), bytesOf(image).left(0x10000));
-    if (byHand) {
-        QCOMPARE(answers.questions.size(), 0);
+    QVERIFY2(text.contains(probe ? "says the cartridge holds 8 MB, but the image saved holds 1 MB"
+                                 : "The header says the cartridge holds 256 KB, but the image saved holds 64 KB"),
+             qPrintable(text));
+    QCOMPARE(fileBytes(names.first()), bytesOf(image).left(read));
+    if (sizeBy != "preset") {
+        QCOMPARE(answers.questions, QStringList());
         QCOMPARE(names.size(), 1);
         return;
     }
