@@ -118,11 +118,16 @@ void InfoThread::evidence(const char *text, const QStringList &args)
 {
     if (lastSizeCandidate_ < 0 || lastSizeCandidate_ >= found.sizeCandidates.size())
         return;
-    QString mine = t(text), plain = QString::fromUtf8(text);
-    for (const QString &a : args) {
-        mine = mine.arg(a);
-        plain = plain.arg(a);
-    }
+    // All at once: a value that reads like a place marker (a header's text may) stays as it is.
+    auto fill = [&args](const QString &line) {
+        switch (args.size()) {
+        case 0: return line;
+        case 1: return line.arg(args[0]);
+        case 2: return line.arg(args[0], args[1]);
+        default: return line.arg(args[0], args[1], args[2]);
+        }
+    };
+    const QString mine = fill(t(text)), plain = fill(QString::fromUtf8(text));
     SizeCandidate &c = found.sizeCandidates[lastSizeCandidate_];
     for (auto [to, line] : {std::pair<QString *, const QString *>{&c.evidence, &mine}, {&c.plainEvidence, &plain}})
         if (!to->contains(*line))

@@ -112,7 +112,7 @@ public:
     void readFailed(const DeviceFault &fault);
     // Two reads of the same place differed: says so; no size is proposed.
     void readsDisagree();
-    // What supports the ROM size proposed last: a fixed text whose %1, %2, ... are `args`, kept
+    // What supports the ROM size proposed last: a fixed text whose %1, %2, %3 are `args`, kept
     // with that size candidate translated (for the log) and as it stands (for the report). A
     // second call adds to the first.
     void evidence(const char *text, const QStringList &args = {});
