@@ -329,7 +329,7 @@ void identify(InfoThread &w)
     if (signed_)
         w.evidence("the cartridge names itself in its first bytes: %1", {QString::fromLatin1(signature.what)});
     else if (type == MsxMapper::Plain)
-        w.evidence("probe: where the slot's pages show ROM, no bank register answering");
+        w.evidence("probe: no bank register answers, and the slot's pages show %1 of ROM", {size_text(size)});
     else if (type == MsxMapper::RType)
         w.evidence("the R-Type board's one size");
     else if (banksShown && banksRepeat)

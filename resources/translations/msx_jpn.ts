@@ -77,8 +77,8 @@
         <translation>カートリッジが先頭のバイトで自らを名乗っている: %1</translation>
     </message>
     <message>
-        <source>probe: where the slot&apos;s pages show ROM, no bank register answering</source>
-        <translation>プローブ: スロットのどのページに ROM が現れるか (バンクレジスタは応答しない)</translation>
+        <source>probe: no bank register answers, and the slot&apos;s pages show %1 of ROM</source>
+        <translation>プローブ: バンクレジスタは応答せず、スロットのページに現れる ROM は %1</translation>
     </message>
     <message>
         <source>the R-Type board&apos;s one size</source>
