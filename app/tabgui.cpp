@@ -333,7 +333,15 @@ void TabGui::print_error(int err)
     if (dump)
         emit dumpEnded(err == 1, saved, took);
     if (dump && !busy())
-        offerLongerDump();
+        offerLongerDumpLater();
+}
+
+void TabGui::offerLongerDumpLater()
+{
+    // Queued behind the run's own end (already posted once the thread no longer runs), so that a
+    // dump the answer starts never meets the end of the one before it.
+    if (longerClaim.size)
+        QMetaObject::invokeMethod(this, [this] { offerLongerDump(); }, Qt::QueuedConnection);
 }
 
 void TabGui::offerLongerDump()
@@ -393,7 +401,7 @@ void TabGui::workerFinished()
             print_error(0); // a dump run always reports its result; never stay busy without one
         } else {
             enterIdle();
-            offerLongerDump();
+            offerLongerDumpLater();
         }
         return;
     }

@@ -118,6 +118,7 @@ private:
     // header or a list says the cartridge holds, asks once whether to dump again at that size;
     // yes sets that ROM size (its source the one that claimed it) and starts the dump.
     void offerLongerDump();
+    void offerLongerDumpLater();
     // Looks for the reader and whether it is free (findReader, or the device link's discovery and
     // hold on a thread of its own, so that a reader that does not answer never freezes the
     // window), then calls `then` with the answer on this thread, unless Cancel was pressed or the
