@@ -503,9 +503,14 @@ void DumpThread::dumpAndSave()
     if (report != ReportFormat::None)
         writeReport(r);
     // Read short of what a source claims: a dump at that size can show whether it holds more. Not
-    // where a read at the claimed size already showed all there was to see, nor where the size
-    // read came from a probe, which looked past it and found nothing more.
-    if (sizes.shorterThan.size > sizes.readSize && romSizeSource() != SizeSource::Probe)
+    // where a read at the claimed size already showed all there was to see, nor where a probe
+    // found less than the claim (it looked past that size and the cartridge showed nothing more).
+    const bool probeFoundLess =
+        romSizeSource() == SizeSource::Probe ||
+        std::any_of(sizeClaims.begin(), sizeClaims.end(), [&](const SizeClaim &c) {
+            return c.source == SizeSource::Probe && c.size < sizes.shorterThan.size;
+        });
+    if (sizes.shorterThan.size > sizes.readSize && !probeFoundLess)
         emit shorter_than_claimed(sizes.shorterThan);
     finish(1);
 }

@@ -174,8 +174,9 @@ signals:
     // The image was saved, its report could not be: `reason` says why (the log has it too).
     void report_failed(QString reason);
     // The image was read at less than a source says the cartridge holds (`claim`: the header,
-    // the database or the reference list, and its size), and no probe set the size read: a dump
-    // at that size may read what this one did not. Emitted before the run's result, at most once.
+    // the database or the reference list, and its size), and no probe found less than that: a
+    // dump at that size may read what this one did not. Emitted before the run's result, at most
+    // once.
     void shorter_than_claimed(SizeClaim claim);
 
 protected:

@@ -332,6 +332,9 @@ void TestCli::infoThenDump()
     dumpLines << "Reading data from ROM to file: " + output << "Save file success." + output
               << "File CRC: 0x" + crcOf(saved);
     VERIFY_LINES(dump.out, dumpLines);
+    // Every image here holds what the cartridge showed: no advice to dump again (the Game Boy
+    // Advance list's larger size is not advised, the cartridge showed the bus from 8 Mbit on).
+    QVERIFY2(!dump.out.join('\n').contains("dump it again with --rom-size"), qPrintable(dump.out.join('\n')));
     // Standard error is no terminal here: no progress, no complaint.
     QCOMPARE(dump.err, QString());
 }
