@@ -214,6 +214,8 @@ QStringList Settings::apply(int code, const Identification &found)
     return kept;
 }
 
+MapperId Settings::mapper() const { return mapper_from_option(consoleCode, mmcType); }
+
 int &Settings::member(Field field)
 {
     switch (field) {

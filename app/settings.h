@@ -11,6 +11,7 @@
 // (detected)", and is the value a dump takes.
 
 #include "drivers/identification.h"
+#include "drivers/mapper.h"
 #include "drivers/options.h"
 
 #include <QGroupBox>
@@ -43,7 +44,7 @@ public:
     // The source of a field's value for console `code` (Default for a console never shown).
     SettingSource sourceOf(int code, Field field) const;
 
-    // The chosen values. Written only by this box; a dump copies romSize and mmcType at its start.
+    // The chosen values. Written only by this box; a dump copies romSize and mapper() at its start.
     int consoleCode = -1; // no console before the constructor loads MD
     int mmcType = 0;
     int romSize = 0;
@@ -51,6 +52,8 @@ public:
     int ramSize = 0;
     // How each value was found.
     SettingSource origin[FieldCount] = {};
+    // The mapper mmcType stands for on the loaded console (none where it takes none).
+    MapperId mapper() const;
     // Dump options, kept between runs.
     QCheckBox *readTwice;
     QCheckBox *saveReport;

@@ -676,7 +676,7 @@ void TabGui::runDump(int code, const QString &name)
     worker->fileName = name;
     worker->romSize = settings->romSize;
     if (auto *mapped = qobject_cast<MappedDumpThread *>(worker); mapped && console->dumpTakesMmcType)
-        mapped->mmcType = settings->mmcType;
+        mapped->mapper = settings->mapper();
     worker->verifyReads = settings->readTwice->isChecked();
     worker->report = settings->saveReport->isChecked() ? ReportFormat::Text : ReportFormat::None;
     for (int f = 0; f < FieldCount; ++f)

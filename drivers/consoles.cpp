@@ -43,3 +43,41 @@ std::uint32_t ConsoleDescriptor::smallestRomSize() const
             smallest = std::uint32_t(e.value);
     return smallest ? smallest : 0x2000;
 }
+
+MapperId mapper_from_option(int code, int value)
+{
+    const ConsoleDescriptor *console = console_by_code(code);
+    if (!console || !console->dumpTakesMmcType || !console->options(MmcField).byValue(value))
+        return MapperId();
+    return MapperId(code, value);
+}
+
+namespace {
+// What people type: case and blanks do not matter ("Ascii/8kb with 8kb SRAM " is "ascii/8kbwith8kbsram").
+QString folded(const QString &text)
+{
+    QString out;
+    for (const QChar c : text)
+        if (!c.isSpace())
+            out += c.toCaseFolded();
+    return out;
+}
+} // namespace
+
+std::optional<MapperId> mapper_named(int code, const QString &name)
+{
+    const ConsoleDescriptor *console = console_by_code(code);
+    if (!console || !console->dumpTakesMmcType)
+        return std::nullopt;
+    const QString want = folded(name);
+    if (want.isEmpty())
+        return std::nullopt;
+    for (const OptionEntry &e : console->options(MmcField))
+        if (folded(QString::fromUtf8(e.text)) == want)
+            return mapper_from_option(code, e.value);
+    if (console->mapperNamed)
+        if (const std::optional<MapperId> m = console->mapperNamed(name.trimmed()))
+            if (console->options(MmcField).byValue(m->option()) && m->belongsTo(code))
+                return m;
+    return std::nullopt;
+}

@@ -7,6 +7,7 @@
 
 #include "device/command.h"
 #include "dumpjob.h"
+#include "mapper.h"
 #include "options.h"
 #include "sizes.h"
 
@@ -53,13 +54,13 @@ struct ConsoleDriver {
     // The checksums the cartridge carries for itself, over a whole dumped image (pure; empty
     // when the image holds none, nullptr for a console whose cartridges carry none).
     std::vector<ImageChecksum> (*checkImage)(const std::uint8_t *image, std::size_t size) = nullptr;
-    // The same where the header checked depends on the map the dump was read with (`mmcType`):
+    // The same where the header checked depends on the map the dump was read with (`mapper`):
     // used instead of checkImage when set.
-    std::vector<ImageChecksum> (*checkMappedImage)(const std::uint8_t *image, std::size_t size, int mmcType) = nullptr;
+    std::vector<ImageChecksum> (*checkMappedImage)(const std::uint8_t *image, std::size_t size, MapperId mapper) = nullptr;
     // The cartridge header's fields as a dumped image holds them, for the dump report (pure;
-    // empty when the image has no header). `mmcType` is the dump's, where the header's place
+    // empty when the image has no header). `mapper` is the dump's, where the header's place
     // depends on it.
-    HeaderFields (*headerFields)(const std::uint8_t *image, std::size_t size, int mmcType) = nullptr;
+    HeaderFields (*headerFields)(const std::uint8_t *image, std::size_t size, MapperId mapper) = nullptr;
 
     // What the cartridge shows past the end of its ROM, and the smallest step a ROM ends on
     // (sizes.h): how a dump's tail is recognised as no part of the cartridge. Unless a console
@@ -82,6 +83,9 @@ struct ConsoleDescriptor {
     FieldLayout fields[FieldCount];
     // The dump reads through a chunk reader chosen by the MMC type setting.
     bool dumpTakesMmcType;
+    // The console's mapper that a name people type or a list carries stands for, compared
+    // without case through the console's one alias table (nullptr: the console has no mappers).
+    std::optional<MapperId> (*mapperNamed)(const QString &name) = nullptr;
     ConsoleDriver driver;
     // The console's two workers, made afresh (the caller owns them).
     InfoThread *(*makeInfo)();
@@ -101,6 +105,15 @@ const ConsoleDescriptor *console_by_code(int code);
 const ConsoleDescriptor *console_by_name(const QString &name);
 // "md, sms, msx, sfc, gb, gba"
 QString console_names();
+
+// The mapper an MMC option value of console `code` stands for: the one place where the settings'
+// numbers become a MapperId. No mapper (MapperId()) for a console whose dump takes none, and for
+// a value its list does not carry.
+MapperId mapper_from_option(int code, int value);
+// The mapper a typed name stands for: the text of one of the console's MMC options or a name of
+// its alias table, either without regard to case and blanks. nullopt when neither names a mapper
+// the console's list offers.
+std::optional<MapperId> mapper_named(int code, const QString &name);
 
 // Each driver unit's descriptor.
 ConsoleDescriptor md_console();

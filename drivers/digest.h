@@ -28,6 +28,8 @@ public:
     void add(const std::uint8_t *data, std::size_t length);
     // The hashes of everything added so far; more can be added after.
     ImageHashes result() const;
+    // The CRC-32 of everything added so far (cheap: no copy of the other three).
+    std::uint32_t crc32() const { return crc_; }
 
 private:
     struct Contexts;

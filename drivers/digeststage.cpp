@@ -5,94 +5,178 @@
 #include <system_error>
 
 namespace {
-// The thread is woken once this much waits (or when the result is asked for): a wake-up per
-// 32 KiB chunk would cost more in switches than batches do, and a batch hashes while the next
-// ones are read.
+// A lane is woken once this much waits (or when the result is asked for): a wake-up per 32 KiB
+// chunk would cost more in switches than batches do, and a batch hashes while the next ones are
+// read.
 constexpr std::size_t kBatch = 256 * 1024;
 constexpr std::size_t kSlice = 1024 * 1024;
 } // namespace
 
 DigestStage::DigestStage()
 {
-    try {
-        thread_ = std::thread([this] { run(); });
-    } catch (const std::system_error &) {
-        // No thread to be had: hash on the caller's thread, slower but the same hashes.
+    lanes_[0].kinds = ImageDigest::Md5;
+    lanes_[1].kinds = ImageDigest::Crc32 | ImageDigest::Sha1 | ImageDigest::Sha256;
+    for (Lane &lane : lanes_) {
+        try {
+            lane.thread = std::thread([this, &lane] { run(lane); });
+        } catch (const std::system_error &) {
+            // No thread to be had: this lane hashes on the caller's thread, slower but the same.
+            lane.digest = std::make_unique<ImageDigest>(lane.kinds);
+        }
     }
 }
 
 DigestStage::~DigestStage()
 {
-    if (!thread_.joinable())
-        return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
     }
     stopping_ = true;
-    wake_.notify_one();
-    thread_.join();
+    wake_.notify_all();
+    for (Lane &lane : lanes_)
+        if (lane.thread.joinable())
+            lane.thread.join();
+}
+
+void DigestStage::recordCrcAt(std::vector<std::size_t> sizes)
+{
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    std::lock_guard<std::mutex> lock(mutex_);
+    marks_ = std::move(sizes);
 }
 
 void DigestStage::add(const std::uint8_t *data, std::size_t length)
 {
     if (length == 0)
         return;
-    if (!thread_.joinable()) {
-        digest_.add(data, length);
-        return;
-    }
     bool wake;
+    std::vector<Part> inline_;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!waiting_.empty() && waiting_.back().data + waiting_.back().length == data)
-            waiting_.back().length += length; // the next chunk of the image: one longer part
+        if (!parts_.empty() && parts_.back().data + parts_.back().length == data)
+            parts_.back().length += length; // the next chunk of the image: one longer part
         else
-            waiting_.push_back({data, length});
-        waitingBytes_ += length;
-        wake = waitingBytes_ >= kBatch;
+            parts_.push_back({data, length});
+        added_ += length;
+        wake = false;
+        for (Lane &lane : lanes_)
+            wake = wake || (lane.thread.joinable() && added_ - lane.taken >= kBatch);
     }
     if (wake)
-        wake_.notify_one();
+        wake_.notify_all();
+    for (Lane &lane : lanes_)
+        if (!lane.thread.joinable()) {
+            std::vector<Part> parts;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                parts = take(lane);
+            }
+            for (const Part &p : parts)
+                hash(lane, p.data, p.length);
+        }
+}
+
+std::vector<DigestStage::Part> DigestStage::take(Lane &lane)
+{
+    std::vector<Part> parts;
+    for (; lane.part < parts_.size(); ++lane.part, lane.offset = 0) {
+        const Part &p = parts_[lane.part];
+        if (lane.offset < p.length)
+            parts.push_back({p.data + lane.offset, p.length - lane.offset});
+        if (lane.part + 1 == parts_.size()) {
+            lane.offset = p.length; // the last part may still grow: stay on it
+            break;
+        }
+    }
+    lane.taken = added_;
+    return parts;
+}
+
+bool DigestStage::idle() const
+{
+    for (const Lane &lane : lanes_)
+        if (!lane.digest || lane.hashing || lane.taken != added_)
+            return false;
+    return true;
 }
 
 void DigestStage::settle()
 {
-    if (!thread_.joinable())
-        return;
     std::unique_lock<std::mutex> lock(mutex_);
     settling_ = true;
-    wake_.notify_one();
-    idle_.wait(lock, [this] { return waiting_.empty() && !hashing_; });
+    wake_.notify_all();
+    idle_.wait(lock, [this] { return idle(); });
     settling_ = false;
 }
 
 ImageHashes DigestStage::result()
 {
     settle();
-    return digest_.result();
+    ImageHashes h = lanes_[1].digest->result();
+    h.md5 = lanes_[0].digest->result().md5;
+    return h;
 }
 
-void DigestStage::run()
+bool DigestStage::crcAt(std::size_t size, std::uint32_t &crc)
 {
-    std::vector<Part> parts;
+    settle();
+    if (!lanes_[1].followOn)
+        return false;
+    for (const auto &c : crcs_)
+        if (c.first == size) {
+            crc = c.second;
+            return true;
+        }
+    return false;
+}
+
+// Hashes one part in the lane, the CRC-32 lane stopping at each recorded size to note the
+// prefix's CRC-32.
+void DigestStage::hash(Lane &lane, const std::uint8_t *data, std::size_t length)
+{
+    const bool marking = lane.kinds & ImageDigest::Crc32;
+    if (!lane.start)
+        lane.start = data;
+    else if (data != lane.start + lane.hashed)
+        lane.followOn = false;
+    while (length > 0 && !stopping_) {
+        std::size_t n = std::min(length, kSlice); // a canceled dump does not wait for a long backlog
+        if (marking && lane.followOn && lane.nextMark < marks_.size() && marks_[lane.nextMark] > lane.hashed)
+            n = std::min(n, marks_[lane.nextMark] - lane.hashed);
+        lane.digest->add(data, n);
+        data += n;
+        length -= n;
+        lane.hashed += n;
+        for (; marking && lane.nextMark < marks_.size() && marks_[lane.nextMark] <= lane.hashed; ++lane.nextMark)
+            if (lane.followOn && marks_[lane.nextMark] == lane.hashed) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                crcs_.emplace_back(lane.hashed, lane.digest->crc32());
+            }
+    }
+}
+
+void DigestStage::run(Lane &lane)
+{
+    auto digest = std::make_unique<ImageDigest>(lane.kinds);
     std::unique_lock<std::mutex> lock(mutex_);
+    lane.digest = std::move(digest);
+    idle_.notify_all();
     for (;;) {
-        wake_.wait(lock, [this] { return stop_ || (!waiting_.empty() && (settling_ || waitingBytes_ >= kBatch)); });
+        wake_.wait(lock, [&] {
+            return stop_ || (added_ > lane.taken && (settling_ || added_ - lane.taken >= kBatch));
+        });
         if (stop_)
             return;
-        parts.swap(waiting_);
-        waitingBytes_ = 0;
-        hashing_ = true;
+        const std::vector<Part> parts = take(lane);
+        lane.hashing = true;
         lock.unlock();
-        // In slices, so that a canceled dump does not wait for a long backlog to be hashed.
         for (const Part &p : parts)
-            for (std::size_t at = 0; at < p.length && !stopping_; at += kSlice)
-                digest_.add(p.data + at, std::min(kSlice, p.length - at));
-        parts.clear();
+            hash(lane, p.data, p.length);
         lock.lock();
-        hashing_ = false;
-        if (waiting_.empty())
+        lane.hashing = false;
+        if (idle())
             idle_.notify_all();
     }
 }

@@ -4,6 +4,9 @@
 #include "device/link.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -73,10 +76,33 @@ constexpr std::size_t kHugeAlignment = 2u << 20; // one huge page on x86-64 and 
 std::size_t imageAlignment(std::size_t bytes) { return bytes >= kHugeAlignment ? kHugeAlignment : kPageAlignment; }
 } // namespace
 
+#if defined(__linux__)
+// Whole pages straight from the kernel: zeroed, and given back whole when freed (memory from the
+// heap could be an earlier image's, and would have to be zeroed here, page fault by page fault).
+namespace {
+std::size_t pageRound(std::size_t bytes) { return (bytes + kPageAlignment - 1) / kPageAlignment * kPageAlignment; }
+} // namespace
+
 void *allocate_image_memory(std::size_t bytes)
 {
-    void *p = ::operator new(bytes, std::align_val_t(imageAlignment(bytes)));
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const std::size_t align = imageAlignment(bytes);
+    const std::size_t length = pageRound(bytes);
+    const std::size_t slack = align > kPageAlignment ? align : 0;
+    if (length < bytes || length + slack < length)
+        throw std::bad_alloc();
+    void *raw = ::mmap(nullptr, length + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    // Trim to the alignment: the pages before it and after the image go back at once.
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t at = (first + align - 1) / align * align;
+    if (at > first)
+        ::munmap(raw, at - first);
+    const std::uintptr_t end = first + length + slack;
+    if (end > at + length)
+        ::munmap(reinterpret_cast<void *>(at + length), end - (at + length));
+    void *p = reinterpret_cast<void *>(at);
+#if defined(MADV_HUGEPAGE)
     if (bytes >= kHugeAlignment)
         ::madvise(p, bytes / kHugeAlignment * kHugeAlignment, MADV_HUGEPAGE); // a hint; failure is harmless
 #endif
@@ -85,15 +111,29 @@ void *allocate_image_memory(std::size_t bytes)
 
 void free_image_memory(void *p, std::size_t bytes)
 {
+    if (p)
+        ::munmap(p, pageRound(bytes));
+}
+#else
+void *allocate_image_memory(std::size_t bytes)
+{
+    void *p = ::operator new(bytes, std::align_val_t(imageAlignment(bytes)));
+    std::memset(p, 0, bytes);
+    return p;
+}
+
+void free_image_memory(void *p, std::size_t bytes)
+{
     ::operator delete(p, std::align_val_t(imageAlignment(bytes)));
 }
+#endif
 
 static std::size_t roundUp(std::size_t v, std::size_t unit) { return unit ? (v + unit - 1) / unit * unit : v; }
 
 DumpJob::DumpJob(int romSize, std::size_t bufferUnit, Progress progress, CancelCheck cancel, DeviceLink &link)
     : DeviceIo(link),
       romSize_(romSize),
-      image_(roundUp(std::size_t(std::max(romSize, 0)), bufferUnit), 0),
+      image_(roundUp(std::size_t(std::max(romSize, 0)), bufferUnit)),
       progress_(std::move(progress)),
       cancel_(std::move(cancel))
 {
@@ -105,7 +145,7 @@ void DumpJob::reserveAtLeast(std::size_t bytes)
         return;
     if (settle_)
         settle_();
-    image_.resize(bytes, 0);
+    image_.resize(bytes);
 }
 
 bool DumpJob::canceled()

@@ -6,12 +6,14 @@
 
 #include "device/command.h"
 #include "device/link.h"
+#include "drivers/mapper.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <new>
+#include <utility>
 #include <vector>
 
 enum class FaultKind {
@@ -71,7 +73,9 @@ private:
 // Memory for a dump's image: aligned so that the reader's data goes straight in (a direct read
 // into memory the device cannot take goes through a bounce buffer and a copy), and, for a large
 // image, in huge pages where the system has them, so that filling it takes a fraction of the
-// page faults. Throws std::bad_alloc as the standard allocator does.
+// page faults. The memory comes zeroed (on Linux fresh from the kernel, which zeroes a page the
+// first time it is touched, so nothing runs over the whole image before the first read). Throws
+// std::bad_alloc as the standard allocator does.
 void *allocate_image_memory(std::size_t bytes);
 void free_image_memory(void *p, std::size_t bytes);
 
@@ -83,6 +87,13 @@ struct ImageAllocator {
     ImageAllocator(const ImageAllocator<U> &) {}
     T *allocate(std::size_t n) { return static_cast<T *>(allocate_image_memory(n * sizeof(T))); }
     void deallocate(T *p, std::size_t n) { free_image_memory(p, n * sizeof(T)); }
+    // The memory is zeroed already: a byte made without a value is left as it is.
+    template <typename U, typename... Args>
+    void construct(U *p, Args &&...args)
+    {
+        if constexpr (sizeof...(Args) > 0)
+            ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
     template <typename U>
     bool operator==(const ImageAllocator<U> &) const { return true; }
     template <typename U>
@@ -150,7 +161,7 @@ struct BusWrite {
 // What a dump reads, as the settings and the console's preparation decided it.
 struct DumpSettings {
     std::uint32_t romSize = 0; // bytes saved
-    int mmcType = 0;           // the settings' mapper type (0 where the console takes none)
+    MapperId mapper;           // the settings' mapper (none where the console takes none)
     std::uint32_t end = 0;     // image bytes the chunks cover (the ROM size unless the console reads more)
     // Every chunk is read a second time and compared; a chunk that differs is read again until
     // two reads agree, kMaxReads reads at most.

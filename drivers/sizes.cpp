@@ -115,18 +115,27 @@ Tail find_tail(const std::uint8_t *image, std::size_t size, const TailRules &rul
     return t;
 }
 
-const ReferenceRecord *listed_prefix(const Table<ReferenceRecord> &table, int console, const std::uint8_t *image,
-                                     std::size_t limit)
+std::vector<std::size_t> listed_sizes(const Table<ReferenceRecord> &table, int console, std::size_t limit)
 {
-    std::set<std::uint32_t> sizes;
+    std::set<std::size_t> sizes;
     for (std::size_t i = 0; i < table.count; ++i)
         if (table.rows[i].console == console && table.rows[i].size > 0 && table.rows[i].size <= limit)
             sizes.insert(table.rows[i].size);
+    return {sizes.begin(), sizes.end()};
+}
+
+const ReferenceRecord *listed_prefix(const Table<ReferenceRecord> &table, int console, const std::uint8_t *image,
+                                     std::size_t limit, const std::function<bool(std::size_t, std::uint32_t &)> &prefixCrc)
+{
     const ReferenceRecord *best = nullptr;
     uLong crc = crc32_z(0L, nullptr, 0);
     std::size_t done = 0;
-    for (std::uint32_t size : sizes) {
-        crc = crc32_z(crc, image + done, size - done);
+    for (std::size_t size : listed_sizes(table, console, limit)) {
+        std::uint32_t known = 0;
+        if (prefixCrc && prefixCrc(size, known))
+            crc = known;
+        else
+            crc = crc32_z(crc, image + done, size - done);
         done = size;
         for (std::size_t i = 0; i < table.count; ++i) {
             const ReferenceRecord &r = table.rows[i];
@@ -158,7 +167,7 @@ SizeConclusion conclude_size(const std::uint8_t *image, std::uint32_t readSize, 
     };
 
     // 1. The reference list: the largest listed prefix, where nothing but a tail follows it.
-    if (const ReferenceRecord *r = listed_prefix(rules.references, rules.console, image, readSize))
+    if (const ReferenceRecord *r = listed_prefix(rules.references, rules.console, image, readSize, rules.prefixCrc))
         if (r->size == readSize || nothingPast(r->size)) {
             c.listed = r;
             decide(r->size, SizeEvidence::ReferenceList);

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Where a proposed size comes from.
@@ -96,6 +97,9 @@ struct SizeRules {
     TailRules tail;
     ChecksumRule checksum = nullptr;
     std::size_t smallest = 0; // the smallest ROM the console has
+    // The CRC-32 of the image's first `size` bytes where it is already known (the dump's digest
+    // records it at every listed size while it hashes); empty, or false: computed here.
+    std::function<bool(std::size_t size, std::uint32_t &crc)> prefixCrc;
 };
 
 struct SizeConclusion {
@@ -128,7 +132,11 @@ SizeConclusion conclude_size(const std::uint8_t *image, std::uint32_t readSize, 
 // first `size` bytes, for each size the list knows up to `limit`: the largest such prefix, or
 // nullptr. One pass over the image.
 const ReferenceRecord *listed_prefix(const Table<ReferenceRecord> &table, int console, const std::uint8_t *image,
-                                     std::size_t limit);
+                                     std::size_t limit,
+                                     const std::function<bool(std::size_t, std::uint32_t &)> &prefixCrc = {});
+
+// The sizes the list knows for `console`, up to `limit`, ascending.
+std::vector<std::size_t> listed_sizes(const Table<ReferenceRecord> &table, int console, std::size_t limit);
 
 // "512 KB", "8 Mbit"-free plain text of a size for log lines: "512 KB" when whole kilobytes,
 // else "110892 bytes".

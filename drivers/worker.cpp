@@ -40,7 +40,8 @@ InfoThread::InfoThread(ConsoleCode console, QObject *parent) : WorkerThread(cons
 }
 InfoThread::~InfoThread() { stop(); }
 
-DumpThread::DumpThread(ConsoleCode console, QObject *parent) : WorkerThread(console, parent)
+DumpThread::DumpThread(ConsoleCode console, QObject *parent)
+    : WorkerThread(console, parent), references(reference_table(console))
 {
     qRegisterMetaType<SizeClaim>();
 }
@@ -338,14 +339,23 @@ void DumpThread::dumpAndSave()
         [this] { return cancelFlag.load() != 0; }, link());
     // Hashed beside the reads; declared after the job, so that it ends before the image goes.
     DigestStage digest;
+    // The reference list's sizes: the prefix CRC-32s the size check asks for, taken on the way.
+    digest.recordCrcAt(listed_sizes(references, console().code, std::size_t(romSize)));
     job.setConsumer([&digest](const std::uint8_t *data, std::size_t length) { digest.add(data, length); },
                     [&digest] { digest.settle(); });
     const ConsoleDriver &driver = console().driver;
     DumpSettings settings;
     settings.romSize = std::uint32_t(romSize);
-    settings.mmcType = mapperType();
+    settings.mapper = mapperType();
     settings.end = settings.romSize;
     settings.verifyReads = verifyReads;
+    // A mapper of another console (or none) would send this cartridge another board's writes.
+    if (console().dumpTakesMmcType && !settings.mapper.belongsTo(console().code)) {
+        say("The MMC type set is not one of this console's: nothing was read and no file was written.");
+        job.refuse();
+        reportFault(job);
+        return finish(0);
+    }
     if ((driver.prepare && !driver.prepare(*this, job, settings)) ||
         !read_planned(job, driver.bus, driver.plan, settings) || job.failed()) {
         reportFault(job);
@@ -392,9 +402,14 @@ void DumpThread::dumpAndSave()
     bool secondRead = false;
     // Sizes, hashes and verdict of the image as it now stands in the buffer.
     auto assess = [&] {
-        sizes = concludeSize(image);
+        // A second read that found every chunk the same left the image as the digest saw it.
+        const bool asHashed = !secondRead || job.rereadChunks.empty();
+        sizes = asHashed ? concludeSize(image, [&digest](std::size_t at, std::uint32_t &crc) {
+            return digest.crcAt(at, crc);
+        })
+                         : concludeSize(image);
         size = sizes.savedSize();
-        if (size != readSize || secondRead) {
+        if (size != readSize || !asHashed) {
             ImageDigest again;
             again.add(image, size);
             hashes = again.result();
@@ -452,7 +467,7 @@ void DumpThread::dumpAndSave()
         const OptionList &options = con.options(f);
         if (options.empty() || (f == MmcField && !con.dumpTakesMmcType))
             continue;
-        const int value = f == RomSizeField ? romSize : mapperType();
+        const int value = f == RomSizeField ? romSize : mapperType().option();
         const OptionEntry *entry = options.byValue(value);
         r.settings.append({QString::fromUtf8(f == RomSizeField ? "ROM size" : "MMC type"),
                            entry ? QString::fromUtf8(entry->text) : QString::number(value),
@@ -650,7 +665,8 @@ void DumpThread::claimSizes(const Identification &found)
     }
 }
 
-SizeConclusion DumpThread::concludeSize(const std::uint8_t *image) const
+SizeConclusion DumpThread::concludeSize(const std::uint8_t *image,
+                                        std::function<bool(std::size_t, std::uint32_t &)> prefixCrc) const
 {
     const ConsoleDescriptor &c = console();
     SizeRules rules;
@@ -659,6 +675,7 @@ SizeConclusion DumpThread::concludeSize(const std::uint8_t *image) const
     rules.tail = c.driver.tail;
     rules.checksum = c.driver.checksumAt;
     rules.smallest = c.smallestRomSize();
+    rules.prefixCrc = std::move(prefixCrc);
     std::vector<SizeClaim> claims = sizeClaims;
     auto claim = [&claims](SizeClaim one) {
         if (one.size && std::find(claims.begin(), claims.end(), one) == claims.end())

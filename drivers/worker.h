@@ -33,6 +33,8 @@
 #include <QStringList>
 #include <QThread>
 
+#include <functional>
+
 #include <atomic>
 
 struct ConsoleDescriptor;
@@ -147,7 +149,7 @@ public:
     // give any bytes); empty: fileName as the system encodes file names.
     QByteArray fileNameBytes;
     int romSize = 0;  // bytes to read and save
-    Table<ReferenceRecord> references = reference_table(); // whole-image checksums to verify against
+    Table<ReferenceRecord> references; // whole-image checksums to verify against: the console's rows
     bool verifyReads = false; // read every chunk twice (dirty contacts)
     bool keepBlank = false;   // save an image that is one repeated byte (an erased flash cartridge)
     ReportFormat report = ReportFormat::Text; // the dump report beside the image
@@ -181,8 +183,8 @@ signals:
 
 protected:
     void run() final;
-    // The MMC type the chunk plan is chosen by; 0 for the consoles whose dump takes none.
-    virtual int mapperType() const { return 0; }
+    // The mapper the chunk plan is chosen by; none for the consoles whose dump takes none.
+    virtual MapperId mapperType() const { return MapperId(); }
 
 private:
     void dumpAndSave();
@@ -195,7 +197,8 @@ private:
     // Where the size read came from, as origin[RomSizeField] says.
     SizeSource romSizeSource() const;
     // What the evidence says of the size of the image read.
-    SizeConclusion concludeSize(const std::uint8_t *image) const;
+    SizeConclusion concludeSize(const std::uint8_t *image,
+                                std::function<bool(std::size_t, std::uint32_t &)> prefixCrc = {}) const;
     // The lines that say what the size check found (a cut, a warning, a shortfall).
     QStringList sizeLines(const SizeConclusion &sizes) const;
     // What the evidence says of the image: the lines to log and the report's verdict.
@@ -215,8 +218,8 @@ class MappedDumpThread : public DumpThread {
 public:
     using DumpThread::DumpThread;
     ~MappedDumpThread() override;
-    int mmcType = 0;
+    MapperId mapper;
 
 protected:
-    int mapperType() const override { return mmcType; }
+    MapperId mapperType() const override { return mapper; }
 };

@@ -89,6 +89,8 @@ Table<MsxRecord> msx_database();
 Table<SfcRecord> sfc_database();
 Table<GbaRecord> gba_database();
 Table<ReferenceRecord> reference_table();
+// The rows of one console code, where they lie (no copy: a dump needs only its own console's).
+Table<ReferenceRecord> reference_table(int console);
 Table<SerialRecord> md_serials();
 Table<SerialRecord> sms_serials();
 Table<SerialRecord> sfc_serials();

@@ -34,3 +34,22 @@ Table<ReferenceRecord> reference_table()
     }();
     return {rows.data(), rows.size()};
 }
+
+Table<ReferenceRecord> reference_table(int console)
+{
+    switch (console) {
+    case 0x13:
+        return reference_md_rows();
+    case 0x12:
+        return reference_sms_rows();
+    case 0x14:
+        return reference_msx_rows();
+    case 0x0F:
+        return reference_sfc_rows();
+    case 0x02:
+        return reference_gb_rows();
+    case 0x03:
+        return reference_gba_rows();
+    }
+    return {};
+}

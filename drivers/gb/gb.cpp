@@ -49,13 +49,13 @@ struct MapperRow {
     Reader reader;
 };
 constexpr MapperRow kRows[] = {
-    {{M::None, "NONE", "rom-only"}, Reader::RomOnly},
-    {{M::Mbc1, "MBC1", "mbc1"}, Reader::Mbc1},
-    {{M::Mbc2, "MBC2", "mbc2"}, Reader::Mbc2Mbc3},
-    {{M::Mbc3, "MBC3", "mbc3"}, Reader::Mbc2Mbc3},
-    {{M::Mbc5, "MBC5", "mbc5"}, Reader::Mbc5},
-    {{M::Mmm01, "MMM01", "mmm01"}, Reader::Refused},
-    {{M::Mbc1Multicart, "MBC1 multicart", "mbc1-multicart"}, Reader::Mbc1Multicart},
+    {{M::None, "NONE"}, Reader::RomOnly},
+    {{M::Mbc1, "MBC1"}, Reader::Mbc1},
+    {{M::Mbc2, "MBC2"}, Reader::Mbc2Mbc3},
+    {{M::Mbc3, "MBC3"}, Reader::Mbc2Mbc3},
+    {{M::Mbc5, "MBC5"}, Reader::Mbc5},
+    {{M::Mmm01, "MMM01"}, Reader::Refused},
+    {{M::Mbc1Multicart, "MBC1 multicart"}, Reader::Mbc1Multicart},
 };
 
 // Row n is type n, and every type has its row.
@@ -66,7 +66,7 @@ constexpr bool everyTypeInPlace()
             return false;
     return true;
 }
-static_assert(std::size(kRows) == std::size_t(M::Mbc1Multicart) + 1, "a Game Boy mapper type without its row");
+static_assert(std::size(kRows) == kGbMapperCount, "a Game Boy mapper type without its row");
 static_assert(everyTypeInPlace(), "a Game Boy mapper row out of the types' order");
 const std::vector<MapperRow> kMappers(std::begin(kRows), std::end(kRows));
 
@@ -195,14 +195,27 @@ constexpr BankRule kBankRules[] = {
     {Reader::Mbc5, 0, 0, Window::Switchable, {{0x3000, 8, 0xFF, 0}, {0x2000, 0, 0xFF, 0}}, {}},
 };
 
-// MMC type setting to chunk reader; any other value is read as MBC5.
-Reader readerOf(int mmcType)
+// Controller to chunk reader (row n is type n).
+Reader readerOf(GbMapper mapper)
 {
-    for (const MapperRow &row : kMappers)
-        if (int(row.info.type) == mmcType)
-            return row.reader;
-    return Reader::Mbc5;
+    const std::size_t row = std::size_t(mapper);
+    return row < std::size(kRows) ? kRows[row].reader : Reader::Refused;
 }
+
+// The one alias table: names people type for the controllers, beside the settings' texts.
+struct Alias {
+    const char *name;
+    GbMapper type;
+};
+const Alias kAliases[] = {
+    {"rom", M::None},
+    {"rom-only", M::None},
+    {"mbc1m", M::Mbc1Multicart},
+    {"mbc1-multicart", M::Mbc1Multicart},
+    {"multicart", M::Mbc1Multicart},
+    {"huc1", M::Mbc1}, // its ROM banks switch as on the MBC1
+    {"huc3", M::Mbc3}, // and as on the MBC3
+};
 
 template <std::size_t N>
 void appendWrites(std::vector<BusWrite> &out, const BankWrite (&writes)[N], std::uint32_t bank)
@@ -253,7 +266,7 @@ enum class Sample { Read, Disagree, Failed };
 
 Sample readBank(DeviceIo &io, GbMapper mapper, std::uint32_t bank, std::vector<std::uint8_t> &out)
 {
-    const ChunkPlan p = gb_bank_plan(int(mapper), bank * kChunk);
+    const ChunkPlan p = gb_bank_plan(mapper, bank * kChunk);
     std::vector<std::uint8_t> again(kChunk);
     out.resize(kChunk);
     for (std::vector<std::uint8_t> *into : {&out, &again}) {
@@ -501,7 +514,7 @@ void identify(InfoThread &w)
 // MMM01 boards are refused: read as another controller they give a wrong image.
 bool prepare(DumpThread &w, DumpJob &job, DumpSettings &settings)
 {
-    if (readerOf(settings.mmcType) == Reader::Refused) {
+    if (readerOf(settings.mapper.gb().value_or(GbMapper::Mmm01)) == Reader::Refused) {
         w.say("MMM01 cartridges can not be dumped yet: nothing was read and no file was written.");
         return job.refuse();
     }
@@ -509,9 +522,20 @@ bool prepare(DumpThread &w, DumpJob &job, DumpSettings &settings)
 }
 
 // Every chunk is one 16 KiB bank. Progress is reported after each chunk, at its end.
-ChunkPlan plan(const DumpSettings &settings, std::uint32_t a) { return gb_bank_plan(settings.mmcType, a); }
+ChunkPlan plan(const DumpSettings &settings, std::uint32_t a)
+{
+    return gb_bank_plan(settings.mapper.gb().value_or(GbMapper::Mmm01), a);
+}
 
 } // namespace
+
+std::optional<MapperId> gb_mapper_named(const QString &name)
+{
+    for (const Alias &a : kAliases)
+        if (name.compare(QLatin1String(a.name), Qt::CaseInsensitive) == 0)
+            return MapperId(a.type);
+    return std::nullopt;
+}
 
 const std::vector<GbMapperInfo> &gb_mappers()
 {
@@ -564,9 +588,9 @@ std::vector<ImageChecksum> gb_check_image(const std::uint8_t *image, std::size_t
     return {{"header checksum", image[kHeaderChecksumAt], headerChecksum(image)}, {"global checksum", stored, global}};
 }
 
-ChunkPlan gb_bank_plan(int mmcType, std::uint32_t a)
+ChunkPlan gb_bank_plan(GbMapper mapper, std::uint32_t a)
 {
-    const Reader reader = readerOf(mmcType);
+    const Reader reader = readerOf(mapper);
     const std::uint32_t bank = a >> 14;
     ChunkPlan plan;
     plan.length = kChunk;
@@ -604,6 +628,7 @@ ConsoleDescriptor gb_console()
     c.fields[RamTypeField] = unusedField();
     c.fields[RamSizeField] = {caption::kRamSize, kRamSizeOptions};
     c.dumpTakesMmcType = true;
+    c.mapperNamed = gb_mapper_named;
     c.driver.identify = identify;
     c.driver.prepare = prepare;
     c.driver.plan = plan;
@@ -616,7 +641,7 @@ ConsoleDescriptor gb_console()
     c.driver.headerSize = [](const std::uint8_t *image, std::size_t size) {
         return size < kGbHeaderEnd ? 0u : gb_decode_header(image).romSize;
     };
-    c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, int) {
+    c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, MapperId) {
         if (size < kGbHeaderEnd)
             return HeaderFields{};
         const GbHeader h = gb_decode_header(image);

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class gbcThreadInfo : public InfoThread {
@@ -28,13 +29,16 @@ public:
 // named so that it is never read as another controller: its dump is refused.
 // Mbc1Multicart is the last: the table checks at compile time that each type has its row.
 enum class GbMapper : int { None = 0, Mbc1 = 1, Mbc2 = 2, Mbc3 = 3, Mbc5 = 4, Mmm01 = 5, Mbc1Multicart = 6 };
+constexpr std::size_t kGbMapperCount = std::size_t(GbMapper::Mbc1Multicart) + 1;
 
 struct GbMapperInfo {
     GbMapper type;
-    const char *text;  // the settings' entry
-    const char *board; // the simulated reader's board
+    const char *text; // the settings' entry
 };
 const std::vector<GbMapperInfo> &gb_mappers();
+// The controller a typed name stands for, without regard to case, through the alias table
+// ("rom-only", "mbc1m", "huc1"); the settings' texts are matched by the caller.
+std::optional<MapperId> gb_mapper_named(const QString &name);
 
 // What the cartridge's own header says (the Game Boy has no database).
 struct GbHeader {
@@ -68,5 +72,4 @@ bool gb_checksum_at(const std::uint8_t *image, std::size_t size);
 
 // How the chunk at image offset `a` (a multiple of 16 KiB) is brought into view: the register
 // writes before the read, the window offset the bank then shows at, and the writes after it.
-// Any MMC type the table does not name is driven as MBC5.
-ChunkPlan gb_bank_plan(int mmcType, std::uint32_t a);
+ChunkPlan gb_bank_plan(GbMapper mapper, std::uint32_t a);

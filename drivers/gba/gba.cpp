@@ -65,8 +65,8 @@ const OptionEntry kRamSizes[] = {
 };
 
 // Save-type tags as the software lists' board names carry them; longer tags first, since
-// "gba_eeprom" and "gba_flash" are part of the longer ones.
-const std::vector<GbaSaveInfo> kSaves = {
+// "gba_eeprom" and "gba_flash" are part of the longer ones. Row n is type n.
+constexpr GbaSaveInfo kSaveRows[] = {
     {GbaSaveType::None, "", 0, 0},
     {GbaSaveType::Sram, "gba_sram", 1, 32768},
     {GbaSaveType::Eeprom4k, "gba_eeprom_4k", 3, 512},
@@ -76,6 +76,35 @@ const std::vector<GbaSaveInfo> kSaves = {
     {GbaSaveType::Flash1m, "gba_flash_1m", 2, 131072},
     {GbaSaveType::Flash, "gba_flash", 2, 65536},
 };
+
+constexpr bool containsTag(const char *name, const char *tag)
+{
+    for (; *name; ++name) {
+        std::size_t i = 0;
+        while (tag[i] && name[i] == tag[i])
+            ++i;
+        if (!tag[i])
+            return true;
+    }
+    return false;
+}
+// Every type has its row, at its own place, and no tag comes before a longer one that holds it
+// (the longer would never be found).
+constexpr bool saveRowsInOrder()
+{
+    for (std::size_t i = 0; i < std::size(kSaveRows); ++i) {
+        if (std::size_t(kSaveRows[i].type) != i)
+            return false;
+        for (std::size_t j = i + 1; j < std::size(kSaveRows); ++j)
+            if (*kSaveRows[i].tag && containsTag(kSaveRows[j].tag, kSaveRows[i].tag))
+                return false;
+    }
+    return true;
+}
+static_assert(std::size(kSaveRows) == std::size_t(GbaSaveType::Flash) + 1, "a save type without its row");
+static_assert(saveRowsInOrder(), "a save type row out of place, or a tag before a longer one that holds it");
+
+const std::vector<GbaSaveInfo> kSaves(std::begin(kSaveRows), std::end(kSaveRows));
 
 // --- probing the ROM size ---
 // Past its ROM a cartridge answers with the address pattern (gba_open_bus), so the ROM ends at
@@ -358,7 +387,7 @@ ConsoleDescriptor gba_console()
     // The header complement counts 29 header bytes and nothing of the ROM: it proves no size,
     // and an image whose complement agrees is not thereby consistent.
     c.driver.checksumAt = [](const std::uint8_t *, std::size_t) { return false; };
-    c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, int) {
+    c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, MapperId) {
         if (size < kGbaHeaderEnd)
             return HeaderFields{};
         const GbaHeader h = gba_decode_header(image);
@@ -377,8 +406,6 @@ const std::vector<GbaSaveInfo> &gba_saves() { return kSaves; }
 
 const GbaSaveInfo &gba_save(GbaSaveType type)
 {
-    for (const GbaSaveInfo &s : kSaves)
-        if (s.type == type)
-            return s;
-    return kSaves.front();
+    const std::size_t row = std::size_t(type);
+    return row < kSaves.size() ? kSaves[row] : kSaves.front();
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+// Flash is the last: the table checks at compile time that each type has its row.
 enum class GbaSaveType : std::uint8_t { None, Sram, Eeprom4k, Eeprom64k, Eeprom, Flash512, Flash1m, Flash };
 
 struct GbaSaveInfo {

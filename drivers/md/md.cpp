@@ -329,7 +329,7 @@ ConsoleDescriptor md_console()
     c.driver.tail = {true, nullptr, kUnit};
     c.driver.checksumAt = md_checksum_at;
     c.driver.headerSize = headerSize;
-    c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, int) {
+    c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, MapperId) {
         HeaderFields f;
         if (size < kMdHeaderEnd)
             return f;

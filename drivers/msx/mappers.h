@@ -5,9 +5,13 @@
 // means to everyone who asks: the settings' text, the board the simulated reader models, the
 // software lists' board names, and how the dump brings each 16 KiB chunk into view.
 
+#include "drivers/mapper.h"
 #include "drivers/options.h"
 
+#include <QString>
+
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 enum class MsxMapper : std::int32_t {
@@ -30,6 +34,7 @@ enum class MsxMapper : std::int32_t {
     Korean80in1 = 16,
     Korean126in1 = 17, // the last: the table checks at compile time that each has its row
 };
+constexpr std::size_t kMsxMapperCount = std::size_t(MsxMapper::Korean126in1) + 1;
 
 // A bank register written before each chunk: for the chunk at image offset a, a Bank16 register
 // gets a >> 14 and a Bank8 register (a >> 13) + plus; values go out as their low 8 bits.
@@ -49,7 +54,6 @@ enum class MsxWindow : std::uint8_t {
 struct MsxMapperInfo {
     MsxMapper type;
     const char *text;  // the settings' entry, shown as it stands
-    const char *board; // the simulated reader's name of the board that carries it
     int writeCount;
     MsxBankWrite writes[2];
     MsxWindow window;
@@ -59,18 +63,23 @@ struct MsxMapperInfo {
     std::uint16_t bank0At;
 };
 
-// Every mapper, in the order of the settings' list; nullptr for a number that names none.
+// Every mapper, in the order of the settings' list, row n for type n.
 const std::vector<MsxMapperInfo> &msx_mappers();
-const MsxMapperInfo *msx_mapper(int type);
+const MsxMapperInfo *msx_mapper(MsxMapper type);
+// nullptr for a mapper of another console, or none.
+const MsxMapperInfo *msx_mapper(MapperId mapper);
 // The settings' MMC type list, made from the table.
 OptionList msx_mapper_options();
 
-// Board names of the software lists (their "slot" feature) that a mapper type reads. An empty
-// name is a plain ROM.
+// The one alias table: board names of the software lists (their "slot" feature) that a mapper
+// type reads, and the names people type for them. An empty name is a plain ROM. Names compare
+// without case.
 struct MsxAlias {
     const char *slot;
     MsxMapper type;
 };
 const std::vector<MsxAlias> &msx_aliases();
 // nullptr for a board name that no mapper type reads.
-const MsxAlias *msx_alias(const char *slot);
+const MsxAlias *msx_alias(const QString &slot);
+// The mapper a typed name stands for (an alias; the settings' texts are matched by the caller).
+std::optional<MapperId> msx_mapper_named(const QString &name);

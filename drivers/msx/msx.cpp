@@ -182,7 +182,7 @@ QString hex4(std::uint32_t v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin
 
 QString mapperName(MsxMapper type)
 {
-    const MsxMapperInfo *m = msx_mapper(int(type));
+    const MsxMapperInfo *m = msx_mapper(type);
     return QString::number(int(type)) + QStringLiteral(" (") + QString::fromLatin1(m ? m->text : "?").trimmed() +
            QLatin1Char(')');
 }
@@ -346,9 +346,9 @@ void identify(InfoThread &w)
 // have left the reader in another mode or the mapper's banks elsewhere.
 bool prepare(DumpThread &w, DumpJob &job, DumpSettings &settings)
 {
-    if (settings.romSize > kSmallEnd && settings.mmcType == int(MsxMapper::Plain)) {
+    if (settings.romSize > kSmallEnd && settings.mapper.msx() == MsxMapper::Plain) {
         w.say("Debug dump 64K.");
-    } else if (settings.romSize > kSmallEnd && !msx_mapper(settings.mmcType)) {
+    } else if (settings.romSize > kSmallEnd && !msx_mapper(settings.mapper)) {
         w.say("Unknow mapper.");
         return job.refuse();
     }
@@ -543,7 +543,7 @@ std::vector<MsxLookalike> msx_plain_lookalikes(const std::uint8_t *slot, const M
 ChunkPlan msx_plan(const DumpSettings &settings, std::uint32_t a)
 {
     ChunkPlan p;
-    const MsxMapperInfo *m = msx_mapper(settings.mmcType);
+    const MsxMapperInfo *m = msx_mapper(settings.mapper);
     // A board whose banks show only at 0x8000, through a register, is read through it at any
     // size: a 32 KiB Super Load Runner shows its first bank there and nothing at 0x4000.
     const bool banked = m && m->window == MsxWindow::Fixed && m->writeCount > 0 && m->offset == 0x8000 && m->bank0At == 0;
@@ -589,6 +589,7 @@ ConsoleDescriptor msx_console()
     c.fields[RamTypeField] = unusedField();
     c.fields[RamSizeField] = unusedField();
     c.dumpTakesMmcType = true;
+    c.mapperNamed = msx_mapper_named;
     c.driver.identify = identify;
     c.driver.prepare = prepare;
     c.driver.plan = msx_plan;
@@ -599,7 +600,7 @@ ConsoleDescriptor msx_console()
     // reads so, and identify has decided that case already).
     c.driver.tail = {true, nullptr, kNoEmptyTail};
     // A cartridge's image begins with its 'AB' header when its first page carries it.
-    c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, int) {
+    c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, MapperId) {
         if (size < 16 || image[0] != 'A' || image[1] != 'B')
             return HeaderFields{};
         const auto word = [&](int at) {

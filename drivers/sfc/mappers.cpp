@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mappers.h"
 
+#include <iterator>
+
 namespace {
 
 // LoROM: 32 KiB of ROM per bank, image chunk k at the start of bank k. Before the chunk at
@@ -38,40 +40,59 @@ ChunkPlan hiRom(const DumpSettings &, std::uint32_t a)
 }
 
 using M = SfcMapper;
-// The homebrew boards ("HomebrewSimple", "HomebrewMulti") are not offered: nothing says how
-// their banks are reached, so a dump of them could only be refused.
-const std::vector<SfcMapperInfo> kMappers = {
-    {M::LoRom, "LOROM", "lorom", 0, loRom},
-    {M::HiRom, "HIROM", "hirom", 0, hiRom},
-    {M::ExHiRom, "EX-HIROM", "exhirom", 0, hiRom},
-    {M::Rom96M, "96M ROM", nullptr, 0, nullptr},
+// Row n is type n. The homebrew boards ("HomebrewSimple", "HomebrewMulti") are not offered:
+// nothing says how their banks are reached, so a dump of them could only be refused.
+constexpr SfcMapperInfo kRows[] = {
+    {M::Homebrew, "HOMEBREW", false, 0, nullptr},
+    {M::LoRom, "LOROM", true, 0, loRom},
+    {M::HiRom, "HIROM", true, 0, hiRom},
+    {M::ExHiRom, "EX-HIROM", true, 0, hiRom},
+    {M::Rom96M, "96M ROM", true, 0, nullptr},
 };
+
+// Every type has its row, at its own place.
+constexpr bool everyTypeInPlace()
+{
+    for (std::size_t i = 0; i < std::size(kRows); ++i)
+        if (std::size_t(kRows[i].type) != i)
+            return false;
+    return true;
+}
+static_assert(std::size(kRows) == kSfcMapperCount, "a Super Famicom map without its row");
+static_assert(everyTypeInPlace(), "a Super Famicom map row out of the types' order");
+
+const std::vector<SfcMapperInfo> kMappers(std::begin(kRows), std::end(kRows));
+
 // Rows that apply to one ROM size only, looked at first.
-const std::vector<SfcMapperInfo> kSizedMappers = {
-    {M::LoRom, "LOROM", "lorom-48m", 0x600000, bankedLoRom},
+constexpr SfcMapperInfo kSizedMappers[] = {
+    {M::LoRom, "LOROM", true, 0x600000, bankedLoRom},
 };
 
 // Board families of the lists: the LoROM and HiROM boards with their coprocessors. A HiROM
-// board with more than 4 MiB is the extended HiROM layout (the generator decides that).
+// board with more than 4 MiB is the extended HiROM layout (the generator decides that). The
+// last rows are names people type for the same maps.
 const std::vector<SfcAlias> kAliases = {
     {"lorom", M::LoRom},
     {"hirom", M::HiRom},
     {"exhirom", M::ExHiRom},
     {"bsxrom", M::Homebrew},  // Satellaview memory pack contents, not a cartridge of its own
     {"pfest94", M::Homebrew}, // competition cartridge with a board of its own
+    {"ex-hirom", M::ExHiRom},
+    {"extended hirom", M::ExHiRom},
+    {"96m", M::Rom96M},
 };
 
 } // namespace
 
 const std::vector<SfcMapperInfo> &sfc_mappers() { return kMappers; }
 
-const SfcMapperInfo *sfc_mapper(int type, std::uint32_t romSize)
+const SfcMapperInfo *sfc_mapper(SfcMapper type, std::uint32_t romSize)
 {
-    for (const auto *rows : {&kSizedMappers, &kMappers})
-        for (const SfcMapperInfo &m : *rows)
-            if (int(m.type) == type && (m.romSize == 0 || m.romSize == romSize))
-                return &m;
-    return nullptr;
+    for (const SfcMapperInfo &m : kSizedMappers)
+        if (m.type == type && m.romSize == romSize)
+            return &m;
+    const std::size_t row = std::size_t(type);
+    return row < kMappers.size() && kMappers[row].offered ? &kMappers[row] : nullptr;
 }
 
 OptionList sfc_mapper_options()
@@ -79,10 +100,19 @@ OptionList sfc_mapper_options()
     static const std::vector<OptionEntry> options = [] {
         std::vector<OptionEntry> out;
         for (const SfcMapperInfo &m : kMappers)
-            out.push_back({int(m.type), m.text});
+            if (m.offered)
+                out.push_back({int(m.type), m.text});
         return out;
     }();
     return OptionList(options);
 }
 
 const std::vector<SfcAlias> &sfc_aliases() { return kAliases; }
+
+std::optional<MapperId> sfc_mapper_named(const QString &name)
+{
+    for (const SfcAlias &a : kAliases)
+        if (name.compare(QLatin1String(a.prefix), Qt::CaseInsensitive) == 0)
+            return MapperId(a.type);
+    return std::nullopt;
+}

@@ -90,7 +90,7 @@ enum class Sample { Read, Disagree, Failed };
 // would have made by then (the last chunk at or below a that writes any).
 Sample readChunk(DeviceIo &io, const DumpSettings &settings, std::uint32_t a, std::vector<std::uint8_t> &out)
 {
-    const SfcMapperInfo *m = sfc_mapper(settings.mmcType, settings.romSize);
+    const SfcMapperInfo *m = sfc_mapper(settings.mapper.sfc().value_or(SfcMapper::Homebrew), settings.romSize);
     if (!m || !m->plan)
         return Sample::Failed;
     std::vector<BusWrite> writes;
@@ -191,7 +191,7 @@ bool probeUpperChip(DeviceIo &io, DumpSettings settings, SizeFinding &found)
 // two chunks show again. None when it does not repeat within what the map can show.
 bool probeRepeat(DeviceIo &io, DumpSettings settings, SizeFinding &found)
 {
-    const std::uint32_t most = settings.mmcType == int(SfcMapper::ExHiRom) ? 0x800000 : 0x400000;
+    const std::uint32_t most = settings.mapper.sfc() == SfcMapper::ExHiRom ? 0x800000 : 0x400000;
     settings.romSize = most;
     found = {SizeFinding::None, 0};
     for (std::uint32_t p = kChunk; p < most; p <<= 1) {
@@ -241,7 +241,7 @@ bool reportHeader(InfoThread &w, DeviceIo &io, const std::uint8_t *block)
     const std::uint32_t ramSize = sfc_ram_size(code);
     const SfcMapper mapper = mapperOf(h);
     DumpSettings settings;
-    settings.mmcType = int(mapper);
+    settings.mapper = mapper;
 
     // The size: the header's, a smaller chip repeated above the largest power of two, or, with
     // no usable code, where the cartridge repeats itself.
@@ -345,9 +345,9 @@ bool prepare(DumpThread &w, DumpJob &job, DumpSettings &settings)
 {
     if (!job.command(CommandSector(cmd::start(kConsoleSfc))))
         return false;
-    const SfcMapperInfo *m = sfc_mapper(settings.mmcType, settings.romSize);
+    const SfcMapperInfo *m = sfc_mapper(settings.mapper.sfc().value_or(SfcMapper::Homebrew), settings.romSize);
     if (!m || m->type == SfcMapper::Homebrew) {
-        w.line(w.t("Unknow mapper:") + QString::number(settings.mmcType));
+        w.line(w.t("Unknow mapper:") + QString::number(settings.mapper.option()));
         return job.refuse();
     }
     if (!m->plan) {
@@ -360,7 +360,7 @@ bool prepare(DumpThread &w, DumpJob &job, DumpSettings &settings)
 // The chunk reader chosen once per run by the MMC type and the ROM size.
 ChunkPlan plan(const DumpSettings &settings, std::uint32_t a)
 {
-    const SfcMapperInfo *m = sfc_mapper(settings.mmcType, settings.romSize);
+    const SfcMapperInfo *m = sfc_mapper(settings.mapper.sfc().value_or(SfcMapper::Homebrew), settings.romSize);
     return m && m->plan ? m->plan(settings, a) : ChunkPlan{};
 }
 
@@ -390,12 +390,14 @@ ConsoleDescriptor sfc_console()
     // never an empty bus (0xFF at the end of an image is padding).
     c.driver.tail = {true, nullptr, kNoEmptyTail};
     c.driver.checksumAt = sfc_checksum_at;
-    c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, int mmcType) {
+    c.mapperNamed = sfc_mapper_named;
+    c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, MapperId mapper) {
         // The identification block is the 8 KiB before the header's end: the image's 0x6000
         // on a LoROM board, 0xE000 on a HiROM one, 0x40E000 on an extended HiROM one.
-        const std::size_t block = mmcType == int(SfcMapper::LoRom)     ? 0x6000
-                                  : mmcType == int(SfcMapper::ExHiRom) ? 0x40E000
-                                                                       : 0xE000;
+        const std::optional<SfcMapper> map = mapper.sfc();
+        const std::size_t block = map == SfcMapper::LoRom     ? 0x6000
+                                  : map == SfcMapper::ExHiRom ? 0x40E000
+                                                              : 0xE000;
         if (size < block + kIdentificationBlockSize)
             return HeaderFields{};
         const SfcHeader h = sfc_decode_header(image + block);

@@ -189,12 +189,12 @@ namespace {
 struct HeaderPlace {
     std::size_t at;
     std::uint8_t mapMode; // with the speed bit (0x10) cleared
-    int mmcType;          // the settings' map whose header lies there
+    SfcMapper map;        // the settings' map whose header lies there
 };
 const HeaderPlace kHeaderPlaces[] = {
-    {0x7FC0, 0x20, int(SfcMapper::LoRom)},
-    {0xFFC0, 0x21, int(SfcMapper::HiRom)},
-    {0x40FFC0, 0x25, int(SfcMapper::ExHiRom)},
+    {0x7FC0, 0x20, SfcMapper::LoRom},
+    {0xFFC0, 0x21, SfcMapper::HiRom},
+    {0x40FFC0, 0x25, SfcMapper::ExHiRom},
 };
 } // namespace
 
@@ -212,7 +212,7 @@ bool sfc_checksum_at(const std::uint8_t *image, std::size_t size)
     return !sums.empty() && sums[0].agrees();
 }
 
-std::vector<ImageChecksum> sfc_check_image(const std::uint8_t *image, std::size_t size, int mmcType)
+std::vector<ImageChecksum> sfc_check_image(const std::uint8_t *image, std::size_t size, MapperId mapper)
 {
     const std::uint8_t *best = nullptr;
     int bestScore = 0;
@@ -228,7 +228,7 @@ std::vector<ImageChecksum> sfc_check_image(const std::uint8_t *image, std::size_
         score += h[0x17] >= 7 && h[0x17] <= 13 ? 1 : 0;
         // The map the dump was read with decides whose header the cartridge boots from: that
         // header is checked, where it looks like one.
-        if (mmcType == place.mmcType) {
+        if (mapper.sfc() == place.map) {
             best = score >= 3 ? h : nullptr;
             bestScore = score;
             break;

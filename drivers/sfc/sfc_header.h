@@ -71,9 +71,9 @@ QStringList sfc_list_serial_codes(const QString &serials);
 // 16-bit byte sum of the image, where an image that is no power of two in size counts as the
 // largest power of two below its size followed by its rest, repeated to fill as much again.
 // Empty when no header with a checksum pair is found.
-// `mmcType` names the map the dump was read with (its header is the one checked); any other
-// value: the header that looks best.
-std::vector<ImageChecksum> sfc_check_image(const std::uint8_t *image, std::size_t size, int mmcType = 0);
+// `mapper` names the map the dump was read with (its header is the one checked); no Super
+// Famicom map: the header that looks best.
+std::vector<ImageChecksum> sfc_check_image(const std::uint8_t *image, std::size_t size, MapperId mapper = MapperId());
 // Whether the header's checksum proves that the ROM is the first `size` bytes of `image`. A
 // power-of-two size whose upper half is a smaller chip repeated proves nothing: the sum counts
 // the two-chip ROM below it exactly so, and that ROM is the cartridge's size.

@@ -347,7 +347,7 @@ ConsoleDescriptor sms_console()
     // above it.
     c.driver.tail = {true, nullptr, kBank};
     c.driver.checksumAt = sms_checksum_at;
-    c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, int) {
+    c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, MapperId) {
         const SmsHeader h = sms_decode_header(image, size);
         if (!h.present)
             return HeaderFields{};

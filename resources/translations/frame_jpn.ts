@@ -125,6 +125,10 @@
         <translation>ダンプに失敗しました: %1。ファイルは書き込まれていません。</translation>
     </message>
     <message>
+        <source>The MMC type set is not one of this console&apos;s: nothing was read and no file was written.</source>
+        <translation>設定された MMC タイプはこの機種のものではありません。何も読み出しておらず、ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
         <source>it is a symbolic link</source>
         <translation>シンボリックリンクです</translation>
     </message>
@@ -509,6 +513,10 @@
     <message>
         <source>The dump failed: %1. No file was written.</source>
         <translation>ダンプに失敗しました: %1。ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>The MMC type set is not one of this console&apos;s: nothing was read and no file was written.</source>
+        <translation>設定された MMC タイプはこの機種のものではありません。何も読み出しておらず、ファイルは書き込まれていません。</translation>
     </message>
     <message>
         <source>it is a symbolic link</source>
@@ -897,6 +905,10 @@
         <translation>ダンプに失敗しました: %1。ファイルは書き込まれていません。</translation>
     </message>
     <message>
+        <source>The MMC type set is not one of this console&apos;s: nothing was read and no file was written.</source>
+        <translation>設定された MMC タイプはこの機種のものではありません。何も読み出しておらず、ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
         <source>it is a symbolic link</source>
         <translation>シンボリックリンクです</translation>
     </message>
@@ -1281,6 +1293,10 @@
     <message>
         <source>The dump failed: %1. No file was written.</source>
         <translation>ダンプに失敗しました: %1。ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>The MMC type set is not one of this console&apos;s: nothing was read and no file was written.</source>
+        <translation>設定された MMC タイプはこの機種のものではありません。何も読み出しておらず、ファイルは書き込まれていません。</translation>
     </message>
     <message>
         <source>it is a symbolic link</source>
@@ -1669,6 +1685,10 @@
         <translation>ダンプに失敗しました: %1。ファイルは書き込まれていません。</translation>
     </message>
     <message>
+        <source>The MMC type set is not one of this console&apos;s: nothing was read and no file was written.</source>
+        <translation>設定された MMC タイプはこの機種のものではありません。何も読み出しておらず、ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
         <source>it is a symbolic link</source>
         <translation>シンボリックリンクです</translation>
     </message>
@@ -2053,6 +2073,10 @@
     <message>
         <source>The dump failed: %1. No file was written.</source>
         <translation>ダンプに失敗しました: %1。ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>The MMC type set is not one of this console&apos;s: nothing was read and no file was written.</source>
+        <translation>設定された MMC タイプはこの機種のものではありません。何も読み出しておらず、ファイルは書き込まれていません。</translation>
     </message>
     <message>
         <source>it is a symbolic link</source>

@@ -301,8 +301,12 @@ void TestTabGui::dumpHandsTheSettingsToTheConsolesWorker()
     QCOMPARE(worker->romSize, romSize);
     auto *mapped = qobject_cast<MappedDumpThread *>(worker);
     QCOMPARE(mapped != nullptr, code == 0x14 || code == 0x0F || code == 0x02 || code == 0x03);
-    if (mapped)
-        QCOMPARE(mapped->mmcType, mmcType < 0 ? 0 : mmcType);
+    if (mapped && mmcType < 0) {
+        QVERIFY(mapped->mapper.none());
+    } else if (mapped) {
+        QVERIFY(mapped->mapper.belongsTo(code)); // the console's own, never another's
+        QCOMPARE(mapped->mapper.option(), mmcType);
+    }
     hold.release();
 
     // No reader: the worker fails, and the page shows it and returns to idle.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The dump's image buffer, as the benchmark found it must be: aligned so that every chunk read
 // goes straight into it (a misaligned buffer sends each read through a bounce buffer and a
-// copy), zeroed, and still both after it grows.
+// copy), zeroed (also where an earlier image's memory is reused), and still both after it grows.
 #include "drivers/dumpjob.h"
 
 #include <QtTest>
@@ -40,10 +40,14 @@ void TestImageBuffer::imageIsAlignedAndZeroed()
     QFETCH(int, romSize);
     QFETCH(int, unit);
     QFETCH(int, capacity);
-    DumpJob job(romSize, std::size_t(unit), [](int, int) {}, [] { return false; });
-    QCOMPARE(job.capacity(), std::size_t(capacity));
-    QVERIFY(aligned(job.image()));
-    QVERIFY(allZero(job.image(), job.capacity()));
+    // Twice: the second image takes the memory the first one gave back, which held a dump.
+    for (int round = 0; round < 2; ++round) {
+        DumpJob job(romSize, std::size_t(unit), [](int, int) {}, [] { return false; });
+        QCOMPARE(job.capacity(), std::size_t(capacity));
+        QVERIFY(aligned(job.image()));
+        QVERIFY(allZero(job.image(), job.capacity()));
+        std::fill(job.image(), job.image() + job.capacity(), std::uint8_t(0xA5));
+    }
 }
 
 void TestImageBuffer::grownImageKeepsItsBytesAndStaysAligned()

@@ -106,7 +106,7 @@ inline InfoThenDump infoThenDump(const ConsoleDescriptor &console, const QString
         dump->origin[p.field] = p.source;
     dump->claimSizes(r.info.identification);
     if (auto *mapped = qobject_cast<MappedDumpThread *>(dump.get()))
-        mapped->mmcType = r.mmcType;
+        mapped->mapper = mapper_from_option(console.code, r.mmcType);
     r.dump = runWorker(*dump);
     r.file = fileBytes(path);
     return r;

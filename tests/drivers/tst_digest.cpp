@@ -54,6 +54,8 @@ private slots:
     void settleWaitsForEveryPart();
     void aStageDroppedWithWorkWaitingEnds();
     void theImageBufferGrowsOnlyOnceHashed();
+    void prefixCrcsOnTheWay_data();
+    void prefixCrcsOnTheWay();
 };
 
 void TestDigest::knownAnswers_data()
@@ -190,6 +192,42 @@ void TestDigest::theImageBufferGrowsOnlyOnceHashed()
     const std::uint8_t *before = job.image();
     job.reserveAtLeast(0x2000000);
     QVERIFY(job.image() != before);
+    compare(stage.result(), whole(image.data(), image.size()));
+}
+
+void TestDigest::prefixCrcsOnTheWay_data()
+{
+    QTest::addColumn<int>("part");
+    QTest::addColumn<bool>("followOn");
+    QTest::newRow("32 KiB chunks") << 0x8000 << true;
+    QTest::newRow("odd parts, marks inside them") << 0x3001 << true;
+    QTest::newRow("one part over every mark") << 0x200000 << true;
+    QTest::newRow("parts that do not follow each other") << 0x8000 << false;
+}
+
+void TestDigest::prefixCrcsOnTheWay()
+{
+    // The size check asks for the CRC-32 of the image's prefix at each size a reference list
+    // knows; the stage notes them as it hashes, or says it can not.
+    QFETCH(int, part);
+    QFETCH(bool, followOn);
+    const std::vector<std::uint8_t> image = noise(0x200000, 11);
+    const std::vector<std::uint8_t> copy = image;
+    const std::vector<std::size_t> marks{110892, 0x40000, 0x8000, 0x1FFFFF, 0x200000, 0x300000};
+    DigestStage stage;
+    stage.recordCrcAt(marks);
+    for (std::size_t at = 0, i = 0; at < image.size(); at += std::size_t(part), ++i)
+        stage.add((!followOn && i % 2 ? copy.data() : image.data()) + at,
+                  std::min(std::size_t(part), image.size() - at));
+    for (std::size_t size : marks) {
+        std::uint32_t crc = 0;
+        const bool known = stage.crcAt(size, crc);
+        QCOMPARE(known, followOn && size <= image.size());
+        if (known)
+            QCOMPARE(QByteArray::number(crc, 16), QByteArray::number(whole(image.data(), size).crc32, 16));
+    }
+    std::uint32_t crc = 0;
+    QVERIFY(!stage.crcAt(0x1000, crc)); // a size nobody asked for
     compare(stage.result(), whole(image.data(), image.size()));
 }
 

@@ -242,7 +242,7 @@ void TestFaults::dumpThatFailsWritesNothing()
     worker->fileName = path;
     worker->romSize = fault == NoRomSize ? 0 : c.romSize;
     if (auto *mapped = qobject_cast<MappedDumpThread *>(worker.get()))
-        mapped->mmcType = c.mmcType;
+        mapped->mapper = mapper_from_option(code, c.mmcType);
     bool struck = false;
     const WorkerRun run = runWorker(*worker, [&](int ile, int max) {
         if (struck || max != c.romSize || ile <= 1)

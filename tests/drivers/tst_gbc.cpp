@@ -349,7 +349,7 @@ void TestGbc::dump()
     gbcThreadDump worker;
     worker.fileName = tmp.filePath("game.gb");
     worker.romSize = size;
-    worker.mmcType = mmc;
+    worker.mapper = GbMapper(mmc);
     const WorkerRun run = runWorker(worker);
 
     QCOMPARE(run.errors, QVector<int>{1});
@@ -372,7 +372,7 @@ void TestGbc::romOnlyRepeatsTheWindowEvery64KiB()
     gbcThreadDump worker;
     worker.fileName = tmp.filePath("rom-only.gb");
     worker.romSize = 0x10000;
-    worker.mmcType = 0;
+    worker.mapper = GbMapper::None;
     runWorker(worker);
     // The first read (the global checksum, counted over 32 KiB, disagrees over 64: a second
     // read follows, as for any image whose own checksum disagrees).
@@ -440,7 +440,7 @@ void TestGbc::realImagesEndToEnd()
         gbcThreadDump dumper;
         dumper.fileName = tmp.filePath(name);
         dumper.romSize = size;
-        dumper.mmcType = mmc;
+        dumper.mapper = GbMapper(mmc);
         const WorkerRun dumped = runWorker(dumper);
         QCOMPARE(dumped.errors, QVector<int>{1});
         QVERIFY2(crcOf(fileBytes(dumper.fileName)) == crcOf(image), qPrintable(name));

@@ -118,7 +118,7 @@ RunResult dumpThrough(const sim::Cartridge &cart, int mmcType, int romSize, cons
     msxThreadDump worker;
     worker.fileName = path;
     worker.romSize = romSize;
-    worker.mmcType = mmcType;
+    worker.mapper = MsxMapper(mmcType);
     RunResult r;
     r.run = runWorker(worker);
     r.trace = trace(s.reader());
@@ -689,7 +689,7 @@ void TestMsx::dumpAfterAnotherConsolesInfo()
     msxThreadDump worker;
     worker.fileName = path("after another console");
     worker.romSize = rom.size();
-    worker.mmcType = 5;
+    worker.mapper = MsxMapper::Ascii16;
     QCOMPARE(runWorker(worker).errors, QVector<int>{1});
     QVERIFY(fileBytes(worker.fileName) == rom);
 }

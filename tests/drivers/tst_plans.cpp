@@ -35,17 +35,18 @@ ChunkPlan planOf(Console console, int mmcType, std::uint32_t romSize, std::uint3
 {
     DumpSettings s;
     s.romSize = romSize;
-    s.mmcType = mmcType;
+    const ConsoleCode codes[] = {kConsoleMd, kConsoleSms, kConsoleMsx, kConsoleSfc, kConsoleGb};
+    s.mapper = mapper_from_option(codes[console], mmcType);
     s.end = romSize;
     switch (console) {
     case Md: return md_plan(s, a);
     case Sms: return sms_plan(s, a);
     case Msx: return msx_plan(s, a);
     case Sfc: {
-        const SfcMapperInfo *m = sfc_mapper(mmcType, romSize);
+        const SfcMapperInfo *m = sfc_mapper(SfcMapper(mmcType), romSize);
         return m && m->plan ? m->plan(s, a) : ChunkPlan{};
     }
-    case Gb: return gb_bank_plan(mmcType, a);
+    case Gb: return gb_bank_plan(GbMapper(mmcType), a);
     }
     return {};
 }

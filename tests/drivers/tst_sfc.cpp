@@ -472,7 +472,7 @@ void TestSfc::dumpSavesTheImage()
     sfcThreadDump worker;
     worker.fileName = tmp.filePath(QString("dump-%1.sfc").arg(QTest::currentDataTag()).replace(' ', '_').remove(':'));
     worker.romSize = size;
-    worker.mmcType = mmcType;
+    worker.mapper = SfcMapper(mmcType);
     const WorkerRun run = runWorker(worker);
 
     QCOMPARE(run.errors, QVector<int>{1});
@@ -532,7 +532,7 @@ void TestSfc::dumpWithoutReaderWritesNoFile()
     sfcThreadDump worker;
     worker.fileName = tmp.filePath(QString("unread-%1.sfc").arg(mmcType));
     worker.romSize = 0x100000;
-    worker.mmcType = mmcType;
+    worker.mapper = SfcMapper(mmcType);
     const WorkerRun run = runWorker(worker);
 
     QCOMPARE(run.log.last(), line);
@@ -566,7 +566,7 @@ void TestSfc::realImagesEndToEnd()
         sfcThreadDump dump;
         dump.fileName = tmp.filePath(name);
         dump.romSize = rom.size();
-        dump.mmcType = 1;
+        dump.mapper = SfcMapper::LoRom;
         const WorkerRun run = runWorker(dump);
         QCOMPARE(run.errors, QVector<int>{1});
         QCOMPARE(crcOf(fileBytes(dump.fileName)), crcOf(rom));
@@ -786,10 +786,10 @@ void TestSfc::checksumOfTheHeaderWhoseMapWasRead()
     std::copy(decoy.begin() + 0x7FC0, decoy.end(), image.begin() + 0x7FC0);
     image[0x7FD7] = 0x0A; // a size code a cartridge has: it looks as good as the real one
     sim::testrom::put_sfc_header(image, sim::Board::SfcHiRom, "REAL ONE");
-    const auto hi = sfc_console().driver.checkMappedImage(image.data(), image.size(), int(SfcMapper::HiRom));
+    const auto hi = sfc_console().driver.checkMappedImage(image.data(), image.size(), SfcMapper::HiRom);
     QCOMPARE(int(hi.size()), 2);
     QVERIFY(hi[0].agrees() && hi[1].agrees());
-    const auto lo = sfc_console().driver.checkMappedImage(image.data(), image.size(), int(SfcMapper::LoRom));
+    const auto lo = sfc_console().driver.checkMappedImage(image.data(), image.size(), SfcMapper::LoRom);
     QCOMPARE(int(lo.size()), 2);
     QVERIFY(!lo[0].agrees());
 
@@ -798,7 +798,7 @@ void TestSfc::checksumOfTheHeaderWhoseMapWasRead()
     sfcThreadDump dump;
     dump.fileName = tmp.filePath("two-headers.sfc");
     dump.romSize = int(image.size());
-    dump.mmcType = int(SfcMapper::HiRom);
+    dump.mapper = SfcMapper::HiRom;
     const WorkerRun run = runWorker(dump);
     QVERIFY2(run.log.filter(QRegularExpression("^Header checksum agrees")).size() == 1, qPrintable(run.log.join(" | ")));
 }

@@ -289,7 +289,7 @@ void TestVerify::readTwiceOnDirtyContacts()
     worker.references = {&listed, 1};
     worker.fileName = tmp.filePath(QString("flaky-%1.gb").arg(contacts));
     worker.romSize = rom.size();
-    worker.mmcType = 4;
+    worker.mapper = GbMapper::Mbc5;
     worker.verifyReads = contacts != ListedSingleRead;
     worker.listedCartridge = contacts == ListedSingleRead;
     worker.origin[RomSizeField] = SettingSource::Database; // the size its list gives
@@ -378,7 +378,7 @@ void TestVerify::reportBesideTheImage()
     worker->report = json ? ReportFormat::Json : ReportFormat::Text;
     worker->origin[RomSizeField] = SettingSource::Hand;
     if (auto *mapped = qobject_cast<MappedDumpThread *>(worker.get()))
-        mapped->mmcType = mmc;
+        mapped->mapper = mapper_from_option(code, mmc);
     const WorkerRun run = runWorker(*worker);
     QCOMPARE(run.errors, QVector<int>{1});
 
@@ -467,7 +467,7 @@ void TestVerify::theCartridgesOwnChecksums()
     worker.references = {listDisagrees ? &row : nullptr, listDisagrees ? 1u : 0u};
     worker.fileName = tmp.filePath(QString("checksums-%1-%2.gb").arg(globalWrong).arg(listDisagrees));
     worker.romSize = image.size();
-    worker.mmcType = 4;
+    worker.mapper = GbMapper::Mbc5;
     const WorkerRun run = runWorker(worker);
 
     QCOMPARE(run.errors, QVector<int>{saved ? 1 : 0});
@@ -491,7 +491,7 @@ void TestVerify::cancelDuringTheSecondRead()
     worker.fileName = tmp.filePath("cancel-second.gb");
     QVERIFY(writeEarlierDump(worker.fileName));
     worker.romSize = int(rom.size());
-    worker.mmcType = 4;
+    worker.mapper = GbMapper::Mbc5;
     int starts = 0, secondChunks = 0;
     const WorkerRun run = runWorker(worker, [&](int ile, int max) {
         if (max != int(rom.size()))

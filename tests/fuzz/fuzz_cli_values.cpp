@@ -20,9 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const ParsedValue rom = parseRomSize(c.code, text);
         if (rom.ok)
             (void)settingText(c.code, RomSizeField, rom.value);
-        const ParsedValue mmc = parseMmcType(c.code, text);
+        const ParsedMapper mmc = parseMmcType(c.code, text);
+        if (mmc.ok && !mmc.mapper.belongsTo(c.code))
+            __builtin_trap(); // a name of one console never gives another's mapper
         if (mmc.ok)
-            (void)settingText(c.code, MmcField, mmc.value);
+            (void)settingText(c.code, MmcField, mmc.mapper.option());
     }
     (void)console_by_name(text);
     // A word's bytes survive the trip through text.

@@ -91,6 +91,7 @@ void TestCliValues::mmcType_data()
     QTest::newRow("sfc LOROM") << int(kConsoleSfc) << "lorom" << 1;
     QTest::newRow("sfc EX-HIROM") << int(kConsoleSfc) << "ex-hirom" << 3;
     QTest::newRow("sfc homebrew boards are not offered: no reader for them") << int(kConsoleSfc) << "HomebrewMulti" << -1;
+    QTest::newRow("sfc homebrew board of the lists: no reader either") << int(kConsoleSfc) << "BSXROM" << -1;
     QTest::newRow("sfc 0 is no type") << int(kConsoleSfc) << "0" << -1;
     QTest::newRow("sfc 96M ROM") << int(kConsoleSfc) << "4" << 4;
     QTest::newRow("msx Ascii/8kb") << int(kConsoleMsx) << "Ascii/8kb" << 4;
@@ -98,6 +99,17 @@ void TestCliValues::mmcType_data()
     QTest::newRow("msx blank-separated text") << int(kConsoleMsx) << "msx-dos 2" << 1;
     QTest::newRow("msx last") << int(kConsoleMsx) << "17" << 17;
     QTest::newRow("msx one past the last") << int(kConsoleMsx) << "18" << -1;
+    // Names of each console's alias table, in any case; a name of another console's table is
+    // no mapper of this one.
+    QTest::newRow("msx alias, the list's spelling") << int(kConsoleMsx) << "RTYPE" << 9;
+    QTest::newRow("msx alias, the board's spelling") << int(kConsoleMsx) << "R-Type" << 9;
+    QTest::newRow("msx alias with an underscore") << int(kConsoleMsx) << "Konami_SCC" << 2;
+    QTest::newRow("gb alias") << int(kConsoleGb) << "Rom-Only" << 0;
+    QTest::newRow("gb alias of a controller banked as another") << int(kConsoleGb) << "HUC1" << 1;
+    QTest::newRow("sfc alias") << int(kConsoleSfc) << "ExHiROM" << 3;
+    QTest::newRow("an msx name is no gb mapper") << int(kConsoleGb) << "ascii8" << -1;
+    QTest::newRow("a gb name is no sfc mapper") << int(kConsoleSfc) << "mbc5" << -1;
+    QTest::newRow("an sfc name is no msx mapper") << int(kConsoleMsx) << "lorom" << -1;
     QTest::newRow("gba has no MMC list") << int(kConsoleGba) << "0" << -1;
     QTest::newRow("sms has no MMC list") << int(kConsoleSms) << "0" << -1;
     QTest::newRow("empty") << int(kConsoleGb) << "" << -1;
@@ -108,10 +120,12 @@ void TestCliValues::mmcType()
     QFETCH(int, code);
     QFETCH(QString, text);
     QFETCH(int, value);
-    const ParsedValue p = parseMmcType(code, text);
+    const ParsedMapper p = parseMmcType(code, text);
     QCOMPARE(p.ok, value >= 0);
-    if (p.ok)
-        QCOMPARE(p.value, value);
+    if (p.ok) {
+        QCOMPARE(p.mapper.console(), code);
+        QCOMPARE(p.mapper.option(), value);
+    }
 }
 
 void TestCliValues::refusalsListTheValidValues()

@@ -14,8 +14,10 @@
 #include "drivers/msx/msx.h"
 #include "drivers/sfc/sfc.h"
 #include "drivers/sms/sms.h"
+#include "sim/catalog.h"
 #include "sim/reader.h"
 #include "sim/testroms.h"
+#include "tools/dbgen/boards.h"
 #include "tools/dbgen/consoles.h"
 #include "tools/dbgen/generate.h"
 #include "tools/dbgen/image.h"
@@ -126,6 +128,7 @@ private slots:
     void keyedRowIsFoundByTheIdentifyWorker();
     void imagesThatGiveNoRowAreReported();
     void mapperRowsJoinTheirBoards();
+    void consolesAreTheDescriptors();
     void badListWritesNothing_data();
     void badListWritesNothing();
     void failedWriteLeavesEveryTableAsItWas();
@@ -705,25 +708,53 @@ void TestDbgen::shippedTablesHoldTheListsTexts()
     QCOMPARE(at, ref.count);
 }
 
-// Every mapper row of the drivers names a board the simulated reader models, of the row's own
-// console: a misspelt name ("rtype" for "r-type") used to make the generator key the cartridge
-// on a board guessed from the image, with no word said.
+// The generator's consoles are the descriptors', in their order: a console added there and not
+// here would have no rows, with no word said.
+void TestDbgen::consolesAreTheDescriptors()
+{
+    QCOMPARE(families().size(), int(consoles().size()));
+    for (int i = 0; i < families().size(); ++i) {
+        QCOMPARE(int(families()[i].code), int(consoles()[std::size_t(i)].code));
+        QVERIFY(!families()[i].lists.isEmpty());
+        QCOMPARE(int(family_info(families()[i].family).code), int(families()[i].code));
+    }
+}
+
+// Every mapper of the drivers joins a board the simulated reader models, of the mapper's own
+// console, and no two mappers share one (a row copied and not changed). A misspelt name
+// ("rtype" for "r-type") used to make the generator key the cartridge on a board guessed from
+// the image, with no word said; the join is now between two enums, and its order and
+// completeness are checked when it compiles.
 void TestDbgen::mapperRowsJoinTheirBoards()
 {
     using sim::Console;
+    QSet<int> seen;
+    auto check = [&](MapperId mapper, Console console) {
+        const std::optional<sim::Board> board = sim_board_of(mapper);
+        if (!board)
+            return false;
+        const QByteArray what = QByteArray::number(mapper.console()) + "/" + QByteArray::number(mapper.option()) + " on " +
+                                sim::board_name(*board);
+        if (sim::board_console(*board) != console)
+            QTest::qFail(("a board of another console: " + what).constData(), __FILE__, __LINE__);
+        if (seen.contains(int(*board)))
+            QTest::qFail(("a board twice: " + what).constData(), __FILE__, __LINE__);
+        seen.insert(int(*board));
+        return true;
+    };
     for (const MsxMapperInfo &m : msx_mappers())
-        QVERIFY2(sim_board_named(m.board, Console::Msx), m.board);
+        QVERIFY(check(m.type, Console::Msx));
+    int sfcModelled = 0;
     for (const SfcMapperInfo &m : sfc_mappers())
-        if (m.board) // the 96 Mbit board is not modelled, and the dump refuses it
-            QVERIFY2(sim_board_named(m.board, Console::SuperFamicom), m.board);
+        sfcModelled += check(m.type, Console::SuperFamicom) ? 1 : 0;
+    QCOMPARE(sfcModelled, 3); // LoROM, HiROM, extended HiROM; not the homebrew and 96 Mbit boards
     for (const GbMapperInfo &m : gb_mappers())
-        QVERIFY2(sim_board_named(m.board, Console::GameBoy), m.board);
-    QCOMPARE(msx_board_of(MsxMapper::RType), std::optional<sim::Board>(sim::Board::MsxRType));
+        QVERIFY(check(m.type, Console::GameBoy));
 
-    // What a row that does not join gets: nothing, never another board.
-    QCOMPARE(sim_board_named("rtype", Console::Msx), std::optional<sim::Board>());
-    QCOMPARE(sim_board_named("lorom", Console::Msx), std::optional<sim::Board>());
-    QCOMPARE(sim_board_named(nullptr, Console::Msx), std::optional<sim::Board>());
+    QCOMPARE(sim_board_of(MsxMapper::RType), std::optional<sim::Board>(sim::Board::MsxRType));
+    QCOMPARE(sim_board_of(SfcMapper::LoRom, 0x600000), std::optional<sim::Board>(sim::Board::SfcLoRom48Banked));
+    QCOMPARE(sim_board_of(SfcMapper::LoRom, 0x100000600000ull), std::optional<sim::Board>(sim::Board::SfcLoRom));
+    QCOMPARE(sim_board_of(MapperId()), std::optional<sim::Board>());
 }
 
 QTEST_GUILESS_MAIN(TestDbgen)

@@ -394,7 +394,7 @@ TEST_CASE(a_dump_by_its_chunk_plan_gives_the_image_bit_for_bit)
     DeviceLink &link = default_device_link();
     link.useFolders({reader()});
     REQUIRE(link.find().ok());
-    const SfcMapperInfo *lorom = sfc_mapper(int(SfcMapper::LoRom), kCartridgeSize);
+    const SfcMapperInfo *lorom = sfc_mapper(SfcMapper::LoRom, kCartridgeSize);
     REQUIRE(lorom && lorom->plan);
 
     DumpJob job(int(kCartridgeSize), 0x8000, [](int, int) {}, [] { return false; });

@@ -52,8 +52,8 @@ struct Cli {
                                QStringLiteral("size")};
     QCommandLineOption mmc{QStringLiteral("mmc"),
                            QStringLiteral("dump (msx, sfc, gb): the mapper (MMC type), instead of the one identify "
-                                          "proposes, as its number or text (e.g. --mmc MBC5, --mmc LOROM, --mmc "
-                                          "Ascii/8kb, --mmc 4)."),
+                                          "proposes, as its number, its text or another of its names, in any case (e.g. --mmc "
+                                          "MBC5, --mmc lorom, --mmc Ascii/8kb, --mmc r-type, --mmc 4)."),
                            QStringLiteral("type")};
     QCommandLineOption noIdentify{QStringLiteral("no-identify"),
                                   QStringLiteral("dump: do not identify first; --rom-size is then needed (e.g. "
@@ -202,12 +202,12 @@ int main(int argc, char **argv)
                 usageError(QStringLiteral("the %1 dump takes no MMC type").arg(consoleTitle(console->code)));
                 return ExitUsage;
             }
-            const ParsedValue type = parseMmcType(console->code, parser.value(cli.mmc));
+            const ParsedMapper type = parseMmcType(console->code, parser.value(cli.mmc));
             if (!type.ok) {
                 usageError(type.error);
                 return ExitUsage;
             }
-            request.mmcType = type.value;
+            request.mapper = type.mapper;
         }
         request.identify = !parser.isSet(cli.noIdentify);
         request.verifyReads = parser.isSet(cli.verifyRead);

@@ -147,13 +147,14 @@ int Session::dump(const DumpRequest &request)
     if (mapped && consoleOf(code).dumpTakesMmcType) {
         // Without a type from either side, the first of the console's list, as the window starts.
         const std::optional<int> proposedType = proposed(MmcField);
-        const int mmc = request.mmcType.value_or(proposedType.value_or(optionsOf(code, MmcField)[0].value));
-        mapped->mmcType = mmc;
-        worker->origin[MmcField] = request.mmcType ? SettingSource::Hand
-                                   : proposedType  ? sourceOf(MmcField)
-                                                   : SettingSource::Default;
-        line(QStringLiteral("  MMC type: ") + settingText(code, MmcField, mmc) +
-             (request.mmcType || proposedType ? origin(bool(request.mmcType), MmcField) : QStringLiteral(" (default)")));
+        const MapperId mapper = request.mapper.value_or(
+            mapper_from_option(code, proposedType.value_or(optionsOf(code, MmcField)[0].value)));
+        mapped->mapper = mapper;
+        worker->origin[MmcField] = request.mapper ? SettingSource::Hand
+                                   : proposedType ? sourceOf(MmcField)
+                                                  : SettingSource::Default;
+        line(QStringLiteral("  MMC type: ") + settingText(code, MmcField, mapper.option()) +
+             (request.mapper || proposedType ? origin(bool(request.mapper), MmcField) : QStringLiteral(" (default)")));
     }
     line(QStringLiteral("Reading data from ROM to file: ") + request.output);
     if (interrupted_) {

@@ -9,6 +9,7 @@
 // ends within a second, leaving the read that hangs to the system.
 
 #include "drivers/identification.h"
+#include "drivers/mapper.h"
 #include "drivers/report.h"
 #include "drivers/sizes.h"
 
@@ -35,7 +36,7 @@ struct DumpRequest {
     QString output;         // as shown
     QByteArray outputBytes; // the file's name as the file system takes it
     std::optional<int> romSize; // from the command line
-    std::optional<int> mmcType; // from the command line
+    std::optional<MapperId> mapper; // from the command line
     bool identify = true;
     bool verifyReads = false;
     bool keepBlank = false;

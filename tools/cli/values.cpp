@@ -143,20 +143,27 @@ ParsedValue parseRomSize(int code, const QString &text)
                         .arg(quoted(given), consoleTitle(code), validSizes(code)));
 }
 
-ParsedValue parseMmcType(int code, const QString &text)
+ParsedMapper parseMmcType(int code, const QString &text)
 {
-    const OptionList table = optionsOf(code, MmcField);
-    if (table.empty())
-        return rejected(QStringLiteral("%1 takes no MMC type").arg(consoleTitle(code)));
+    ParsedMapper p;
+    const ConsoleDescriptor *console = console_by_code(code);
+    if (!console || !console->dumpTakesMmcType || console->options(MmcField).empty()) {
+        p.error = QStringLiteral("%1 takes no MMC type").arg(consoleTitle(code));
+        return p;
+    }
     const QString given = text.trimmed();
-    if (const OptionEntry *option = byText(table, given))
-        return accepted(option->value);
+    std::optional<MapperId> mapper = mapper_named(code, given);
     bool isNumber = false;
     const int value = given.toInt(&isNumber, 10);
-    if (isNumber && table.byValue(value))
-        return accepted(value);
-    return rejected(QStringLiteral("%1 is not an MMC type of %2. Valid %3")
-                        .arg(quoted(given), consoleTitle(code), validTypes(code)));
+    if (!mapper && isNumber && console->options(MmcField).byValue(value))
+        mapper = mapper_from_option(code, value);
+    if (mapper) {
+        p.ok = true;
+        p.mapper = *mapper;
+        return p;
+    }
+    p.error = QStringLiteral("%1 is not an MMC type of %2. Valid %3").arg(quoted(given), consoleTitle(code), validTypes(code));
+    return p;
 }
 
 QString fieldName(Field field)

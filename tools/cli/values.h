@@ -27,8 +27,14 @@ constexpr int kSmallestByteCount = 1024;
 // do not matter), a number with a unit (512K, 2M, 8Mbit) that one of its options carries, or a
 // plain byte count (decimal or 0x hexadecimal), which may be any size a cartridge can have.
 ParsedValue parseRomSize(int code, const QString &text);
-// An MMC type: the number or the text of one of the console's MMC type options.
-ParsedValue parseMmcType(int code, const QString &text);
+struct ParsedMapper {
+    bool ok = false;
+    MapperId mapper;
+    QString error; // why not, with the values that are valid
+};
+// An MMC type: the number or the text of one of the console's MMC type options, or a name of
+// its alias table ("r-type", "mbc1m"); texts and names without regard to case.
+ParsedMapper parseMmcType(int code, const QString &text);
 
 // How a chosen value reads: the option's text, or the number with a note when the console's
 // list carries no such option ("393216 bytes (...)").

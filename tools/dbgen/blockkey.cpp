@@ -2,6 +2,8 @@
 // Keys through the simulated reader and the drivers' block readers.
 #include "keys.h"
 
+#include "boards.h"
+
 #include "device/link.h"
 #include "drivers/dumpjob.h"
 #include "drivers/frame.h"
@@ -11,13 +13,11 @@ namespace dbgen {
 
 namespace {
 
-// Whether the board make_cartridge chose from the image reads as the list's mapper type.
+// Whether the board make_cartridge chose from the image reads as the list's map: the map's own
+// board, or the 48 Mbit LoROM board the image's size chose.
 bool sfc_board_in_family(sim::Board board, SfcMapper type)
 {
-    for (const SfcMapperInfo &m : sfc_mappers())
-        if (m.type == type && m.board && sim::board_name(board) == std::string(m.board))
-            return true;
-    return type == SfcMapper::LoRom && board == sim::Board::SfcLoRom48Banked;
+    return board == sim_board_of(type) || (type == SfcMapper::LoRom && board == sim::Board::SfcLoRom48Banked);
 }
 
 QString fault_text(const DeviceFault &fault)
@@ -45,38 +45,26 @@ std::optional<sim::Cartridge> cartridge_for(Family family, const Software &entry
     sim::Cartridge cart = sim::make_cartridge(family_info(family).console(), std::move(rom));
     const Part *part = entry.romPart();
     const QString slot = part ? part->feature(QStringLiteral("slot")) : QString();
+    // A plain MSX ROM is placed as its size says, a Super Famicom ROM on the board of its map
+    // the image suggests; any other mapper names its board.
+    std::optional<MapperId> mapper;
     if (family == Family::Msx) {
-        // A plain ROM is placed as its size says; a mapper type names its board.
-        const auto type = msx_mapper_of(slot);
-        if (type && *type != MsxMapper::Plain) {
-            const auto board = msx_board_of(*type);
-            if (!board) {
-                const MsxMapperInfo *m = msx_mapper(int(*type));
-                why = QStringLiteral("MMC type %1 names board \"%2\", which the simulated reader does not model")
-                          .arg(int(*type))
-                          .arg(QString::fromLatin1(m && m->board ? m->board : ""));
-                return std::nullopt;
-            }
-            cart.board = *board;
-        }
+        if (const auto type = msx_mapper_of(slot); type && *type != MsxMapper::Plain)
+            mapper = *type;
     } else if (family == Family::Sfc) {
-        const auto type = sfc_mmc_type(slot, cart.rom.size());
-        if (type && !sfc_board_in_family(cart.board, *type)) {
-            std::optional<sim::Board> board;
-            for (const SfcMapperInfo &m : sfc_mappers())
-                if (m.type == *type && m.board) {
-                    board = sim_board_named(m.board, sim::Console::SuperFamicom);
-                    if (!board) {
-                        why = QStringLiteral("MMC type %1 names board \"%2\", which the simulated reader does not model")
-                                  .arg(int(*type))
-                                  .arg(QString::fromLatin1(m.board));
-                        return std::nullopt;
-                    }
-                    break;
-                }
-            if (board)
-                cart.board = *board;
+        // A map the reader has no board for (homebrew boards, the 96 Mbit one) keeps the board
+        // the image suggests: no dump reads those, and their entries get no row.
+        if (const auto type = sfc_mmc_type(slot, cart.rom.size());
+            type && sim_board_of(*type) && !sfc_board_in_family(cart.board, *type))
+            mapper = *type;
+    }
+    if (mapper) {
+        const std::optional<sim::Board> board = sim_board_of(*mapper, cart.rom.size());
+        if (!board) {
+            why = QStringLiteral("MMC type %1 has no board that the simulated reader models").arg(mapper->option());
+            return std::nullopt;
         }
+        cart.board = *board;
     }
     return cart;
 }

@@ -8,16 +8,39 @@
 
 namespace dbgen {
 
+namespace {
+// The software lists that describe each console. Which consoles there are, and their order,
+// come from the console descriptors.
+struct ListFiles {
+    ConsoleCode code;
+    Family family;
+    const char *files[2];
+};
+const ListFiles kListFiles[] = {
+    {kConsoleMd, Family::Md, {"megadriv.xml"}},
+    {kConsoleSms, Family::Sms, {"sms.xml"}},
+    {kConsoleMsx, Family::Msx, {"msx1_cart.xml", "msx2_cart.xml"}},
+    {kConsoleSfc, Family::Sfc, {"snes.xml"}},
+    {kConsoleGb, Family::Gb, {"gameboy.xml", "gbcolor.xml"}},
+    {kConsoleGba, Family::Gba, {"gba.xml"}},
+};
+} // namespace
+
 const QVector<FamilyInfo> &families()
 {
-    static const QVector<FamilyInfo> rows = {
-        {Family::Md, kConsoleMd, {"megadriv.xml"}},
-        {Family::Sms, kConsoleSms, {"sms.xml"}},
-        {Family::Msx, kConsoleMsx, {"msx1_cart.xml", "msx2_cart.xml"}},
-        {Family::Sfc, kConsoleSfc, {"snes.xml"}},
-        {Family::Gb, kConsoleGb, {"gameboy.xml", "gbcolor.xml"}},
-        {Family::Gba, kConsoleGba, {"gba.xml"}},
-    };
+    static const QVector<FamilyInfo> rows = [] {
+        QVector<FamilyInfo> out;
+        for (const ConsoleDescriptor &c : consoles())
+            for (const ListFiles &l : kListFiles)
+                if (l.code == c.code) {
+                    FamilyInfo info{l.family, c.code, {}};
+                    for (const char *file : l.files)
+                        if (file)
+                            info.lists << QString::fromLatin1(file);
+                    out << info;
+                }
+        return out;
+    }();
     return rows;
 }
 
@@ -64,7 +87,7 @@ std::optional<MsxMapper> msx_mapper_of(const QString &slot, bool *known)
 {
     if (known)
         *known = true;
-    if (const MsxAlias *a = msx_alias(slot.toLatin1().constData()))
+    if (const MsxAlias *a = msx_alias(slot))
         return a->type;
     bool without = false;
     for (const char *name : kMsxBoardsWithoutType)
@@ -72,20 +95,6 @@ std::optional<MsxMapper> msx_mapper_of(const QString &slot, bool *known)
     if (known)
         *known = without;
     return std::nullopt;
-}
-
-std::optional<sim::Board> sim_board_named(const char *name, sim::Console console)
-{
-    sim::Board board;
-    if (name && sim::parse_board(name, board) && sim::board_console(board) == console)
-        return board;
-    return std::nullopt;
-}
-
-std::optional<sim::Board> msx_board_of(MsxMapper type)
-{
-    const MsxMapperInfo *m = msx_mapper(int(type));
-    return m ? sim_board_named(m->board, sim::Console::Msx) : std::nullopt;
 }
 
 std::optional<SfcMapper> sfc_mmc_type(const QString &slot, std::uint64_t romSize)

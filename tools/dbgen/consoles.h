@@ -40,14 +40,6 @@ QStringList all_lists();
 // nullopt when no type fits (the entry gets no row). `known` is false for a name the generator
 // has never seen.
 std::optional<MsxMapper> msx_mapper_of(const QString &slot, bool *known = nullptr);
-// The simulated reader's board for an MSX mapper type, when it models one.
-std::optional<sim::Board> msx_board_of(MsxMapper type);
-
-// The join from a driver's mapper row to the simulated reader's board: the board of `console`
-// that the row's board name names, nullopt for a name the reader does not know (a misspelt
-// one) or a board of another console.
-std::optional<sim::Board> sim_board_named(const char *name, sim::Console console);
-
 // Super Famicom board name to mapper type: a HiROM board above 4 MiB is the extended HiROM
 // layout; Homebrew when the board has no type (no row); nullopt when the name is not known.
 std::optional<SfcMapper> sfc_mmc_type(const QString &slot, std::uint64_t romSize);

@@ -232,7 +232,7 @@ QMap<QString, QByteArray> render(const Tables &t, const QString &source)
     }
 
     // The reference list: one file per console family behind reference_table().
-    QByteArray parts, calls;
+    QByteArray parts, calls, cases;
     for (const FamilyInfo &f : families()) {
         const ReferencePart &part = t.reference[f.family];
         QVector<QByteArray> rows;
@@ -257,6 +257,8 @@ QMap<QString, QByteArray> render(const Tables &t, const QString &source)
             header(h, source) + table("ReferenceRecord", accessor.constData(), rows, true);
         parts += "Table<ReferenceRecord> " + accessor + "();\n";
         calls += "            " + accessor + "(),\n";
+        cases += "    case 0x" + QByteArray::number(int(f.code), 16).toUpper().rightJustified(2, '0') + ":\n        return " +
+                 accessor + "();\n";
     }
     const Header h{QStringLiteral("Reference list of whole images, for the verification after a dump."), all_lists(),
                    {QStringLiteral("The rows of every console family (reference_*_table.cpp), in one table.")}};
@@ -271,6 +273,12 @@ QMap<QString, QByteArray> render(const Tables &t, const QString &source)
                                                    "        return all;\n"
                                                    "    }();\n"
                                                    "    return {rows.data(), rows.size()};\n"
+                                                   "}\n"
+                                                   "\nTable<ReferenceRecord> reference_table(int console)\n{\n"
+                                                   "    switch (console) {\n" +
+                                                   cases +
+                                                   "    }\n"
+                                                   "    return {};\n"
                                                    "}\n";
     return files;
 }
