@@ -199,21 +199,42 @@ void reportRecord(InfoThread &w, const MsxRecord &record)
     w.preset(MmcField, int(record.mmcType), "database");
 }
 
+// The key block as readKeyAt finds it, each block read twice: a key read once through dirty
+// contacts could miss the database and send a cartridge of a board the probes do not know to
+// them. Two reads that differ clear `agreed`.
+KeyRead readKeyTwice(DeviceIo &io, std::uint8_t *block, bool &agreed)
+{
+    if (!restart(io))
+        return KeyRead::Failed;
+    for (std::uint32_t at : {0x4000u, 0x8000u}) {
+        if (!readAgreed(io, at, block, kIdentificationBlockSize, agreed))
+            return KeyRead::Failed;
+        if (!agreed || !emptyBlock(block))
+            return KeyRead::Read;
+    }
+    return KeyRead::NoKey;
+}
+
 void identify(InfoThread &w)
 {
     DeviceIo io(w.link());
     std::uint8_t block[kIdentificationBlockSize];
-    const KeyRead key = readKeyAt(io, block);
+    bool agreed = true;
+    const KeyRead key = readKeyTwice(io, block, agreed);
     if (key == KeyRead::Failed)
         return w.readFailed(io.fault());
+    if (!agreed)
+        return w.readsDisagree();
 
     const MsxRecord *record = nullptr;
     if (key == KeyRead::Read) {
         record = lookup(w.databases.msx, crc32(block, sizeof block));
     } else {
         // Nothing at 0x4000 nor at 0x8000: only the built-in record can match, never the table.
-        if (!io.read(0x6000, block, sizeof block))
+        if (!readAgreed(io, 0x6000, block, sizeof block, agreed))
             return w.readFailed(io.fault());
+        if (!agreed)
+            return w.readsDisagree();
         if (crc32(block, sizeof block) == kBuiltIn.key)
             record = &kBuiltIn;
     }
@@ -224,7 +245,6 @@ void identify(InfoThread &w)
 
     // Not in the database: the slot as the cartridge starts, then its bank registers.
     std::vector<std::uint8_t> slot(kMsxSlotSize);
-    bool agreed = true;
     if (!readAgreed(io, 0, slot.data(), slot.size(), agreed))
         return w.readFailed(io.fault());
     if (reads_blank(slot.data(), slot.size()))
