@@ -172,7 +172,7 @@ void Settings::showField(Field field)
     origin[field] = state.source;
 }
 
-QStringList Settings::apply(int code, const Identification &found, bool keepHand)
+QStringList Settings::apply(int code, const Identification &found)
 {
     const ConsoleDescriptor *console = console_by_code(code);
     QStringList kept;
@@ -194,7 +194,7 @@ QStringList Settings::apply(int code, const Identification &found, bool keepHand
         FieldState &s = state[f];
         if (size)
             s.detected = onList ? std::nullopt : std::optional<int>(p->value);
-        if (keepHand && s.source == SettingSource::Hand) {
+        if (s.source == SettingSource::Hand) {
             if (s.value != p->value) {
                 const OptionEntry *mine = list.byValue(s.value);
                 const OptionEntry *theirs = list.byValue(p->value);

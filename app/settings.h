@@ -37,9 +37,10 @@ public:
 
     // Takes what an identify run of console `code` proposed into that console's settings, shown
     // or kept. A ROM size of 0 ("not detected") changes nothing; a size off the list becomes
-    // the extra "(detected)" entry; a type off the list changes nothing. With `keepHand`, a value
-    // the user chose by hand stays. Returns a line for the log per value it did not take.
-    QStringList apply(int code, const Identification &found, bool keepHand);
+    // the extra "(detected)" entry; a type off the list changes nothing. A value the user chose
+    // by hand always stays, with its origin. Returns a line for the log per value it did not take
+    // (what the run would have proposed instead).
+    QStringList apply(int code, const Identification &found);
     // The source of a field's value for console `code` (Default for a console never shown).
     SettingSource sourceOf(int code, Field field) const;
 

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -147,6 +148,11 @@ void TabGui::wire(WorkerThread *worker)
     if (auto *info = qobject_cast<InfoThread *>(worker))
         connect(info, &InfoThread::identified, this,
                 [this, code](const Identification &found) { identified(code, found); });
+    if (auto *dump = qobject_cast<DumpThread *>(worker))
+        connect(dump, &DumpThread::shorter_than_claimed, this, [this, code](const SizeClaim &claim) {
+            if (operation == Operation::Dump && code == consoleCode)
+                longerClaim = claim;
+        });
 }
 
 TabGui::~TabGui()
@@ -240,9 +246,28 @@ void TabGui::identified(int code, const Identification &found)
     if (found.failure == IdentifyFailure::Canceled)
         return;
     identifications[code] = found;
-    // Info asks for what the cartridge says; the identify before a dump keeps what the user chose.
-    for (const QString &line : settings->apply(code, found, dumpAfterIdentify))
+    // What speaks for each size the run considered.
+    if (found.usable())
+        for (const SizeCandidate &c : found.sizeCandidates)
+            info(tr("ROM size %1, from the %2: %3")
+                     .arg(size_text(c.size), sourceWord(c.source),
+                          c.evidence.isEmpty() ? tr("no evidence given") : visible_text(c.evidence)));
+    // What the cartridge says fills the settings; a value the user chose stays, whether Info or
+    // Dump started the run.
+    for (const QString &line : settings->apply(code, found))
         info(line);
+}
+
+QString TabGui::sourceWord(SettingSource source)
+{
+    switch (source) {
+    case SettingSource::Database: return tr("cartridge database");
+    case SettingSource::Header: return tr("header");
+    case SettingSource::Probe: return tr("probe");
+    case SettingSource::Hand: return tr("settings");
+    case SettingSource::Default: break;
+    }
+    return tr("default");
 }
 
 void TabGui::setBar(int value, int max, const QString &format)
@@ -307,6 +332,47 @@ void TabGui::print_error(int err)
         enterIdle();
     if (dump)
         emit dumpEnded(err == 1, saved, took);
+    if (dump && !busy())
+        offerLongerDumpLater();
+}
+
+void TabGui::offerLongerDumpLater()
+{
+    // Queued behind the run's own end (already posted once the thread no longer runs), so that a
+    // dump the answer starts never meets the end of the one before it.
+    if (longerClaim.size)
+        QMetaObject::invokeMethod(this, [this] { offerLongerDump(); }, Qt::QueuedConnection);
+}
+
+void TabGui::offerLongerDump()
+{
+    const SizeClaim claim = longerClaim;
+    longerClaim = {SizeSource::Default, 0};
+    const ConsoleDescriptor *console = console_by_code(consoleCode);
+    if (!claim.size || dumpSizeByHand || !console || busy() || operation != Operation::None)
+        return;
+    // A claim beyond every size the console's cartridges come in is the header's mistake, not
+    // a size to read.
+    std::uint32_t largest = 0;
+    for (const OptionEntry &entry : console->options(RomSizeField))
+        largest = std::max(largest, std::uint32_t(entry.value));
+    if (claim.size > largest)
+        return;
+    const QString said = claim.source == SizeSource::Header ? tr("The cartridge's header says it holds %1.")
+                         : claim.source == SizeSource::ReferenceList
+                             ? tr("The reference list of known good dumps says this cartridge holds %1.")
+                             : tr("The cartridge database says this cartridge holds %1.");
+    const QString question = said.arg(size_text(claim.size)) + QLatin1Char('\n') +
+                             tr("The cartridge may hold more than was read. Dump it again at %1?").arg(size_text(claim.size));
+    if (!dialogs().ask(this, tr("Dump again at the larger size?"), question))
+        return; // nothing changes
+    Identification larger;
+    larger.console = ConsoleCode(consoleCode);
+    larger.proposals.append({RomSizeField, int(claim.size),
+                             claim.source == SizeSource::Header ? SettingSource::Header : SettingSource::Database});
+    settings->apply(consoleCode, larger);
+    info(tr("The cartridge is dumped again at %1.").arg(size_text(claim.size)));
+    startDump(consoleCode);
 }
 
 void TabGui::showDumpResult(int err)
@@ -331,10 +397,12 @@ void TabGui::workerFinished()
     if (operation == Operation::None || busy())
         return;
     if (operation == Operation::Dump) {
-        if (!resultShown)
+        if (!resultShown) {
             print_error(0); // a dump run always reports its result; never stay busy without one
-        else
+        } else {
             enterIdle();
+            offerLongerDumpLater();
+        }
         return;
     }
     const bool thenDump = dumpAfterIdentify && !canceled;
@@ -615,6 +683,8 @@ void TabGui::runDump(int code, const QString &name)
         worker->origin[f] = settings->origin[f];
     worker->listedCartridge = identifications.value(code).listed;
     worker->claimSizes(identifications.value(code));
+    longerClaim = {SizeSource::Default, 0};
+    dumpSizeByHand = settings->origin[RomSizeField] == SettingSource::Hand;
     enterBusy(Operation::Dump);
     dumpStarted = clock();
     worker->start(QThread::NormalPriority);

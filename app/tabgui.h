@@ -21,6 +21,7 @@
 
 #include "drivers/identification.h"
 #include "drivers/options.h"
+#include "drivers/sizes.h"
 
 class Console;
 class DumpThread;
@@ -96,6 +97,8 @@ private:
     // The end of an identify run of console `code`: its findings go into that console's
     // settings (shown or kept) unless the run was canceled.
     void identified(int code, const Identification &found);
+    // "header", "probe", ...: where a value came from, as the log says it.
+    static QString sourceWord(SettingSource source);
     // Starts the identify worker of `code`; with `thenDump`, the dump follows when it ends well.
     void startIdentify(int code, bool thenDump);
     // Does a dump of `code` need an identify run first? Yes while a setting the dump takes holds
@@ -111,6 +114,11 @@ private:
     QString progressFormat(int ile, int max) const;
     // What the bar shows once a dump has ended.
     void showDumpResult(int err);
+    // Once a dump has ended and the page is idle: when the image was read at less than the
+    // header or a list says the cartridge holds, asks once whether to dump again at that size;
+    // yes sets that ROM size (its source the one that claimed it) and starts the dump.
+    void offerLongerDump();
+    void offerLongerDumpLater();
     // Looks for the reader and whether it is free (findReader, or the device link's discovery and
     // hold on a thread of its own, so that a reader that does not answer never freezes the
     // window), then calls `then` with the answer on this thread, unless Cancel was pressed or the
@@ -159,6 +167,10 @@ private:
     // knows it), as long as that run was not canceled.
     QMap<int, Identification> identifications;
     bool dumpAfterIdentify = false; // the running identify was started by Dump
+    // The running dump's image is shorter than a source claims (claim.size 0: it is not), and
+    // its size was not chosen by hand: the offer made once it has ended.
+    SizeClaim longerClaim{SizeSource::Default, 0};
+    bool dumpSizeByHand = false;
 
     int consoleCode;
     Operation operation = Operation::None;

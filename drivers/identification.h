@@ -47,7 +47,8 @@ struct SettingProposal {
 struct SizeCandidate {
     std::uint32_t size = 0;
     SettingSource source = SettingSource::Header; // who proposed it
-    QString evidence;                             // one line for people: what supports it
+    QString evidence;       // one line for people, in the program's language: what supports it
+    QString plainEvidence;  // the same line untranslated, for the report (compared across machines)
 };
 
 // Why an identify run stopped before it had a full answer.

@@ -37,6 +37,8 @@ QByteArray report_text(const DumpReport &r)
     l << QStringLiteral("  Saved:         %1 bytes").arg(r.size);
     for (const QString &claim : r.sizeClaims)
         l << QStringLiteral("  Claimed by %1").arg(claim);
+    for (const QString &found : r.sizeCandidates)
+        l << QStringLiteral("  Identify found %1").arg(found);
     l << QStringLiteral("  Decided by:    %1").arg(r.sizeEvidence);
     if (!r.sizeTail.isEmpty())
         l << QStringLiteral("  Past the end:  %1").arg(r.sizeTail);
@@ -101,6 +103,7 @@ QByteArray report_json(const DumpReport &r)
     o[QStringLiteral("romSize")] = QJsonObject{{QStringLiteral("read"), double(r.sizeRead)},
                                                {QStringLiteral("saved"), double(r.size)},
                                                {QStringLiteral("claims"), QJsonArray::fromStringList(r.sizeClaims)},
+                                               {QStringLiteral("identified"), QJsonArray::fromStringList(r.sizeCandidates)},
                                                {QStringLiteral("decidedBy"), r.sizeEvidence},
                                                {QStringLiteral("pastTheEnd"), r.sizeTail}};
     return QJsonDocument(o).toJson(QJsonDocument::Indented);

@@ -35,6 +35,9 @@ struct DumpReport {
     // The ROM size: each source's claim ("header: 1048576"), the size read, the size saved, the
     // evidence that decided it and what the image showed past the saved size.
     QStringList sizeClaims;
+    // What identify found for each size it proposed ("131072 bytes (header): the header's ROM
+    // size code 0x02").
+    QStringList sizeCandidates;
     std::uint64_t sizeRead = 0;
     QString sizeEvidence;
     QString sizeTail;

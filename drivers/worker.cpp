@@ -17,6 +17,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -42,6 +43,7 @@ InfoThread::~InfoThread() { stop(); }
 DumpThread::DumpThread(ConsoleCode console, QObject *parent)
     : WorkerThread(console, parent), references(reference_table(console))
 {
+    qRegisterMetaType<SizeClaim>();
 }
 DumpThread::~DumpThread() { stop(); }
 
@@ -101,12 +103,36 @@ void InfoThread::preset(Field field, int value, SettingSource source)
         return;
     found.proposals.append({field, value, source});
     // Every ROM size proposed is a candidate the dump's image is checked against.
-    if (field == RomSizeField && value > 0) {
-        const bool known = std::any_of(found.sizeCandidates.begin(), found.sizeCandidates.end(),
-                                       [&](const SizeCandidate &c) { return c.size == std::uint32_t(value) && c.source == source; });
-        if (!known)
-            found.sizeCandidates.append({std::uint32_t(value), source, QString()});
+    if (field == RomSizeField) {
+        lastSizeCandidate_ = -1;
+        if (value <= 0)
+            return;
+        const auto known = std::find_if(found.sizeCandidates.begin(), found.sizeCandidates.end(),
+                                        [&](const SizeCandidate &c) { return c.size == std::uint32_t(value) && c.source == source; });
+        lastSizeCandidate_ = int(known - found.sizeCandidates.begin());
+        if (lastSizeCandidate_ == found.sizeCandidates.size())
+            found.sizeCandidates.append({std::uint32_t(value), source, QString(), QString()});
     }
+}
+
+void InfoThread::evidence(const char *text, const QStringList &args)
+{
+    if (lastSizeCandidate_ < 0 || lastSizeCandidate_ >= found.sizeCandidates.size())
+        return;
+    // All at once: a value that reads like a place marker (a header's text may) stays as it is.
+    auto fill = [&args](const QString &line) {
+        switch (args.size()) {
+        case 0: return line;
+        case 1: return line.arg(args[0]);
+        case 2: return line.arg(args[0], args[1]);
+        default: return line.arg(args[0], args[1], args[2]);
+        }
+    };
+    const QString mine = fill(t(text)), plain = fill(QString::fromUtf8(text));
+    SizeCandidate &c = found.sizeCandidates[lastSizeCandidate_];
+    for (auto [to, line] : {std::pair<QString *, const QString *>{&c.evidence, &mine}, {&c.plainEvidence, &plain}})
+        if (!to->contains(*line))
+            *to += (to->isEmpty() ? QString() : QStringLiteral("; ")) + *line;
 }
 
 // --- identify ---
@@ -162,6 +188,7 @@ void InfoThread::run()
 {
     found = Identification();
     found.console = console().code;
+    lastSizeCandidate_ = -1;
     try {
         identify();
     } catch (const std::exception &e) {
@@ -490,6 +517,16 @@ void DumpThread::dumpAndSave()
     }
     if (report != ReportFormat::None)
         writeReport(r);
+    // Read short of what a source claims: a dump at that size can show whether it holds more. Not
+    // where a read at the claimed size already showed all there was to see, nor where a probe
+    // found less than the claim (it looked past that size and the cartridge showed nothing more).
+    const bool probeFoundLess =
+        romSizeSource() == SizeSource::Probe ||
+        std::any_of(sizeClaims.begin(), sizeClaims.end(), [&](const SizeClaim &c) {
+            return c.source == SizeSource::Probe && c.size < sizes.shorterThan.size;
+        });
+    if (sizes.shorterThan.size > sizes.readSize && !probeFoundLess)
+        emit shorter_than_claimed(sizes.shorterThan);
     finish(1);
 }
 
@@ -610,9 +647,14 @@ SizeSource DumpThread::romSizeSource() const
 void DumpThread::claimSizes(const Identification &found)
 {
     sizeClaims.clear();
+    sizeCandidates_.clear();
     if (!found.usable())
         return;
     for (const SizeCandidate &c : found.sizeCandidates) {
+        sizeCandidates_ << QStringLiteral("%1 bytes (%2): %3")
+                               .arg(c.size)
+                               .arg(QLatin1String(setting_source_name(c.source)),
+                                    c.plainEvidence.isEmpty() ? QStringLiteral("no evidence given") : c.plainEvidence);
         const SizeSource source = c.source == SettingSource::Database ? SizeSource::Database
                                   : c.source == SettingSource::Probe  ? SizeSource::Probe
                                   : c.source == SettingSource::Hand   ? SizeSource::User
@@ -781,8 +823,10 @@ DumpThread::Outcome DumpThread::verify(const std::uint8_t *image, std::size_t si
     return Outcome::Good;
 }
 
-void DumpThread::writeReport(const DumpReport &r)
+void DumpThread::writeReport(const DumpReport &given)
 {
+    DumpReport r = given;
+    r.sizeCandidates = sizeCandidates_;
     const QByteArray pathBytes = reportPath();
     const QString path = visible_text(QFile::decodeName(pathBytes));
     const QByteArray bytes = report == ReportFormat::Json ? report_json(r) : report_text(r);

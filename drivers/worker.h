@@ -114,6 +114,10 @@ public:
     void readFailed(const DeviceFault &fault);
     // Two reads of the same place differed: says so; no size is proposed.
     void readsDisagree();
+    // What supports the ROM size proposed last: a fixed text whose %1, %2, %3 are `args`, kept
+    // with that size candidate translated (for the log) and as it stands (for the report). A
+    // second call adds to the first.
+    void evidence(const char *text, const QStringList &args = {});
     // What the run has found so far; the drivers may add size candidates and notes.
     Identification &identification() { return found; }
     // Logs `text` (translated) as the reason no cartridge was identified.
@@ -130,6 +134,7 @@ private:
     void deviceFailed(IdentifyFailure kind, const QString &line);
     void identify();
     Identification found;
+    int lastSizeCandidate_ = -1; // the candidate of the ROM size proposed last
 };
 
 // Dump: find the reader, read the image through the console's chunk plan, save it atomically.
@@ -157,7 +162,8 @@ public:
     // image read is checked against them, the reference list, the cartridge's own checksum and
     // what it shows past its end; romSize itself is claimed by origin[RomSizeField].
     std::vector<SizeClaim> sizeClaims;
-    // Sets sizeClaims to every ROM size an identify run proposed, each with its source.
+    // Sets sizeClaims to every ROM size an identify run proposed, each with its source (and
+    // keeps what the run found for each, for the report).
     void claimSizes(const Identification &found);
 
     // The report's file beside the image: the image's whole name with ".txt" or ".json" added.
@@ -169,6 +175,11 @@ signals:
     void read_twice_advised();
     // The image was saved, its report could not be: `reason` says why (the log has it too).
     void report_failed(QString reason);
+    // The image was read at less than a source says the cartridge holds (`claim`: the header,
+    // the database or the reference list, and its size), and no probe found less than that: a
+    // dump at that size may read what this one did not. Emitted before the run's result, at most
+    // once.
+    void shorter_than_claimed(SizeClaim claim);
 
 protected:
     void run() final;
@@ -195,8 +206,11 @@ private:
     Outcome verify(const std::uint8_t *image, std::size_t size, const ImageHashes &hashes,
                    const SizeConclusion &sizes, bool twoReadsAgree, DumpReport &report, QStringList &lines);
     void writeReport(const DumpReport &r);
-    bool checksumDiffers_ = false; // the last verify found a checksum of the cartridge's own that differs
+    bool checksumDiffers_ = false;
+    QStringList sizeCandidates_; // the report's lines of what identify found for each size // the last verify found a checksum of the cartridge's own that differs
 };
+
+Q_DECLARE_METATYPE(SizeClaim)
 
 // Dump workers of the consoles whose chunk plan depends on the mapper.
 class MappedDumpThread : public DumpThread {

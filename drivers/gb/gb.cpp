@@ -484,6 +484,21 @@ void identify(InfoThread &w)
     }
     const bool probed = size.kind == SizeFinding::Mirror || size.kind == SizeFinding::NoBanking;
     w.preset(RomSizeField, int(size.size), probed ? "probe" : "header");
+    const QString code = QStringLiteral("0x%1").arg(block[0x148], 2, 16, QLatin1Char('0'));
+    if (multicart)
+        w.evidence("a second game's header at 0x40104: an MBC1 multicart of four 256 KB games");
+    else if (size.kind == SizeFinding::Mirror)
+        w.evidence("probe: the first %1 show again above them", {size_text(size.size)});
+    else if (size.kind == SizeFinding::NoBanking)
+        w.evidence("probe: the bank registers switch nothing, only 32 KB answer");
+    else
+        w.evidence("the header's ROM size code %1", {code});
+    if (size.kind == SizeFinding::Whole)
+        w.evidence("the global checksum counts the whole of it");
+    else if (size.kind == SizeFinding::Undecided)
+        w.evidence("unconfirmed: the ROM repeats and the global checksum fits neither size");
+    else if (size.kind == SizeFinding::Unknown)
+        w.evidence("unconfirmed: two reads of a bank differed");
     if (h.ramSize == 0 || h.ramSize == 512)
         w.line(w.t("RAM SIZE: ") + QString::number(h.ramSize) + w.t(" Bytes"));
     else

@@ -217,6 +217,7 @@ void identify(InfoThread &w)
         w.line(w.t("Year: ") + QString::fromUtf16(r->year));
         w.line(w.t("ROM SIZE: ") + QString::number(r->romSize >> 17) + w.t("Mbit"));
         w.preset(RomSizeField, int(r->romSize), "database");
+        w.evidence("the list's entry for game code %1", {h.gameCode});
         const GbaSaveInfo &save = gba_save(r->save);
         if (save.ramSize == 0 || save.ramSize == 512)
             w.line(w.t("RAM SIZE: ") + QString::number(save.ramSize) + w.t("Bytes"));
@@ -243,6 +244,7 @@ void identify(InfoThread &w)
                        "read from the cartridge is proposed.")
                        .arg(sizeText(w, detected), sizeText(w, shown)));
             w.preset(RomSizeField, int(shown), "probe");
+            w.evidence("probe: the bus's address pattern from %1 on", {size_text(shown)});
         }
         return;
     }
@@ -265,6 +267,10 @@ void identify(InfoThread &w)
     w.line(w.t("ROM SIZE: ") + sizeText(w, size));
     w.line(QStringLiteral("<hr><br>"));
     w.preset(RomSizeField, int(size), "probe");
+    if (size < kGbaRomSpace)
+        w.evidence("probe: the bus's address pattern from %1 on", {size_text(size)});
+    else
+        w.evidence("probe: the cartridge answers to the end of the cartridge space");
 }
 
 bool prepare(DumpThread &, DumpJob &job, DumpSettings &) { return selectHandheld(job); }

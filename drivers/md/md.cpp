@@ -114,6 +114,7 @@ void reportRecord(InfoThread &w, const MdRecord &record)
     w.line(w.t("Alt Title: ") + QString::fromUtf8(record.altTitle));
     w.line(w.t("Size: ") + QString::number(record.size >> 10) + w.t("KB"));
     w.preset(RomSizeField, int(record.size), "database");
+    w.evidence("the cartridge database's entry for this identification block");
     if (record.size == 0)
         w.notDetected();
 }
@@ -173,6 +174,15 @@ void identify(InfoThread &w)
                    .arg(size >> 10));
     w.line(w.t("Size: ") + QString::number(size >> 10) + w.t("KB"));
     w.preset(RomSizeField, int(size), "probe");
+    if (p.headerSize)
+        w.evidence("the header's ROM range ends at %1", {size_text(p.headerSize)});
+    else
+        w.evidence("the header's ROM range is none a cartridge has");
+    if (p.mirrorAt)
+        w.evidence("probe: the ROM's start shows again at %1", {size_text(p.mirrorAt)});
+    else
+        w.evidence("probe: nothing repeats below %1", {size_text(kSpace)});
+    w.evidence("probe: the data ends at %1, only 0xFF above it", {size_text(p.dataEnd)});
 }
 
 // Every dump puts the reader in Mega Drive mode first: the reader shows a cartridge only in its

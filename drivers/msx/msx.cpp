@@ -104,19 +104,32 @@ const Twin kTwins[] = {
 
 bool restart(DeviceIo &io) { return io.command(CommandSector(cmd::start(kConsoleMsx))); }
 
+// Every sample the probe decides by is read twice: false when a read fails; two reads that differ
+// (dirty contacts) clear `agreed`, and what was read then proves nothing.
+bool readAgreed(DeviceIo &io, std::uint32_t at, std::uint8_t *dst, std::size_t length, bool &agreed)
+{
+    bool same = true;
+    if (!read_twice([&](std::uint8_t *d) { return io.read(at, d, length); }, dst, length, same))
+        return false;
+    agreed = agreed && same;
+    return true;
+}
+
 bool writeRegister(DeviceIo &io, std::uint16_t address, std::uint8_t value)
 {
     return io.command(msxWrite({address, value}));
 }
 
 // Which 8 KiB pages of 0x4000..0xBFFF a write to each classifying register switches.
-bool fingerprint(DeviceIo &io, MsxFingerprint &f)
+bool fingerprint(DeviceIo &io, MsxFingerprint &f, bool &agreed)
 {
     std::vector<std::uint8_t> before(2 * kPage), after(2 * kPage);
     for (std::uint16_t reg : kClassifyRegisters) {
-        if (!restart(io) || !writeRegister(io, reg, 0) || !io.read(kPage, before.data(), before.size()) ||
-            !writeRegister(io, reg, kClassifyBank) || !io.read(kPage, after.data(), after.size()))
+        if (!restart(io) || !writeRegister(io, reg, 0) || !readAgreed(io, kPage, before.data(), before.size(), agreed) ||
+            !writeRegister(io, reg, kClassifyBank) || !readAgreed(io, kPage, after.data(), after.size(), agreed))
             return false;
+        if (!agreed)
+            return true;
         unsigned pages = 0;
         for (unsigned p = 0; p < 4; ++p)
             if (!std::equal(before.begin() + p * kHalfPage, before.begin() + (p + 1) * kHalfPage,
@@ -128,18 +141,20 @@ bool fingerprint(DeviceIo &io, MsxFingerprint &f)
 }
 
 // The bank count: the first power of two whose bank shows bank 0 again.
-bool probeBanks(DeviceIo &io, const SizeProbe &sp, std::uint32_t &banks)
+bool probeBanks(DeviceIo &io, const SizeProbe &sp, std::uint32_t &banks, bool &agreed)
 {
     std::vector<std::uint8_t> first(sp.unit), other(sp.unit);
-    if (!restart(io) || !writeRegister(io, sp.reg, 0) || !io.read(sp.readAt, first.data(), sp.unit))
+    if (!restart(io) || !writeRegister(io, sp.reg, 0) || !readAgreed(io, sp.readAt, first.data(), sp.unit, agreed))
         return false;
     banks = sp.maxBanks;
     for (std::uint32_t n = 1; n < sp.maxBanks; n <<= 1) {
         // On the ASCII 16 KiB board with save RAM 0x10 selects it: 0x30 shows the same bank of
         // any ROM of more than 8 banks (48 is a multiple of 16, not of 32).
         const std::uint8_t value = std::uint8_t(sp.type == MsxMapper::Ascii16 && n == 0x10 ? 0x30 : n);
-        if (!writeRegister(io, sp.reg, value) || !io.read(sp.readAt, other.data(), sp.unit))
+        if (!writeRegister(io, sp.reg, value) || !readAgreed(io, sp.readAt, other.data(), sp.unit, agreed))
             return false;
+        if (!agreed)
+            break;
         if (other == first) {
             banks = n;
             break;
@@ -149,15 +164,16 @@ bool probeBanks(DeviceIo &io, const SizeProbe &sp, std::uint32_t &banks)
 }
 
 // Whether a write of 3 to the lookalike's register switches the bank it watches: read twice
-// before, once after. Unknown when the two reads before differ.
+// before and twice after. Unknown when two reads of the same bank differ.
 enum class Switches { No, Yes, Unknown, Failed };
 Switches switches(DeviceIo &io, const MsxLookalike &l)
 {
-    std::vector<std::uint8_t> before(l.watchLength), again(l.watchLength), after(l.watchLength);
-    if (!restart(io) || !io.read(l.watch, before.data(), before.size()) || !io.read(l.watch, again.data(), again.size()) ||
-        !writeRegister(io, l.reg, kClassifyBank) || !io.read(l.watch, after.data(), after.size()))
+    std::vector<std::uint8_t> before(l.watchLength), after(l.watchLength);
+    bool agreed = true;
+    if (!restart(io) || !readAgreed(io, l.watch, before.data(), before.size(), agreed) ||
+        !writeRegister(io, l.reg, kClassifyBank) || !readAgreed(io, l.watch, after.data(), after.size(), agreed))
         return Switches::Failed;
-    if (before != again)
+    if (!agreed)
         return Switches::Unknown;
     return before == after ? Switches::No : Switches::Yes;
 }
@@ -179,24 +195,46 @@ void reportRecord(InfoThread &w, const MsxRecord &record)
     w.line(w.t("Year: ") + QString::fromUtf16(record.year));
     w.line(w.t("Mapper: ") + QString::number(int(record.mmcType)));
     w.preset(RomSizeField, int(record.size), "database");
+    w.evidence("the cartridge database's entry for this identification block");
     w.preset(MmcField, int(record.mmcType), "database");
+}
+
+// The key block as readKeyAt finds it, each block read twice: a key read once through dirty
+// contacts could miss the database and send a cartridge of a board the probes do not know to
+// them. Two reads that differ clear `agreed`.
+KeyRead readKeyTwice(DeviceIo &io, std::uint8_t *block, bool &agreed)
+{
+    if (!restart(io))
+        return KeyRead::Failed;
+    for (std::uint32_t at : {0x4000u, 0x8000u}) {
+        if (!readAgreed(io, at, block, kIdentificationBlockSize, agreed))
+            return KeyRead::Failed;
+        if (!agreed || !emptyBlock(block))
+            return KeyRead::Read;
+    }
+    return KeyRead::NoKey;
 }
 
 void identify(InfoThread &w)
 {
     DeviceIo io(w.link());
     std::uint8_t block[kIdentificationBlockSize];
-    const KeyRead key = readKeyAt(io, block);
+    bool agreed = true;
+    const KeyRead key = readKeyTwice(io, block, agreed);
     if (key == KeyRead::Failed)
         return w.readFailed(io.fault());
+    if (!agreed)
+        return w.readsDisagree();
 
     const MsxRecord *record = nullptr;
     if (key == KeyRead::Read) {
         record = lookup(w.databases.msx, crc32(block, sizeof block));
     } else {
         // Nothing at 0x4000 nor at 0x8000: only the built-in record can match, never the table.
-        if (!io.read(0x6000, block, sizeof block))
+        if (!readAgreed(io, 0x6000, block, sizeof block, agreed))
             return w.readFailed(io.fault());
+        if (!agreed)
+            return w.readsDisagree();
         if (crc32(block, sizeof block) == kBuiltIn.key)
             record = &kBuiltIn;
     }
@@ -207,20 +245,27 @@ void identify(InfoThread &w)
 
     // Not in the database: the slot as the cartridge starts, then its bank registers.
     std::vector<std::uint8_t> slot(kMsxSlotSize);
-    if (!io.read(0, slot.data(), slot.size()))
+    if (!readAgreed(io, 0, slot.data(), slot.size(), agreed))
         return w.readFailed(io.fault());
     if (reads_blank(slot.data(), slot.size()))
         return w.unidentified("No MSX cartridge answers: check that it is seated and that MSX/MSX2 is the console selected.");
 
     MsxFingerprint f;
     MsxMapper type = MsxMapper::Plain;
-    if (!fingerprint(io, f))
+    if (!fingerprint(io, f, agreed))
         return w.readFailed(io.fault());
+    if (!agreed) {
+        if (!restart(io))
+            return w.readFailed(io.fault());
+        return w.readsDisagree();
+    }
     const bool known = msx_mapper_of(f, type);
     std::uint32_t size = 0, otherSize = 0;
     MsxSignature signature{};
     bool signed_ = false;
     std::vector<MsxMapper> lookalikes; // boards not ruled out
+    std::uint32_t banksShown = 0;      // the bank count sizing found (0: the size came otherwise)
+    bool banksRepeat = false;          // bank 0 showed again after them (else: the board's most)
     if (known && type == MsxMapper::Plain && msx_signature(slot.data(), signature)) {
         signed_ = true;
         type = signature.type;
@@ -253,13 +298,17 @@ void identify(InfoThread &w)
             std::uint32_t banks = 0;
             if (sp.type != type)
                 continue;
-            if (!probeBanks(io, sp, banks))
+            if (!probeBanks(io, sp, banks, agreed))
                 return w.readFailed(io.fault());
             size = banks * sp.unit;
+            banksShown = banks;
+            banksRepeat = banks < sp.maxBanks;
         }
     }
     if (!restart(io))
         return w.readFailed(io.fault());
+    if (!agreed)
+        return w.readsDisagree();
 
     w.say("--MSX Cartridge information--");
     const MsxHeader h = msx_find_header(slot.data());
@@ -297,6 +346,18 @@ void identify(InfoThread &w)
                    .arg(otherSize >> 10)
                    .arg(size >> 10));
     w.preset(RomSizeField, int(size), "probe");
+    if (signed_)
+        w.evidence("the cartridge names itself in its first bytes: %1", {QString::fromLatin1(signature.what)});
+    else if (type == MsxMapper::Plain)
+        w.evidence("probe: no bank register answers, and the slot's pages show %1 of ROM", {size_text(size)});
+    else if (type == MsxMapper::RType)
+        w.evidence("the R-Type board's one size");
+    else if (banksShown && banksRepeat)
+        w.evidence("probe: bank %1 of the mapper shows bank 0 again", {QString::number(banksShown)});
+    else if (banksShown)
+        w.evidence("probe: no bank below %1 shows bank 0 again: the most the board has", {QString::number(banksShown)});
+    if (!lookalikes.empty())
+        w.evidence("unconfirmed: boards with more ROM answer the probes alike");
     w.preset(MmcField, int(type), "probe");
 }
 

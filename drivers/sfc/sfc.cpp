@@ -66,6 +66,7 @@ bool reportRecord(InfoThread &w, const SfcRecord &r)
     w.line(w.t("RAM SIZE: ") + QString::number(r.ramSize >> 10) + w.t("Kbytes"));
     w.line(QStringLiteral("<hr><br>"));
     w.preset(RomSizeField, int(r.romSize), "database");
+    w.evidence("the cartridge database's entry for this identification block");
     w.preset(RamSizeField, int(r.ramSize), "database");
     const int mmc = int(std::uint32_t(r.mmcType) & 0xFF);
     if (mmc >= int(SfcMapper::LoRom) && mmc <= int(SfcMapper::Rom96M))
@@ -308,6 +309,17 @@ bool reportHeader(InfoThread &w, DeviceIo &io, const std::uint8_t *block)
     w.line(QStringLiteral("<hr><br>"));
     const char *from = size.kind == SizeFinding::Repeats ? "probe" : "header";
     w.preset(RomSizeField, int(romSize), from);
+    if (h.romSize || small)
+        w.evidence("the header's ROM size code 0x%1", {QStringLiteral("%1").arg(h.romSizeCode, 2, 16, QLatin1Char('0'))});
+    if (!h.romSize && probed && powerOfTwo)
+        w.evidence("probe: the cartridge repeats itself above %1", {size_text(powerOfTwo)});
+    if (twoChips)
+        w.evidence("probe: the last %1 answer again up to %2, as on a board of two chips",
+                   {size_text(size.size - powerOfTwo / 2), size_text(powerOfTwo)});
+    if (small)
+        w.evidence("no option is that small: the smallest is proposed");
+    if (size.kind == SizeFinding::Unknown)
+        w.evidence("unconfirmed: two reads of the same chunk differed");
     w.preset(RamSizeField, int(ramSize));
     w.preset(MmcField, int(mapper));
     if (romSize == 0)

@@ -140,7 +140,8 @@ void identify(InfoThread &w)
         w.named(QString::fromUtf8(record->title), QString(), true);
         w.line(w.t("Find game: ") + QString::fromUtf8(record->title));
         w.line(w.t("Please set ROM SIZE to ") + QString::number(record->size >> 10) + w.t(" Kbytes to dump ROM."));
-        return w.preset(RomSizeField, int(record->size), "database");
+        w.preset(RomSizeField, int(record->size), "database");
+        return w.evidence("the cartridge database's entry for this identification block");
     }
     if (reads_blank(block, sizeof block))
         return w.unidentified("No Master System cartridge answers: check that it is seated and that SMS is the console "
@@ -155,6 +156,7 @@ void identify(InfoThread &w)
     if (!same || !agreed)
         return w.readsDisagree();
     const SmsHeader h = sms_decode_header(first.data(), first.size());
+    const std::uint32_t probed = size;
     // The header's checksum range is twice the repeat: a ROM whose halves are equal, or a
     // mirror. The range is read; the dump's size check tells the two apart by the checksum.
     if (h.present && h.checksumEnd() == 2 * size)
@@ -180,6 +182,10 @@ void identify(InfoThread &w)
     }
     w.line(w.t("Please set ROM SIZE to ") + QString::number(size >> 10) + w.t(" Kbytes to dump ROM."));
     w.preset(RomSizeField, int(size), "probe");
+    w.evidence("probe through the mapper: the banks show %1 of ROM (a mirror or an empty bus above)",
+               {size_text(probed)});
+    if (size != probed)
+        w.evidence("the header's checksum range is %1, twice what repeats", {size_text(size)});
 }
 
 // The firmware decides the start command; the mapper control and the first banks are set.

@@ -571,4 +571,59 @@ Carvex リーダー用に無償で提供しています。</translation>
         <translation>リーダーのドライブはアンマウントしましたが、電源を切れませんでした: %1</translation>
     </message>
 </context>
+<context>
+    <name>TabGui</name>
+    <message>
+        <source>The cartridge&apos;s header says it holds %1.</source>
+        <translation>カートリッジのヘッダーには %1 とあります。</translation>
+    </message>
+    <message>
+        <source>The reference list of known good dumps says this cartridge holds %1.</source>
+        <translation>正常なダンプの参照リストでは、このカートリッジは %1 です。</translation>
+    </message>
+    <message>
+        <source>The cartridge database says this cartridge holds %1.</source>
+        <translation>カートリッジデータベースでは、このカートリッジは %1 です。</translation>
+    </message>
+    <message>
+        <source>The cartridge may hold more than was read. Dump it again at %1?</source>
+        <translation>カートリッジには読み出した分より多くのデータがある可能性があります。%1 でもう一度ダンプしますか?</translation>
+    </message>
+    <message>
+        <source>Dump again at the larger size?</source>
+        <translation>大きいサイズでもう一度ダンプしますか?</translation>
+    </message>
+    <message>
+        <source>The cartridge is dumped again at %1.</source>
+        <translation>%1 でカートリッジをもう一度ダンプします。</translation>
+    </message>
+    <message>
+        <source>ROM size %1, from the %2: %3</source>
+        <translation>ROM サイズ %1 (%2より): %3</translation>
+    </message>
+    <message>
+        <source>no evidence given</source>
+        <translation>根拠の記載なし</translation>
+    </message>
+    <message>
+        <source>cartridge database</source>
+        <translation>カートリッジデータベース</translation>
+    </message>
+    <message>
+        <source>header</source>
+        <translation>ヘッダー</translation>
+    </message>
+    <message>
+        <source>probe</source>
+        <translation>プローブ</translation>
+    </message>
+    <message>
+        <source>settings</source>
+        <translation>設定</translation>
+    </message>
+    <message>
+        <source>default</source>
+        <translation>既定値</translation>
+    </message>
+</context>
 </TS>

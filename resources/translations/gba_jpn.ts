@@ -80,5 +80,17 @@
         <source>The game code is in no list: the ROM size comes from reading the cartridge, its save memory is not known.</source>
         <translation>ゲームコードはどの一覧にもありません。ROM サイズはカートリッジを読んで求めました。セーブメモリーは不明です。</translation>
     </message>
+    <message>
+        <source>the list&apos;s entry for game code %1</source>
+        <translation>ゲームコード %1 のリストの項目</translation>
+    </message>
+    <message>
+        <source>probe: the bus&apos;s address pattern from %1 on</source>
+        <translation>プローブ: %1 から先はバスのアドレスパターン</translation>
+    </message>
+    <message>
+        <source>probe: the cartridge answers to the end of the cartridge space</source>
+        <translation>プローブ: カートリッジ空間の終わりまでカートリッジが応答する</translation>
+    </message>
 </context>
 </TS>

@@ -84,5 +84,33 @@
         <source>The header checksum does not match (the header holds 0x%1, its bytes give 0x%2): a real console would not start this cartridge (homebrew often leaves it unset).</source>
         <translation>ヘッダーのチェックサムが一致しません (ヘッダーの値は 0x%1、計算値は 0x%2)。実機ではこのカートリッジは起動しません (自作ソフトでは未設定のことがよくあります)。</translation>
     </message>
+    <message>
+        <source>a second game&apos;s header at 0x40104: an MBC1 multicart of four 256 KB games</source>
+        <translation>0x40104 に 2 つ目のゲームのヘッダー: 256 KB のゲーム 4 本を収めた MBC1 マルチカート</translation>
+    </message>
+    <message>
+        <source>probe: the first %1 show again above them</source>
+        <translation>プローブ: 先頭の %1 がその先で再び現れる</translation>
+    </message>
+    <message>
+        <source>probe: the bank registers switch nothing, only 32 KB answer</source>
+        <translation>プローブ: バンクレジスタは何も切り替えず、応答するのは 32 KB のみ</translation>
+    </message>
+    <message>
+        <source>the header&apos;s ROM size code %1</source>
+        <translation>ヘッダーの ROM サイズコード %1</translation>
+    </message>
+    <message>
+        <source>the global checksum counts the whole of it</source>
+        <translation>グローバルチェックサムは全体を数えている</translation>
+    </message>
+    <message>
+        <source>unconfirmed: the ROM repeats and the global checksum fits neither size</source>
+        <translation>未確認: ROM は繰り返し、グローバルチェックサムはどちらのサイズにも合わない</translation>
+    </message>
+    <message>
+        <source>unconfirmed: two reads of a bank differed</source>
+        <translation>未確認: 同じバンクを 2 回読んだ結果が異なった</translation>
+    </message>
 </context>
 </TS>

@@ -80,5 +80,29 @@
         <source>The header&apos;s ROM range ends at %1 KB, the cartridge&apos;s ROM at %2 KB: the size read from the cartridge is proposed.</source>
         <translation>ヘッダーの ROM 範囲は %1 KB で終わりますが、カートリッジの ROM は %2 KB で終わります。カートリッジから読み取ったサイズを提案します。</translation>
     </message>
+    <message>
+        <source>the cartridge database&apos;s entry for this identification block</source>
+        <translation>カートリッジデータベースにある、この識別ブロックの項目</translation>
+    </message>
+    <message>
+        <source>the header&apos;s ROM range ends at %1</source>
+        <translation>ヘッダーの ROM 範囲は %1 で終わる</translation>
+    </message>
+    <message>
+        <source>the header&apos;s ROM range is none a cartridge has</source>
+        <translation>ヘッダーの ROM 範囲はカートリッジにはありえない値</translation>
+    </message>
+    <message>
+        <source>probe: the ROM&apos;s start shows again at %1</source>
+        <translation>プローブ: ROM の先頭が %1 で再び現れる</translation>
+    </message>
+    <message>
+        <source>probe: nothing repeats below %1</source>
+        <translation>プローブ: %1 までに繰り返しはない</translation>
+    </message>
+    <message>
+        <source>probe: the data ends at %1, only 0xFF above it</source>
+        <translation>プローブ: データは %1 で終わり、その先は 0xFF のみ</translation>
+    </message>
 </context>
 </TS>

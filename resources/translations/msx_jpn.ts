@@ -68,6 +68,34 @@
         <source>A %1 KB ROM reads exactly alike here (nothing answers where they differ): %2 KB is proposed.</source>
         <translation>%1 KB の ROM もここではまったく同じに読めます (違いが出る範囲は何も応答しません)。%2 KB を提案します。</translation>
     </message>
+    <message>
+        <source>the cartridge database&apos;s entry for this identification block</source>
+        <translation>カートリッジデータベースにある、この識別ブロックの項目</translation>
+    </message>
+    <message>
+        <source>the cartridge names itself in its first bytes: %1</source>
+        <translation>カートリッジが先頭のバイトで自らを名乗っている: %1</translation>
+    </message>
+    <message>
+        <source>probe: no bank register answers, and the slot&apos;s pages show %1 of ROM</source>
+        <translation>プローブ: バンクレジスタは応答せず、スロットのページに現れる ROM は %1</translation>
+    </message>
+    <message>
+        <source>the R-Type board&apos;s one size</source>
+        <translation>R-Type 基板の唯一のサイズ</translation>
+    </message>
+    <message>
+        <source>probe: bank %1 of the mapper shows bank 0 again</source>
+        <translation>プローブ: マッパーのバンク %1 にバンク 0 が再び現れる</translation>
+    </message>
+    <message>
+        <source>probe: no bank below %1 shows bank 0 again: the most the board has</source>
+        <translation>プローブ: %1 未満のどのバンクにもバンク 0 は再び現れない (基板の最大)</translation>
+    </message>
+    <message>
+        <source>unconfirmed: boards with more ROM answer the probes alike</source>
+        <translation>未確認: ROM がより大きい基板もプローブに同じように応答する</translation>
+    </message>
 </context>
 <context>
     <name>msxThreadDump</name>

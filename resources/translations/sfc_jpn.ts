@@ -76,6 +76,30 @@
         <source>No ROM size option is that small: %1, the smallest, is proposed (the dump then holds the ROM more than once).</source>
         <translation>これほど小さい ROM サイズの選択肢はありません。最小の %1 を提案します (ダンプには ROM が繰り返し含まれます)。</translation>
     </message>
+    <message>
+        <source>the cartridge database&apos;s entry for this identification block</source>
+        <translation>カートリッジデータベースにある、この識別ブロックの項目</translation>
+    </message>
+    <message>
+        <source>the header&apos;s ROM size code 0x%1</source>
+        <translation>ヘッダーの ROM サイズコード 0x%1</translation>
+    </message>
+    <message>
+        <source>probe: the cartridge repeats itself above %1</source>
+        <translation>プローブ: %1 より先でカートリッジの内容が繰り返す</translation>
+    </message>
+    <message>
+        <source>probe: the last %1 answer again up to %2, as on a board of two chips</source>
+        <translation>プローブ: 2 チップ構成の基板のように、最後の %1 が %2 まで再び応答する</translation>
+    </message>
+    <message>
+        <source>no option is that small: the smallest is proposed</source>
+        <translation>それほど小さい選択肢はないため、最小のものを提案</translation>
+    </message>
+    <message>
+        <source>unconfirmed: two reads of the same chunk differed</source>
+        <translation>未確認: 同じチャンクを 2 回読んだ結果が異なった</translation>
+    </message>
 </context>
 <context>
     <name>sfcThreadDump</name>

@@ -72,6 +72,18 @@
         <source>No TMR SEGA header: the ROM size comes from the mapper alone.</source>
         <translation>TMR SEGA ヘッダーがありません。ROM サイズはマッパーの応答だけから求めました。</translation>
     </message>
+    <message>
+        <source>the cartridge database&apos;s entry for this identification block</source>
+        <translation>カートリッジデータベースにある、この識別ブロックの項目</translation>
+    </message>
+    <message>
+        <source>probe through the mapper: the banks show %1 of ROM (a mirror or an empty bus above)</source>
+        <translation>マッパー経由のプローブ: バンクに現れる ROM は %1 (その先はミラーか空のバス)</translation>
+    </message>
+    <message>
+        <source>the header&apos;s checksum range is %1, twice what repeats</source>
+        <translation>ヘッダーのチェックサム範囲は %1 で、繰り返す部分の 2 倍</translation>
+    </message>
 </context>
 <context>
     <name>smsThreadDump</name>

@@ -4,6 +4,7 @@
 // the end: 100% with the time and the average speed, or where a canceled dump stopped.
 
 #include "app/console.h"
+#include "app/dialogs.h"
 #include "app/preferences.h"
 #include "app/settings.h"
 #include "app/tabdialog.h"
@@ -82,7 +83,10 @@ private slots:
     void noQuestionFollowsADumpThatDoesNotVerify();
     void identifiedSettingsSurviveAnotherConsole();
     void dumpWithoutInfoIdentifiesFirst();
-    void aHandPickSurvivesTheIdentifyBeforeADump();
+    void aHandPickSurvivesEveryIdentify_data();
+    void aHandPickSurvivesEveryIdentify();
+    void aShortImageOffersADumpAtTheClaimedSize_data();
+    void aShortImageOffersADumpAtTheClaimedSize();
     void aDetectedSizeOffTheListIsShownAndDumped();
     void cancelStopsAnIdentifyBetweenTwoReads();
     void screenshots();
@@ -118,6 +122,8 @@ void TestOperations::infoThenDumpAGameBoyCartridge()
     QCOMPARE(settings->romSize, 0x80000); // 512KB
     QVERIFY(log->toPlainText().contains("Title: E2E CART"));
     QVERIFY(log->toPlainText().contains("ROM SIZE: 512 KB"));
+    // What speaks for the size, as the run found it.
+    QVERIFY(log->toPlainText().contains("ROM size 512 KB, from the header: the header's ROM size code 0x04"));
 
     // Dump while another operation holds the reader: it says so before it asks for a file.
     const QString path = tmp.filePath("cart.gb");
@@ -320,10 +326,19 @@ void TestOperations::dumpWithoutInfoIdentifiesFirst()
              qPrintable(said));
 }
 
-// A ROM size picked by hand stays through the identify Dump starts (the mapper, left at its
-// first entry, is taken from the cartridge); the log says what the cartridge said instead.
-void TestOperations::aHandPickSurvivesTheIdentifyBeforeADump()
+// A ROM size picked by hand stays through every identify run, the one Info starts and the one
+// Dump starts (the mapper, left at its first entry, is taken from the cartridge); the log says
+// what the cartridge said instead.
+void TestOperations::aHandPickSurvivesEveryIdentify_data()
 {
+    QTest::addColumn<bool>("byDump");
+    QTest::newRow("Info") << false;
+    QTest::newRow("the identify before a dump") << true;
+}
+
+void TestOperations::aHandPickSurvivesEveryIdentify()
+{
+    QFETCH(bool, byDump);
     QTemporaryDir tmp;
     const auto image = sim::testrom::gb_image(sim::Board::GbMbc5, 0x20000, "BY HAND");
     sim::ScopedSimReader reader({sim::Console::GameBoy, sim::Board::GbMbc5, image});
@@ -339,12 +354,130 @@ void TestOperations::aHandPickSurvivesTheIdentifyBeforeADump()
     QCOMPARE(settings->origin[RomSizeField], SettingSource::Hand);
 
     const QString path = tmp.filePath("byhand.gb");
-    dumpTo(tab, path);
+    if (byDump) {
+        dumpTo(tab, path);
+    } else {
+        QTest::mouseClick(button(tab, "infoButton"), Qt::LeftButton);
+        settle(tab);
+    }
     QCOMPARE(settings->romSize, 0x10000);
     QCOMPARE(settings->origin[RomSizeField], SettingSource::Hand);
+    QCOMPARE(rom->currentText(), QStringLiteral("64KB"));
     QCOMPARE(settings->mmcType, 4);
+    QCOMPARE(settings->origin[MmcField], SettingSource::Header);
     QVERIFY(log->toPlainText().contains("ROM SIZE 64KB is kept as chosen by hand; the cartridge was identified as 128KB."));
-    QCOMPARE(fileBytes(path), bytesOf(image).left(0x10000));
+    if (byDump)
+        QCOMPARE(fileBytes(path), bytesOf(image).left(0x10000));
+}
+
+namespace {
+// Answers every question with `yes` and counts them; any other dialog fails the test.
+class Answering : public Dialogs {
+public:
+    explicit Answering(bool yes) : yes(yes) {}
+    QString saveFile(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        QTest::qFail("the window opened a file dialog the test did not answer", __FILE__, __LINE__);
+        return QString();
+    }
+    bool ask(QWidget *, const QString &, const QString &question) override
+    {
+        questions << question;
+        return yes;
+    }
+    bool confirmStopAndClose(QWidget *) override { return false; }
+    const bool yes;
+    QStringList questions;
+};
+} // namespace
+
+// The settings said 64 KB (as a source that was wrong would), the header says 256 KB: once the
+// dump has ended the window asks, once, whether to dump again at 256 KB. Yes sets that size, as
+// the header's, and dumps the whole cartridge (no question follows that dump); No changes
+// nothing. A size picked by hand is not questioned (the log already says what the header says),
+// nor one a probe found: it looked past the size and the cartridge showed nothing more.
+void TestOperations::aShortImageOffersADumpAtTheClaimedSize_data()
+{
+    QTest::addColumn<QString>("sizeBy");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << "preset" << true;
+    QTest::newRow("no") << "preset" << false;
+    QTest::newRow("picked by hand") << "hand" << false;
+    QTest::newRow("found by a probe") << "probe" << false;
+}
+
+void TestOperations::aShortImageOffersADumpAtTheClaimedSize()
+{
+    QFETCH(QString, sizeBy);
+    QFETCH(bool, yes);
+    QTemporaryDir tmp;
+    const bool probe = sizeBy == "probe";
+    // By a probe: a Game Boy Advance cartridge of 1 MB whose game code the list gives as 64 Mbit;
+    // Info reads the bus's address pattern from 1 MB on, and proposes that.
+    auto image = probe ? sim::testrom::patterned(0x100000, 6) : sim::testrom::gb_image(sim::Board::GbMbc5, 0x40000, "LARGER");
+    if (probe)
+        sim::testrom::put_gba_header(image, "SHORT GBA", "BZPJ");
+    sim::ScopedSimReader reader(probe ? sim::make_cartridge(sim::Console::GameBoyAdvance, image)
+                                      : sim::Cartridge{sim::Console::GameBoy, sim::Board::GbMbc5, image});
+    TabGui tab;
+    Settings *settings = tab.findChild<Settings *>();
+    Console *log = tab.findChild<Console *>();
+    tab.setConsole(probe ? 0x03 : 0x02);
+    if (probe) {
+        QTest::mouseClick(button(tab, "infoButton"), Qt::LeftButton);
+        settle(tab);
+        QCOMPARE(settings->romSize, 0x100000);
+        QCOMPARE(settings->origin[RomSizeField], SettingSource::Probe);
+    } else {
+        settings->selectMMCType(4);
+        if (sizeBy == "hand")
+            emit settings->findChild<QComboBox *>("romSizeCombo")->activated(
+                settings->findChild<QComboBox *>("romSizeCombo")->findText(QStringLiteral("64KB")));
+        else
+            settings->selectRomSize(0x10000);
+    }
+    const int read = probe ? 0x100000 : 0x10000;
+
+    Dialogs &before = dialogs();
+    Answering answers(yes);
+    setDialogs(&answers);
+    QStringList names;
+    TabGui::saveDialog = [&](QWidget *, const QString &, const QString &, const QString &) {
+        names << tmp.filePath(QStringLiteral("dump%1.bin").arg(names.size()));
+        return names.last();
+    };
+    QTest::mouseClick(button(tab, "dumpButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().count(">Success!") == (yes ? 2 : 1), 60000);
+    settle(tab);
+    QTest::qWait(100);
+    settle(tab);
+    TabGui::saveDialog = {};
+    setDialogs(&before);
+
+    const QString text = log->toPlainText();
+    QVERIFY2(text.contains(probe ? "says the cartridge holds 8 MB, but the image saved holds 1 MB"
+                                 : "The header says the cartridge holds 256 KB, but the image saved holds 64 KB"),
+             qPrintable(text));
+    QCOMPARE(fileBytes(names.first()), bytesOf(image).left(read));
+    if (sizeBy != "preset") {
+        QCOMPARE(answers.questions, QStringList());
+        QCOMPARE(names.size(), 1);
+        return;
+    }
+    QCOMPARE(answers.questions.size(), 1);
+    QVERIFY2(answers.questions.first().contains("Dump it again at 256 KB?"), qPrintable(answers.questions.first()));
+    if (yes) {
+        QCOMPARE(names.size(), 2);
+        QCOMPARE(fileBytes(names.last()), bytesOf(image));
+        QCOMPARE(settings->romSize, 0x40000);
+        QCOMPARE(settings->origin[RomSizeField], SettingSource::Header);
+        QVERIFY(text.indexOf("The cartridge is dumped again at 256 KB.") > text.indexOf(">Success!"));
+    } else {
+        QCOMPARE(names.size(), 1);
+        QCOMPARE(settings->romSize, 0x10000);
+        QCOMPARE(settings->origin[RomSizeField], SettingSource::Header);
+    }
+    QVERIFY(button(tab, "dumpButton")->isEnabled());
 }
 
 // A GBA cartridge of 110,892 bytes: Info shows the size as an entry of its own, and Dump saves
@@ -374,6 +507,9 @@ void TestOperations::aDetectedSizeOffTheListIsShownAndDumped()
     const QString report = QString::fromUtf8(fileBytes(path + ".txt")); // beside the image's whole name
     QVERIFY2(report.contains("  ROM size: 110892 (probe)\n"), qPrintable(report));
     QVERIFY2(report.contains("  Claimed by probe: 110892 bytes\n"), qPrintable(report));
+    QVERIFY2(report.contains("  Identify found 110892 bytes (probe): probe: the bus's address pattern from 110892 "
+                             "bytes on\n"),
+             qPrintable(report));
 
     // The entry stays with the Game Boy Advance, to be picked again, and goes nowhere else.
     rom->setCurrentIndex(0);

@@ -40,7 +40,7 @@ struct Found {
 QVector<Found> translatableTexts(const QString &dir)
 {
     QVector<Found> found;
-    static const QRegularExpression call(QStringLiteral("\\b(?:t|say|tr)\\(\\s*((?:\"(?:[^\"\\\\]|\\\\.)*\"\\s*)+)[,)]"));
+    static const QRegularExpression call(QStringLiteral("\\b(?:t|say|tr|evidence)\\(\\s*((?:\"(?:[^\"\\\\]|\\\\.)*\"\\s*)+)[,)]"));
     QDirIterator it(dir, {"*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile f(it.next());

@@ -163,6 +163,8 @@ private slots:
     void probingLeavesTheSaveRamAlone_data();
     void probingLeavesTheSaveRamAlone();
     void dumpAfterAnotherConsolesInfo();
+    void flakyIdentifyNeverGivesAWrongAnswer_data();
+    void flakyIdentifyNeverGivesAWrongAnswer();
 };
 
 void TestMsx::identify_data()
@@ -173,9 +175,10 @@ void TestMsx::identify_data()
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QStringList>("presets");
 
-    const QStringList at4000 = {"r 4000 2000"};
-    const QStringList at8000 = {"r 4000 2000", "r 8000 2000"};
-    const QStringList at6000 = {"r 4000 2000", "r 8000 2000", "r 6000 2000"};
+    // Each block twice: a key read once through dirty contacts proves nothing.
+    const QStringList at4000 = {"r 4000 2000", "r 4000 2000"};
+    const QStringList at8000 = at4000 + QStringList{"r 8000 2000", "r 8000 2000"};
+    const QStringList at6000 = at8000 + QStringList{"r 6000 2000", "r 6000 2000"};
     const QStringList found = {"Name: Sample Quest", "Company: Velko", "Year: 1987", "Mapper: 5"};
 
     QTest::newRow("code at 0x4000") << CodeAt4000 << 0 << at4000 << found << QStringList{"rom 131072", "mmc 5"};
@@ -249,7 +252,7 @@ void TestMsx::identifyReadFailurePresetsNothing()
     const QByteArray rom = identificationImage(BuiltInAt6000);
     sim::ScopedSimReader s(msxCart(Board::MsxPlain, rom));
     sim::Faults f;
-    f.failReadNumber = 2; // the read at 0x6000
+    f.failReadNumber = 4; // the first read at 0x6000 (0x4000 and 0x8000 are each read twice)
     s.reader().setFaults(f);
     msxThreadInfo worker;
     const WorkerRun run = runWorker(worker);
@@ -690,6 +693,53 @@ void TestMsx::dumpAfterAnotherConsolesInfo()
     worker.mapper = MsxMapper::Ascii16;
     QCOMPARE(runWorker(worker).errors, QVector<int>{1});
     QVERIFY(fileBytes(worker.fileName) == rom);
+}
+
+// Dirty contacts during identify: a few of the probe's reads come back with a bit flipped. A
+// cartridge the database does not know is then found with its own board and size, or neither
+// is proposed; never another board or size. The twins of a board read alike and count as it.
+void TestMsx::flakyIdentifyNeverGivesAWrongAnswer_data()
+{
+    QTest::addColumn<Board>("board");
+    QTest::addColumn<QByteArray>("rom");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("listed"); // the database knows it by its block at 0x4000
+    QTest::newRow("ascii16 256 KiB") << Board::MsxAscii16 << msxImage(0x40000, 41) << 5 << false;
+    QTest::newRow("konami scc 128 KiB") << Board::MsxKonamiScc << msxImage(0x20000, 42) << 2 << false;
+    QTest::newRow("ascii8 512 KiB") << Board::MsxAscii8 << msxImage(0x80000, 43) << 4 << false;
+    QTest::newRow("plain 32 KiB") << Board::MsxPlain << plainImage(0x8000, 0, 0x4010, 0, 44) << 0 << false;
+    // The probes take the synthesizer for a plain 32 KiB cartridge: only the database names it.
+    QTest::newRow("synthesizer, in the database") << Board::MsxSynthesizer << msxImage(0x8000, 45) << 13 << true;
+}
+
+void TestMsx::flakyIdentifyNeverGivesAWrongAnswer()
+{
+    QFETCH(Board, board);
+    QFETCH(QByteArray, rom);
+    QFETCH(int, type);
+    QFETCH(bool, listed);
+    const MsxRecord record = {std::uint32_t(rom.size()), crcOf(rom.left(0x2000)), u"Synthesizer", u"Konami", u"1986",
+                              MsxMapper(type)};
+    int right = 0, unknown = 0;
+    for (std::uint64_t seed = 1; seed <= 150; ++seed) {
+        sim::ScopedSimReader s(msxCart(board, rom));
+        sim::Faults f;
+        f.flakySeed = seed;
+        f.flakyReadRate = 0.05;
+        f.flakyByteRate = 0.0002;
+        s.reader().setFaults(f);
+        msxThreadInfo worker;
+        worker.databases.msx = listed ? Table<MsxRecord>{&record, 1} : Table<MsxRecord>{};
+        const WorkerRun run = runWorker(worker);
+        const int size = lastPreset(run.presets, "rom", 0);
+        const int mmc = lastPreset(run.presets, "mmc", -1);
+        const QString why = QString("seed %1: %2 bytes, mapper %3 proposed\n").arg(seed).arg(size).arg(mmc) +
+                            run.log.join('\n');
+        QVERIFY2(size == 0 || size == rom.size(), qPrintable(why));
+        QVERIFY2(mmc == -1 || mmc == type, qPrintable(why));
+        (size ? right : unknown)++;
+    }
+    QVERIFY2(unknown > 0 && right > 0, qPrintable(QString("%1 right, %2 unknown").arg(right).arg(unknown)));
 }
 
 QTEST_GUILESS_MAIN(TestMsx)

@@ -225,7 +225,8 @@ void TestCli::init()
     QVERIFY(QDir().mkpath(work));
 }
 
-// Per console: info prints the workers' lines as plain text and the proposed settings; dump
+// Per console: info prints the workers' lines as plain text, the proposed settings and what speaks
+// for each size identify considered; dump
 // takes them (or the options) and writes the cartridge's image.
 void TestCli::infoThenDump_data()
 {
@@ -248,30 +249,37 @@ void TestCli::infoThenDump_data()
         << "md" << QStringList{} << bytes(md)
         << (kDeviceLines + QStringList{"--MD/GENS Cartridge information--", "Overseas name: CLI MD TEST",
                                        "Serial: GM T-12345 -00", "Size: 128KB", "Proposed settings:",
-                                       "  ROM size: 128 Kbytes"})
+                                       "  ROM size: 128 Kbytes", "ROM size evidence:",
+                                       "  128 KB (probe): the header's ROM range ends at 128 KB; probe: the ROM's start "
+                                       "shows again at 128 KB; probe: the data ends at 128 KB, only 0xFF above it"})
         << QStringList{} << QStringList{"  ROM size: 128 Kbytes (identified: probe)"};
     QTest::newRow("sms: probed through the mapper, size with a K unit")
         << "sms" << QStringList{} << bytes(sim::testrom::patterned(0x20000, 2))
         << (kDeviceLines + QStringList{"--SMS Cartridge information--", "Please set ROM SIZE to 128 Kbytes to dump ROM.",
-                                       "Proposed settings:", "  ROM size: 128 Kbytes"})
+                                       "Proposed settings:", "  ROM size: 128 Kbytes", "ROM size evidence:",
+                                       "  128 KB (probe): probe through the mapper: the banks show 128 KB of ROM (a "
+                                       "mirror or an empty bus above)"})
         << QStringList{"--rom-size", "128k"} << QStringList{"  ROM size: 128 Kbytes (given)"};
     QTest::newRow("msx: ASCII 16 board found by probing, mapper by name")
         << "msx" << QStringList{"--board", "ascii16"} << bytes(sim::testrom::patterned(0x20000, 3))
         << (kDeviceLines + QStringList{"--MSX Cartridge information--", "Mapper: 5 (Ascii/16kb)", "ROM SIZE: 128 KB",
-                                       "Proposed settings:", "  ROM size: 128 Kbytes", "  MMC type: Ascii/16kb"})
+                                       "Proposed settings:", "  ROM size: 128 Kbytes", "  MMC type: Ascii/16kb",
+                                       "ROM size evidence:", "  128 KB (probe): probe: bank 8 of the mapper shows bank 0 again"})
         << QStringList{"--rom-size", "128K", "--mmc", "Ascii/16kb"}
         << QStringList{"  ROM size: 128 Kbytes (given)", "  MMC type: Ascii/16kb (given)"};
     QTest::newRow("sfc: HiROM header, everything identified")
         << "sfc" << QStringList{} << bytes(sim::testrom::sfc_image(sim::Board::SfcHiRom, 0x100000, "CARVEX CLI SFC TEST 1"))
         << (kDeviceLines + QStringList{"--SFC/SNES Cartridge information--", "Title: CARVEX CLI SFC TEST 1", "ROM SIZE: 8Mbit",
                                        "RAM SIZE: 0Kbytes", kRule, "Proposed settings:", "  ROM size: 8 Mbit",
-                                       "  MMC type: HIROM", "  RAM size: NONE"})
+                                       "  MMC type: HIROM", "  RAM size: NONE", "ROM size evidence:",
+                                       "  1 MB (header): the header's ROM size code 0x0a"})
         << QStringList{} << QStringList{"  ROM size: 8 Mbit (identified: header)", "  MMC type: HIROM (identified: header)"};
     QTest::newRow("gb: MBC5 header, everything identified")
         << "gb" << QStringList{} << gbImage(sim::Board::GbMbc5, 0x40000, "CLI GB TEST")
         << (kDeviceLines + QStringList{"--GB/GBC Cartridge information--", "Title: CLI GB TEST", "ROM SIZE: 256 KB",
                                        "RAM SIZE: 0 Bytes", "Proposed settings:", "  ROM size: 256KB",
-                                       "  MMC type: MBC5", "  RAM size: NONE"})
+                                       "  MMC type: MBC5", "  RAM size: NONE", "ROM size evidence:",
+                                       "  256 KB (header): the header's ROM size code 0x03"})
         << QStringList{} << QStringList{"  ROM size: 256KB (identified: header)", "  MMC type: MBC5 (identified: header)"};
 
     // A game code of the database: its size is 8 MiB, the image here only 1 MiB, which the
@@ -286,7 +294,9 @@ void TestCli::infoThenDump_data()
                                        "The list gives 64Mbit, but the cartridge shows the bus's address pattern "
                                        "from 8Mbit on: the size read from the cartridge is proposed.",
                                        "Proposed settings:", "  ROM size: 8Mbit", "  RAM type: EEP",
-                                       "  RAM size: 512 bytes"})
+                                       "  RAM size: 512 bytes", "ROM size evidence:",
+                                       "  8 MB (database): the list's entry for game code BZPJ",
+                                       "  1 MB (probe): probe: the bus's address pattern from 1 MB on"})
         << QStringList{"--rom-size", "8mbit"} << QStringList{"  ROM size: 8Mbit (given)"};
 }
 
@@ -322,6 +332,9 @@ void TestCli::infoThenDump()
     dumpLines << "Reading data from ROM to file: " + output << "Save file success." + output
               << "File CRC: 0x" + crcOf(saved);
     VERIFY_LINES(dump.out, dumpLines);
+    // Every image here holds what the cartridge showed: no advice to dump again (the Game Boy
+    // Advance list's larger size is not advised, the cartridge showed the bus from 8 Mbit on).
+    QVERIFY2(!dump.out.join('\n').contains("dump it again with --rom-size"), qPrintable(dump.out.join('\n')));
     // Standard error is no terminal here: no progress, no complaint.
     QCOMPARE(dump.err, QString());
 }
@@ -337,7 +350,8 @@ void TestCli::optionsOverrideTheProposal_data()
         << QStringList{"  ROM size: 2048KB (identified: header)", "  MMC type: MBC5 (given)"};
     QTest::newRow("MMC type by number, size as option text")
         << QStringList{"--mmc", "4", "--rom-size", "256KB"} << 0x40000
-        << QStringList{"  ROM size: 256KB (given)", "  MMC type: MBC5 (given)"};
+        << QStringList{"  ROM size: 256KB (given)", "  MMC type: MBC5 (given)",
+                       "The header says the cartridge holds 2 MB, more than was read: dump it again with --rom-size 2M"};
     QTest::newRow("size with an M unit")
         << QStringList{"--mmc", "MBC5", "--rom-size", "1M"} << 0x100000
         << QStringList{"  ROM size: 1024KB (given)", "  MMC type: MBC5 (given)"};

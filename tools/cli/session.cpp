@@ -6,6 +6,7 @@
 
 #include "device/link.h"
 #include "drivers/consoles.h"
+#include "drivers/frame.h"
 #include "drivers/options.h"
 #include "drivers/worker.h"
 
@@ -135,6 +136,8 @@ int Session::dump(const DumpRequest &request)
     worker->listedCartridge = found_.listed;
     worker->claimSizes(found_);
     connect(worker.get(), &DumpThread::read_twice_advised, this, [this] { suspect_ = true; });
+    longer_ = {SizeSource::Default, 0};
+    connect(worker.get(), &DumpThread::shorter_than_claimed, this, [this](const SizeClaim &claim) { longer_ = claim; });
     reportFailure_.clear();
     connect(worker.get(), &DumpThread::report_failed, this, [this](const QString &why) { reportFailure_ = why; });
     worker->useLink(default_device_link());
@@ -166,6 +169,15 @@ int Session::dump(const DumpRequest &request)
     if (result_ == 1) {
         if (interrupted_)
             complain(QStringLiteral("Ctrl-C came after the last read: the dump is complete and was saved"));
+        if (longer_.size) {
+            // The size as --rom-size takes it: whole MiB or KiB with the unit, else bytes.
+            const QString given = longer_.size % 0x100000 == 0 ? QString::number(longer_.size >> 20) + QLatin1Char('M')
+                                  : longer_.size % 0x400 == 0 ? QString::number(longer_.size >> 10) + QLatin1Char('K')
+                                                              : QString::number(longer_.size);
+            line(QStringLiteral("The %1 says the cartridge holds %2, more than was read: dump it again with "
+                                "--rom-size %3")
+                     .arg(QLatin1String(size_source_name(longer_.source)), size_text(longer_.size), given));
+        }
         if (!request.verifyReads && suspect_)
             complain(QStringLiteral("the dump does not verify: run it again with --verify-read to read every "
                                     "chunk twice"));
@@ -395,6 +407,13 @@ void Session::printProposal(int code)
     line(QStringLiteral("Proposed settings:"));
     for (const QString &l : lines)
         line(l);
+    // What speaks for each size identify considered.
+    if (!found_.sizeCandidates.isEmpty())
+        line(QStringLiteral("ROM size evidence:"));
+    for (const SizeCandidate &c : found_.sizeCandidates)
+        line(QStringLiteral("  %1 (%2): %3")
+                 .arg(size_text(c.size), QLatin1String(setting_source_name(c.source)),
+                      c.plainEvidence.isEmpty() ? QStringLiteral("no evidence given") : visible_text(c.plainEvidence)));
 }
 
 void Session::line(const QString &text)

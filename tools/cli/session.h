@@ -11,6 +11,7 @@
 #include "drivers/identification.h"
 #include "drivers/mapper.h"
 #include "drivers/report.h"
+#include "drivers/sizes.h"
 
 #include <QObject>
 #include <QElapsedTimer>
@@ -96,6 +97,7 @@ private:
     std::optional<int> proposed(Field field) const;
     QString lastLine_;
     bool suspect_ = false; // the worker advised reading twice
+    SizeClaim longer_{SizeSource::Default, 0}; // a source claims more than the dump read
     std::optional<int> result_;
 
     QElapsedTimer dumpClock_;
