@@ -12,6 +12,23 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
+
+// Names people type and the software lists' board names: plain ASCII, compared without case
+// (no Qt here: the mapper tables build without it, for Windows too).
+constexpr bool same_name(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        x = x >= 'A' && x <= 'Z' ? char(x - 'A' + 'a') : x;
+        y = y >= 'A' && y <= 'Z' ? char(y - 'A' + 'a') : y;
+        if (x != y)
+            return false;
+    }
+    return true;
+}
 
 enum class SfcMapper : std::uint32_t;
 enum class MsxMapper : std::int32_t;

@@ -136,16 +136,16 @@ OptionList msx_mapper_options()
 
 const std::vector<MsxAlias> &msx_aliases() { return kAliases; }
 
-const MsxAlias *msx_alias(const QString &slot)
+const MsxAlias *msx_alias(std::string_view slot)
 {
     for (const MsxAlias &a : kAliases)
-        if (slot.compare(QLatin1String(a.slot), Qt::CaseInsensitive) == 0)
+        if (same_name(slot, a.slot))
             return &a;
     return nullptr;
 }
 
-std::optional<MapperId> msx_mapper_named(const QString &name)
+std::optional<MapperId> msx_mapper_named(std::string_view name)
 {
-    const MsxAlias *a = name.isEmpty() ? nullptr : msx_alias(name);
+    const MsxAlias *a = name.empty() ? nullptr : msx_alias(name);
     return a ? std::optional<MapperId>(a->type) : std::nullopt;
 }

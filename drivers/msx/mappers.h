@@ -8,8 +8,6 @@
 #include "drivers/mapper.h"
 #include "drivers/options.h"
 
-#include <QString>
-
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -80,6 +78,6 @@ struct MsxAlias {
 };
 const std::vector<MsxAlias> &msx_aliases();
 // nullptr for a board name that no mapper type reads.
-const MsxAlias *msx_alias(const QString &slot);
+const MsxAlias *msx_alias(std::string_view slot);
 // The mapper a typed name stands for (an alias; the settings' texts are matched by the caller).
-std::optional<MapperId> msx_mapper_named(const QString &name);
+std::optional<MapperId> msx_mapper_named(std::string_view name);

@@ -609,7 +609,7 @@ ConsoleDescriptor msx_console()
     c.fields[RamTypeField] = unusedField();
     c.fields[RamSizeField] = unusedField();
     c.dumpTakesMmcType = true;
-    c.mapperNamed = msx_mapper_named;
+    c.mapperNamed = [](const QString &name) { return msx_mapper_named(name.toStdString()); };
     c.driver.identify = identify;
     c.driver.prepare = prepare;
     c.driver.plan = msx_plan;

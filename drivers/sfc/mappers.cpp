@@ -109,10 +109,10 @@ OptionList sfc_mapper_options()
 
 const std::vector<SfcAlias> &sfc_aliases() { return kAliases; }
 
-std::optional<MapperId> sfc_mapper_named(const QString &name)
+std::optional<MapperId> sfc_mapper_named(std::string_view name)
 {
     for (const SfcAlias &a : kAliases)
-        if (name.compare(QLatin1String(a.prefix), Qt::CaseInsensitive) == 0)
+        if (same_name(name, a.prefix))
             return MapperId(a.type);
     return std::nullopt;
 }

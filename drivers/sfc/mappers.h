@@ -8,8 +8,6 @@
 #include "drivers/mapper.h"
 #include "drivers/options.h"
 
-#include <QString>
-
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -38,7 +36,7 @@ const SfcMapperInfo *sfc_mapper(SfcMapper type, std::uint32_t romSize);
 // The offered rows, in the order of the settings' list.
 OptionList sfc_mapper_options();
 // The map a name stands for, without regard to case: a board name of the alias table below.
-std::optional<MapperId> sfc_mapper_named(const QString &name);
+std::optional<MapperId> sfc_mapper_named(std::string_view name);
 
 // The one alias table: board names of the software lists (the "slot" feature, or its family
 // prefix before '_') and the names people type. Homebrew: a board with no type of its own (no

@@ -390,7 +390,7 @@ ConsoleDescriptor sfc_console()
     // never an empty bus (0xFF at the end of an image is padding).
     c.driver.tail = {true, nullptr, kNoEmptyTail};
     c.driver.checksumAt = sfc_checksum_at;
-    c.mapperNamed = sfc_mapper_named;
+    c.mapperNamed = [](const QString &name) { return sfc_mapper_named(name.toStdString()); };
     c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, MapperId mapper) {
         // The identification block is the 8 KiB before the header's end: the image's 0x6000
         // on a LoROM board, 0xE000 on a HiROM one, 0x40E000 on an extended HiROM one.

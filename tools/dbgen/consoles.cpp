@@ -87,7 +87,7 @@ std::optional<MsxMapper> msx_mapper_of(const QString &slot, bool *known)
 {
     if (known)
         *known = true;
-    if (const MsxAlias *a = msx_alias(slot))
+    if (const MsxAlias *a = msx_alias(slot.toStdString()))
         return a->type;
     bool without = false;
     for (const char *name : kMsxBoardsWithoutType)
