@@ -379,6 +379,14 @@ void TestVerify::reportBesideTheImage()
     worker->origin[RomSizeField] = SettingSource::Hand;
     if (auto *mapped = qobject_cast<MappedDumpThread *>(worker.get()))
         mapped->mapper = mapper_from_option(code, mmc);
+    // What an identify run found for the size, with its evidence: the report says it in English
+    // whatever the program's language.
+    Identification found;
+    found.console = ConsoleCode(code);
+    found.sizeCandidates.append({std::uint32_t(size), SettingSource::Header, QStringLiteral("(translated)"),
+                                 QStringLiteral("the header's ROM size code 0x04")});
+    worker->claimSizes(found);
+    const QString identified = QString("%1 bytes (header): the header's ROM size code 0x04").arg(size);
     const WorkerRun run = runWorker(*worker);
     QCOMPARE(run.errors, QVector<int>{1});
 
@@ -404,6 +412,7 @@ void TestVerify::reportBesideTheImage()
         QCOMPARE(hashes["sha256"].toString(), hash(QCryptographicHash::Sha256));
         QCOMPARE(o["settings"].toArray()[0].toObject()["origin"].toString(), QString("given by hand"));
         QCOMPARE(o["verification"].toObject()["referenceList"].toString(), QString("not in the reference list"));
+        QCOMPARE(o["romSize"].toObject()["identified"].toArray(), QJsonArray{identified});
         if (code == kConsoleGb) {
             QCOMPARE(o["header"].toObject()["Title"].toString(), QString("REPORT TITLE"));
             QCOMPARE(o["header"].toObject()["Cartridge type"].toString(), QString("0x19 (MBC5)"));
@@ -415,7 +424,8 @@ void TestVerify::reportBesideTheImage()
                                       QString("Reader:          CARVEX, firmware GEN_PCB02_FW310"),
                                       "SHA-256: " + hash(QCryptographicHash::Sha256), "MD5:     " + hash(QCryptographicHash::Md5),
                                       QString("Reference list:   not in the reference list"),
-                                      QString("ROM size: "), QString("Verdict:          ")})
+                                      QString("ROM size: "), QString("Verdict:          "),
+                                      "  Identify found " + identified})
             QVERIFY2(text.contains(needle), qPrintable(needle + "\n---\n" + text));
         if (code == kConsoleGb)
             QVERIFY2(text.contains("Cartridge header:\n  Title: REPORT TITLE\n"), qPrintable(text));
