@@ -4,6 +4,7 @@
 
 #include "drivers/consoles.h"
 #include "drivers/worker.h"
+#include "sim/reader.h"
 
 #include <QFile>
 #include <QMutex>
@@ -83,6 +84,52 @@ inline int lastPreset(const QStringList &presets, const QString &field, int othe
         if (presets[i].section(' ', 0, 0) == field)
             return presets[i].section(' ', 1).toInt();
     return otherwise;
+}
+
+// Dirty contacts during identify: one identify run (a fresh `Worker`, set up by `setUp`) for each
+// seed from 1 to `seeds`, on a fresh simulated reader of `cart` whose reads come back flipped at
+// `readRate` (`byteRate` of a flaky read's bytes). Every run proposes `size` or no size, and
+// `mmc` or no mapper where `mmc` is not -1 (`wrong` says the first run that did not); `right`
+// and `unknown` count the runs that proposed the size and those that proposed none.
+struct FlakyTally {
+    QString wrong;
+    int right = 0, unknown = 0;
+    // Nothing wrong, and the flaky reads hit the probes in some runs but not in all.
+    QString fault() const
+    {
+        if (!wrong.isEmpty())
+            return wrong;
+        if (right == 0 || unknown == 0)
+            return QString("%1 right, %2 unknown: the flaky reads should give both").arg(right).arg(unknown);
+        return {};
+    }
+};
+template <typename Worker>
+FlakyTally flakyIdentify(const sim::Cartridge &cart, int seeds, double readRate, double byteRate, int size,
+                           int mmc = -1, std::function<void(Worker &)> setUp = {})
+{
+    FlakyTally t;
+    for (std::uint64_t seed = 1; seed <= std::uint64_t(seeds); ++seed) {
+        sim::ScopedSimReader s(cart);
+        sim::Faults f;
+        f.flakySeed = seed;
+        f.flakyReadRate = readRate;
+        f.flakyByteRate = byteRate;
+        s.reader().setFaults(f);
+        Worker worker;
+        if (setUp)
+            setUp(worker);
+        const WorkerRun run = runWorker(worker);
+        const int proposed = lastPreset(run.presets, "rom", 0);
+        const int mapper = lastPreset(run.presets, "mmc", -1);
+        if ((proposed != 0 && proposed != size) || (mmc != -1 && mapper != -1 && mapper != mmc)) {
+            t.wrong = QString("seed %1: %2 bytes, mapper %3 proposed\n").arg(seed).arg(proposed).arg(mapper) +
+                      run.log.join('\n');
+            return t;
+        }
+        (proposed ? t.right : t.unknown)++;
+    }
+    return t;
 }
 
 inline InfoThenDump infoThenDump(const ConsoleDescriptor &console, const QString &path,

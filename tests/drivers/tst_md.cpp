@@ -506,24 +506,15 @@ void TestMd::sizesEndToEnd()
 void TestMd::flakyIdentifyNeverGivesAWrongSize()
 {
     const QByteArray rom = mdImage(0x100000, 25);
-    int right = 0, unknown = 0;
-    for (sim::Board board : {sim::Board::MdMirrored, sim::Board::Linear})
-        for (std::uint64_t seed = 1; seed <= 150; ++seed) {
-            sim::ScopedSimReader s({sim::Console::MegaDrive, board, bytes(rom)});
-            sim::Faults f;
-            f.flakySeed = seed;
-            f.flakyReadRate = 0.05;
-            f.flakyByteRate = 0.001;
-            s.reader().setFaults(f);
-            mdThreadInfo worker;
-            worker.databases.md = {};
-            const WorkerRun run = runWorker(worker);
-            const int size = lastPreset(run.presets, "rom", 0);
-            QVERIFY2(size == 0 || size == rom.size(),
-                     qPrintable(QString("seed %1: %2 proposed\n").arg(seed).arg(size) + run.log.join('\n')));
-            (size ? right : unknown)++;
-        }
-    QVERIFY2(unknown > 0 && right > 0, qPrintable(QString("%1 right, %2 unknown").arg(right).arg(unknown)));
+    FlakyTally both;
+    for (sim::Board board : {sim::Board::MdMirrored, sim::Board::Linear}) {
+        const FlakyTally t = flakyIdentify<mdThreadInfo>({sim::Console::MegaDrive, board, bytes(rom)}, 150, 0.05, 0.001,
+                                                         rom.size(), -1, [](mdThreadInfo &w) { w.databases.md = {}; });
+        QVERIFY2(t.wrong.isEmpty(), qPrintable(t.wrong));
+        both.right += t.right;
+        both.unknown += t.unknown;
+    }
+    QVERIFY2(both.fault().isEmpty(), qPrintable(both.fault()));
 }
 
 QTEST_GUILESS_MAIN(TestMd)

@@ -720,26 +720,11 @@ void TestMsx::flakyIdentifyNeverGivesAWrongAnswer()
     QFETCH(bool, listed);
     const MsxRecord record = {std::uint32_t(rom.size()), crcOf(rom.left(0x2000)), u"Synthesizer", u"Konami", u"1986",
                               MsxMapper(type)};
-    int right = 0, unknown = 0;
-    for (std::uint64_t seed = 1; seed <= 150; ++seed) {
-        sim::ScopedSimReader s(msxCart(board, rom));
-        sim::Faults f;
-        f.flakySeed = seed;
-        f.flakyReadRate = 0.05;
-        f.flakyByteRate = 0.0002;
-        s.reader().setFaults(f);
-        msxThreadInfo worker;
-        worker.databases.msx = listed ? Table<MsxRecord>{&record, 1} : Table<MsxRecord>{};
-        const WorkerRun run = runWorker(worker);
-        const int size = lastPreset(run.presets, "rom", 0);
-        const int mmc = lastPreset(run.presets, "mmc", -1);
-        const QString why = QString("seed %1: %2 bytes, mapper %3 proposed\n").arg(seed).arg(size).arg(mmc) +
-                            run.log.join('\n');
-        QVERIFY2(size == 0 || size == rom.size(), qPrintable(why));
-        QVERIFY2(mmc == -1 || mmc == type, qPrintable(why));
-        (size ? right : unknown)++;
-    }
-    QVERIFY2(unknown > 0 && right > 0, qPrintable(QString("%1 right, %2 unknown").arg(right).arg(unknown)));
+    const QString fault = flakyIdentify<msxThreadInfo>(
+        msxCart(board, rom), 150, 0.05, 0.0002, rom.size(), type, [&](msxThreadInfo &w) {
+            w.databases.msx = listed ? Table<MsxRecord>{&record, 1} : Table<MsxRecord>{};
+        }).fault();
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_GUILESS_MAIN(TestMsx)

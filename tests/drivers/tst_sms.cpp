@@ -521,23 +521,10 @@ void TestSms::flakyIdentifyNeverGivesAWrongSize()
 {
     std::vector<std::uint8_t> rom = sim::testrom::patterned(0x40000, 34);
     sim::testrom::put_sms_header(rom, 0x7FF0, 7057, 0x0);
-    int right = 0, unknown = 0;
-    for (std::uint64_t seed = 1; seed <= 300; ++seed) {
-        sim::ScopedSimReader s({sim::Console::MasterSystem, sim::Board::SegaMapper, rom});
-        sim::Faults f;
-        f.flakySeed = seed;
-        f.flakyReadRate = 0.03;
-        f.flakyByteRate = 0.0005;
-        s.reader().setFaults(f);
-        smsThreadInfo worker;
-        worker.databases.sms = {};
-        const WorkerRun run = runWorker(worker);
-        const int size = lastPreset(run.presets, "rom", 0);
-        QVERIFY2(size == 0 || size == int(rom.size()),
-                 qPrintable(QString("seed %1: %2 proposed\n").arg(seed).arg(size) + run.log.join('\n')));
-        (size ? right : unknown)++;
-    }
-    QVERIFY2(unknown > 0 && right > 0, qPrintable(QString("%1 right, %2 unknown").arg(right).arg(unknown)));
+    const QString fault = flakyIdentify<smsThreadInfo>(
+        {sim::Console::MasterSystem, sim::Board::SegaMapper, rom}, 300, 0.03, 0.0005, int(rom.size()), -1,
+        [](smsThreadInfo &w) { w.databases.sms = {}; }).fault();
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_GUILESS_MAIN(TestSms)
