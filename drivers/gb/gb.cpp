@@ -531,8 +531,9 @@ ChunkPlan plan(const DumpSettings &settings, std::uint32_t a)
 
 std::optional<MapperId> gb_mapper_named(const QString &name)
 {
+    const std::string typed = name.toStdString();
     for (const Alias &a : kAliases)
-        if (name.compare(QLatin1String(a.name), Qt::CaseInsensitive) == 0)
+        if (same_name(typed, a.name))
             return MapperId(a.type);
     return std::nullopt;
 }
