@@ -23,7 +23,7 @@ constexpr std::uint32_t kEmptyBlockCrc = 0xB4293435; // CRC-32 of 8 KiB of 0xFF:
 constexpr std::uint32_t kBuiltInKey = 0xE2738B0A;    // the 8 KiB at 0x6000 of the cartridge below
 
 // A cartridge that shows nothing at 0x4000 or 0x8000; it is recognised by its 8 KiB at 0x6000.
-constexpr MsxRecord kBuiltIn = {0x8000, kBuiltInKey, u"Eagle Fighter", u"Casio", u"1985", MsxMapper::Plain};
+const MsxRecord kBuiltIn = {0x8000, kBuiltInKey, u"Eagle Fighter", u"Casio", u"1985", MsxMapper::Plain};
 
 const OptionEntry kRomSizes[] = {
     {0x2000, "8 Kbytes"},     {0x4000, "16 Kbytes"},  {0x8000, "32 Kbytes"},  {0xC000, "48 Kbytes"},

@@ -311,8 +311,11 @@ void TestDbgen::serialRowIsShownByTheIdentifyWorker()
     QCOMPARE(t.serials[Family::Md].size(), 1);
     const SerialRow &row = t.serials[Family::Md][0];
     QCOMPARE(row.code, QString("MK-1401"));
-    QVERIFY(render(t, "test").value("serial_md_table.cpp").contains(
-        R"row({"MK-1401", "688 Attack Sub (Europe, USA)", "199?", "Maker"})row"));
+    // The row names its texts by offset in the texts' file: "" is at 0, then each once.
+    const QMap<QString, QByteArray> files = render(t, "test");
+    QVERIFY(files.value("serial_md_table.cpp").contains("{utf8_at(1), utf8_at(9), utf8_at(38), utf8_at(43)}"));
+    QVERIFY(files.value("text_table.cpp").contains("    \"\\0\"\n    \"MK-1401\\0\"\n    \"688 Attack Sub (Europe, USA)\\0\"\n"
+                                                   "    \"199?\\0\"\n    \"Maker\\0\"\n"));
 
     const QByteArray code = row.code.toUtf8(), title = row.title.toUtf8(), year = row.year.toUtf8(),
                      publisher = row.publisher.toUtf8();
@@ -569,7 +572,7 @@ void TestDbgen::badListWritesNothing()
     const QStringList messages = report.errors() + report.warnings();
     QVERIFY2(!messages.isEmpty() && messages[0].startsWith(message), qPrintable(messages.join('\n')));
     if (written) {
-        QVERIFY(fileBytes(out + "/gba_table.cpp").contains("u\"AGB-A\""));
+        QVERIFY(fileBytes(out + "/text_table.cpp").contains("u\"AGB-A\\0\""));
         QVERIFY(fileBytes(out + "/reference_gba_table.cpp").contains("reference_gba_rows() { return {}; }"));
     } else {
         QCOMPARE(fileBytes(out + "/gba_table.cpp"), QByteArray("old"));
@@ -686,6 +689,19 @@ void TestDbgen::shippedTablesHoldTheListsTexts()
         QCOMPARE(QString::fromUtf16(r.serials), gba[i].serials);
         QCOMPARE(r.romSize, gba[i].romSize);
         QCOMPARE(r.save, gba[i].save);
+    }
+
+    const std::pair<Family, Table<SerialRecord>> serialTables[] = {
+        {Family::Md, md_serials()}, {Family::Sms, sms_serials()}, {Family::Sfc, sfc_serials()}};
+    for (const auto &[family, table] : serialTables) {
+        const QVector<SerialRow> rows = serial_rows(family, s.lists[family]);
+        QCOMPARE(int(table.count), rows.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            QCOMPARE(QString::fromUtf8(table.rows[i].code), rows[i].code);
+            QCOMPARE(QString::fromUtf8(table.rows[i].title), rows[i].title);
+            QCOMPARE(QString::fromUtf8(table.rows[i].year), rows[i].year);
+            QCOMPARE(QString::fromUtf8(table.rows[i].publisher), rows[i].publisher);
+        }
     }
 
     const Table<ReferenceRecord> ref = reference_table();

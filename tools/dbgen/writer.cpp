@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "writer.h"
 
+#include <QHash>
+
 namespace dbgen {
 
 namespace {
@@ -111,6 +113,55 @@ QStringList keyed_lines(const QString &block, const QVector<KeyedImage> &images,
 
 const char *const kReferenceAccessor = "reference_%1_rows";
 
+// UTF-16 code units of a text as utf16_literal() writes it.
+std::uint32_t utf16_units(const QString &text)
+{
+    std::uint32_t n = 0;
+    for (uint c : text.toUcs4())
+        n += c >= 0x10000 ? 2 : 1; // a lone surrogate is written as U+FFFD, one unit
+    return n;
+}
+
+// The texts of every table, each once, in the order the rows first name them; a row names a
+// text by its offset (utf8_at / utf16_at), so that no row holds an address. Offset 0 is the
+// empty text.
+class TextPool {
+public:
+    QByteArray utf8(const QString &text) { return "utf8_at(" + dec(add(utf8_, text, std::uint32_t(text.toUtf8().size()))) + ")"; }
+    QByteArray utf16(const QString &text) { return "utf16_at(" + dec(add(utf16_, text, utf16_units(text))) + ")"; }
+
+    // The definitions of kTableText8 and kTableText16: a literal a text, each ended by "\0".
+    QByteArray render() const
+    {
+        QByteArray out = "\nconst char kTableText8[] =\n";
+        for (const QString &t : utf8_.texts)
+            out += "    " + utf8_literal(t).chopped(1) + "\\0\"\n";
+        out += "    ;\n\nconst char16_t kTableText16[] =\n";
+        for (const QString &t : utf16_.texts)
+            out += "    " + utf16_literal(t).chopped(1) + "\\0\"\n";
+        return out + "    ;\n";
+    }
+
+private:
+    struct Pool {
+        QHash<QString, std::uint32_t> at{{QString(), 0}};
+        QStringList texts{QString()};
+        std::uint32_t size = 1;
+    };
+    static std::uint32_t add(Pool &pool, const QString &text, std::uint32_t units)
+    {
+        const auto it = pool.at.constFind(text);
+        if (it != pool.at.constEnd())
+            return *it;
+        const std::uint32_t offset = pool.size;
+        pool.at.insert(text, offset);
+        pool.texts << text;
+        pool.size += units + 1;
+        return offset;
+    }
+    Pool utf8_, utf16_;
+};
+
 } // namespace
 
 QByteArray utf8_literal(const QString &text)
@@ -152,6 +203,10 @@ QByteArray utf16_literal(const QString &text)
 QMap<QString, QByteArray> render(const Tables &t, const QString &source)
 {
     QMap<QString, QByteArray> files;
+    // The tables keyed from images write their texts in their rows: they have rows only for
+    // the images given (a few at most), and the texts of the other tables stay the same
+    // whatever images a machine has.
+    TextPool text;
 
     {
         QVector<QByteArray> rows;
@@ -199,7 +254,7 @@ QMap<QString, QByteArray> render(const Tables &t, const QString &source)
     {
         QVector<QByteArray> rows;
         for (const GbaRow &r : t.gba)
-            rows << join({utf16_literal(r.title), utf16_literal(r.year), utf16_literal(r.company), utf16_literal(r.serials),
+            rows << join({text.utf16(r.title), text.utf16(r.year), text.utf16(r.company), text.utf16(r.serials),
                           dec(r.romSize), "GbaSaveType(" + dec(unsigned(r.save)) + ")"});
         QStringList how{QStringLiteral("One row for every entry with a serial, in list order. The save type is the save"),
                         QStringLiteral("memory the board name holds (\"gba_flash_1m_rtc\" gives gba_flash_1m):")};
@@ -215,7 +270,7 @@ QMap<QString, QByteArray> render(const Tables &t, const QString &source)
         const FamilyInfo &f = family_info(it.key());
         QVector<QByteArray> rows;
         for (const SerialRow &r : it.value())
-            rows << join({utf8_literal(r.code), utf8_literal(r.title), utf8_literal(r.year), utf8_literal(r.publisher)});
+            rows << join({text.utf8(r.code), text.utf8(r.title), text.utf8(r.year), text.utf8(r.publisher)});
         const char *what = it.key() == Family::Md    ? "product code of its header's serial (\"GM MK-1401 -00\" gives MK-1401)"
                            : it.key() == Family::Sms ? "product code of its TMR SEGA header"
                                                      : "game code of its extended header (SHVC-A7MJ-JPN gives A7MJ)";
@@ -238,8 +293,8 @@ QMap<QString, QByteArray> render(const Tables &t, const QString &source)
         QVector<QByteArray> rows;
         for (const ReferenceRow &r : part.rows)
             rows << join({"0x" + QByteArray::number(r.console, 16).toUpper().rightJustified(2, '0'), hex32(r.crc),
-                          utf8_literal(r.sha1), dec(r.size), utf8_literal(r.description), utf8_literal(r.year),
-                          utf8_literal(r.publisher)});
+                          text.utf8(r.sha1), dec(r.size), text.utf8(r.description), text.utf8(r.year),
+                          text.utf8(r.publisher)});
         QStringList how{QStringLiteral("Whole-image CRC-32 and SHA-1 of %1 of the %2 entries, in list order. An image made of")
                             .arg(rows.size())
                             .arg(part.entries),
@@ -260,6 +315,12 @@ QMap<QString, QByteArray> render(const Tables &t, const QString &source)
         cases += "    case 0x" + QByteArray::number(int(f.code), 16).toUpper().rightJustified(2, '0') + ":\n        return " +
                  accessor + "();\n";
     }
+    // Last: the texts every table above names.
+    const Header texts{QStringLiteral("The texts of the Game Boy Advance table, the serial tables and the reference list."), all_lists(),
+                       {QStringLiteral("Each text once, in the order the tables first name it, ended by a NUL; a row names"),
+                        QStringLiteral("its texts by their offset here (utf8_at, utf16_at), so that no row holds an address.")}};
+    files[QStringLiteral("text_table.cpp")] = header(texts, source) + text.render();
+
     const Header h{QStringLiteral("Reference list of whole images, for the verification after a dump."), all_lists(),
                    {QStringLiteral("The rows of every console family (reference_*_table.cpp), in one table.")}};
     files[QStringLiteral("reference_table.cpp")] = header(h, source) + "\n#include <vector>\n\n" + parts +
