@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -348,15 +347,7 @@ void TabGui::offerLongerDump()
 {
     const SizeClaim claim = longerClaim;
     longerClaim = {SizeSource::Default, 0};
-    const ConsoleDescriptor *console = console_by_code(consoleCode);
-    if (!claim.size || dumpSizeByHand || !console || busy() || operation != Operation::None)
-        return;
-    // A claim beyond every size the console's cartridges come in is the header's mistake, not
-    // a size to read.
-    std::uint32_t largest = 0;
-    for (const OptionEntry &entry : console->options(RomSizeField))
-        largest = std::max(largest, std::uint32_t(entry.value));
-    if (claim.size > largest)
+    if (!claim.size || dumpSizeByHand || busy() || operation != Operation::None)
         return;
     const QString said = claim.source == SizeSource::Header ? tr("The cartridge's header says it holds %1.")
                          : claim.source == SizeSource::ReferenceList

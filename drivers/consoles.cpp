@@ -3,6 +3,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 const std::vector<ConsoleDescriptor> &consoles()
 {
     static const std::vector<ConsoleDescriptor> rows = {
@@ -42,6 +44,14 @@ std::uint32_t ConsoleDescriptor::smallestRomSize() const
         if (e.value > 0 && (smallest == 0 || std::uint32_t(e.value) < smallest))
             smallest = std::uint32_t(e.value);
     return smallest ? smallest : 0x2000;
+}
+
+std::uint32_t ConsoleDescriptor::largestRomSize() const
+{
+    std::uint32_t largest = 0;
+    for (const OptionEntry &e : options(RomSizeField))
+        largest = std::max(largest, std::uint32_t(std::max(e.value, 0)));
+    return largest;
 }
 
 MapperId mapper_from_option(int code, int value)

@@ -96,6 +96,8 @@ struct ConsoleDescriptor {
     const OptionList &options(Field field) const { return fields[field].options; }
     // The smallest ROM size the settings offer.
     std::uint32_t smallestRomSize() const;
+    // The largest ROM size of the console's list: no cartridge of it holds more.
+    std::uint32_t largestRomSize() const;
 };
 
 // The six, in button order.

@@ -52,7 +52,6 @@ void DigestStage::add(const std::uint8_t *data, std::size_t length)
     if (length == 0)
         return;
     bool wake;
-    std::vector<Part> inline_;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!parts_.empty() && parts_.back().data + parts_.back().length == data)

@@ -17,11 +17,11 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
-#include <utility>
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <new>
+#include <utility>
 
 #include <limits.h>
 #include <sys/stat.h>
@@ -393,6 +393,7 @@ void DumpThread::dumpAndSave()
     r.image = visible_text(fileName);
     r.sizeRead = readSize;
     r.readTwice = verifyReads;
+    r.sizeCandidates = sizeCandidates_;
 
     ImageHashes hashes = digest.result();
     SizeConclusion sizes;
@@ -525,7 +526,8 @@ void DumpThread::dumpAndSave()
         std::any_of(sizeClaims.begin(), sizeClaims.end(), [&](const SizeClaim &c) {
             return c.source == SizeSource::Probe && c.size < sizes.shorterThan.size;
         });
-    if (sizes.shorterThan.size > sizes.readSize && !probeFoundLess)
+    // Nor past every size the console's cartridges come in: the source is mistaken there.
+    if (sizes.shorterThan.size > sizes.readSize && sizes.shorterThan.size <= con.largestRomSize() && !probeFoundLess)
         emit shorter_than_claimed(sizes.shorterThan);
     finish(1);
 }
@@ -823,10 +825,8 @@ DumpThread::Outcome DumpThread::verify(const std::uint8_t *image, std::size_t si
     return Outcome::Good;
 }
 
-void DumpThread::writeReport(const DumpReport &given)
+void DumpThread::writeReport(const DumpReport &r)
 {
-    DumpReport r = given;
-    r.sizeCandidates = sizeCandidates_;
     const QByteArray pathBytes = reportPath();
     const QString path = visible_text(QFile::decodeName(pathBytes));
     const QByteArray bytes = report == ReportFormat::Json ? report_json(r) : report_text(r);

@@ -206,8 +206,8 @@ private:
     Outcome verify(const std::uint8_t *image, std::size_t size, const ImageHashes &hashes,
                    const SizeConclusion &sizes, bool twoReadsAgree, DumpReport &report, QStringList &lines);
     void writeReport(const DumpReport &r);
-    bool checksumDiffers_ = false;
-    QStringList sizeCandidates_; // the report's lines of what identify found for each size // the last verify found a checksum of the cartridge's own that differs
+    bool checksumDiffers_ = false; // the last verify found a checksum of the cartridge's own that differs
+    QStringList sizeCandidates_;   // the report's lines of what identify found for each size
 };
 
 Q_DECLARE_METATYPE(SizeClaim)

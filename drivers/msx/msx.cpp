@@ -38,15 +38,30 @@ CommandSector msxWrite(const BusWrite &w)
     return CommandSector(cmd::kMsxWrite).le(4, w.address, 2).u8(12, w.value);
 }
 
-// The 8 KiB at 0x4000, or at 0x8000 when that is empty; NoKey when both are empty.
-KeyRead readKeyAt(DeviceIo &io, std::uint8_t *block)
+bool restart(DeviceIo &io) { return io.command(CommandSector(cmd::start(kConsoleMsx))); }
+
+// Every sample the probe decides by is read twice: false when a read fails; two reads that differ
+// (dirty contacts) clear `agreed`, and what was read then proves nothing.
+bool readAgreed(DeviceIo &io, std::uint32_t at, std::uint8_t *dst, std::size_t length, bool &agreed)
 {
-    if (!io.command(CommandSector(cmd::start(kConsoleMsx))))
+    bool same = true;
+    if (!read_twice([&](std::uint8_t *d) { return io.read(at, d, length); }, dst, length, same))
+        return false;
+    agreed = agreed && same;
+    return true;
+}
+
+// The 8 KiB at 0x4000, or at 0x8000 when that is empty; NoKey when both are empty. Each block is
+// read twice: a key read once through dirty contacts could miss the database and send a
+// cartridge of a board the probes do not know to them. Two reads that differ clear `agreed`.
+KeyRead readKeyAt(DeviceIo &io, std::uint8_t *block, bool &agreed)
+{
+    if (!restart(io))
         return KeyRead::Failed;
     for (std::uint32_t at : {0x4000u, 0x8000u}) {
-        if (!io.read(at, block, kIdentificationBlockSize))
+        if (!readAgreed(io, at, block, kIdentificationBlockSize, agreed))
             return KeyRead::Failed;
-        if (!emptyBlock(block))
+        if (!agreed || !emptyBlock(block))
             return KeyRead::Read;
     }
     return KeyRead::NoKey;
@@ -101,19 +116,6 @@ const Twin kTwins[] = {
     {MsxMapper::Ascii16, MsxMapper::Ascii16Sram},
     {MsxMapper::Konami, MsxMapper::KonamiMahjong2},
 };
-
-bool restart(DeviceIo &io) { return io.command(CommandSector(cmd::start(kConsoleMsx))); }
-
-// Every sample the probe decides by is read twice: false when a read fails; two reads that differ
-// (dirty contacts) clear `agreed`, and what was read then proves nothing.
-bool readAgreed(DeviceIo &io, std::uint32_t at, std::uint8_t *dst, std::size_t length, bool &agreed)
-{
-    bool same = true;
-    if (!read_twice([&](std::uint8_t *d) { return io.read(at, d, length); }, dst, length, same))
-        return false;
-    agreed = agreed && same;
-    return true;
-}
 
 bool writeRegister(DeviceIo &io, std::uint16_t address, std::uint8_t value)
 {
@@ -199,28 +201,12 @@ void reportRecord(InfoThread &w, const MsxRecord &record)
     w.preset(MmcField, int(record.mmcType), "database");
 }
 
-// The key block as readKeyAt finds it, each block read twice: a key read once through dirty
-// contacts could miss the database and send a cartridge of a board the probes do not know to
-// them. Two reads that differ clear `agreed`.
-KeyRead readKeyTwice(DeviceIo &io, std::uint8_t *block, bool &agreed)
-{
-    if (!restart(io))
-        return KeyRead::Failed;
-    for (std::uint32_t at : {0x4000u, 0x8000u}) {
-        if (!readAgreed(io, at, block, kIdentificationBlockSize, agreed))
-            return KeyRead::Failed;
-        if (!agreed || !emptyBlock(block))
-            return KeyRead::Read;
-    }
-    return KeyRead::NoKey;
-}
-
 void identify(InfoThread &w)
 {
     DeviceIo io(w.link());
     std::uint8_t block[kIdentificationBlockSize];
     bool agreed = true;
-    const KeyRead key = readKeyTwice(io, block, agreed);
+    const KeyRead key = readKeyAt(io, block, agreed);
     if (key == KeyRead::Failed)
         return w.readFailed(io.fault());
     if (!agreed)
@@ -614,7 +600,11 @@ ConsoleDescriptor msx_console()
     c.driver.prepare = prepare;
     c.driver.plan = msx_plan;
     c.driver.bus = {msxWrite, nullptr};
-    c.driver.readKey = readKeyAt;
+    c.driver.readKey = [](DeviceIo &io, std::uint8_t *block) {
+        bool agreed = true;
+        const KeyRead key = readKeyAt(io, block, agreed);
+        return agreed ? key : KeyRead::Failed;
+    };
     // Mapper boards wrap their bank numbers, and a small ROM repeats in its page: lower banks
     // again. An empty end is no proof of a shorter ROM (a 16 KiB program on a 32 KiB board
     // reads so, and identify has decided that case already).

@@ -89,6 +89,8 @@ private slots:
     void checksums();
     void realImagesEndToEnd();
     void dumpReadsChunksAndSavesTheImage();
+    void aLargerDumpIsOfferedOnlyAtASizeACartridgeHas_data();
+    void aLargerDumpIsOfferedOnlyAtASizeACartridgeHas();
     void cancelIsClearedForTheNextRun();
     void imageTooLargeForMemoryEndsCleanly();
     void sizesEndToEnd_data();
@@ -399,6 +401,38 @@ void TestMd::dumpReadsChunksAndSavesTheImage()
 }
 
 
+
+// A dump read short of what the header says is offered again at that size, but never at a size
+// past every Mega Drive cartridge (5 MB): the header is mistaken there, and the offer would be
+// of a size the settings do not even carry.
+void TestMd::aLargerDumpIsOfferedOnlyAtASizeACartridgeHas_data()
+{
+    QTest::addColumn<quint32>("romEnd");  // the header's last ROM address
+    QTest::addColumn<quint32>("offered"); // 0: no offer
+    QTest::newRow("the header says 256 KB") << 0x3FFFFu << 0x40000u;
+    QTest::newRow("the header says 8 MB, more than any cartridge") << 0x7FFFFFu << 0u;
+}
+
+void TestMd::aLargerDumpIsOfferedOnlyAtASizeACartridgeHas()
+{
+    QFETCH(quint32, romEnd);
+    QFETCH(quint32, offered);
+    std::vector<std::uint8_t> rom = sim::testrom::patterned(0x40000, 12);
+    sim::testrom::put_md_header(rom, "LARGER MD", "GM T-00001 -00", romEnd);
+    sim::ScopedSimReader s({sim::Console::MegaDrive, sim::Board::Linear, rom});
+    mdThreadDump worker;
+    worker.fileName = tmp.filePath("short.md");
+    worker.romSize = 0x20000;
+    std::vector<SizeClaim> offers;
+    QObject::connect(&worker, &DumpThread::shorter_than_claimed, [&](const SizeClaim &c) { offers.push_back(c); });
+    const WorkerRun run = runWorker(worker);
+    QCOMPARE(run.errors, QVector<int>{1});
+    QCOMPARE(int(offers.size()), offered ? 1 : 0);
+    if (offered) {
+        QCOMPARE(offers[0].size, std::uint32_t(offered));
+        QCOMPARE(offers[0].source, SizeSource::Header);
+    }
+}
 
 void TestMd::cancelIsClearedForTheNextRun()
 {

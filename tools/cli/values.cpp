@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 // Units a size may carry, in bytes. "Mbit" is how cartridge makers count.
@@ -88,11 +90,10 @@ QString consoleTitle(int code)
 
 int largestRomSize()
 {
-    int largest = 0;
+    std::uint32_t largest = 0;
     for (const ConsoleDescriptor &c : consoles())
-        for (const OptionEntry &e : c.options(RomSizeField))
-            largest = qMax(largest, e.value);
-    return largest;
+        largest = std::max(largest, c.largestRomSize());
+    return int(largest);
 }
 
 ParsedValue parseRomSize(int code, const QString &text)
