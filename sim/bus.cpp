@@ -16,14 +16,56 @@ std::uint64_t mirrorMaskFor(std::size_t size)
 }
 } // namespace
 
-CartBus::CartBus(const std::vector<std::uint8_t> &rom) : rom_(rom), mirrorMask_(mirrorMaskFor(rom.size())) {}
+PastEnd board_past_end(Board board)
+{
+    switch (board) {
+    case Board::Linear: return PastEnd::OpenFF; // on the Game Boy Advance: the address pattern (below)
+    case Board::SfcLoRom:
+    case Board::SfcHiRom:
+    case Board::SfcExHiRom:
+    case Board::SfcLoRom48Banked: return PastEnd::TopRepeat;
+    default: return PastEnd::Mirror;
+    }
+}
+
+CartBus::CartBus(const Cartridge &cart)
+    : rom_(cart.rom), mirrorMask_(mirrorMaskFor(cart.rom.size())),
+      past_(cart.pastEnd != PastEnd::Board                                          ? cart.pastEnd
+            : cart.console == Console::GameBoyAdvance && cart.board == Board::Linear ? PastEnd::AddressPattern
+                                                                                     : board_past_end(cart.board))
+{
+}
 
 CartBus::Run CartBus::rom(std::uint64_t linear, std::uint64_t limit) const
 {
-    const std::uint64_t at = linear & mirrorMask_;
-    if (at >= rom_.size())
+    const std::uint64_t size = rom_.size();
+    if (linear < size)
+        return {rom_.data() + linear, std::min<std::uint64_t>(limit, size - linear)};
+    if (size == 0)
         return nothing(limit);
-    return {rom_.data() + at, std::min<std::uint64_t>(limit, rom_.size() - at)};
+    const std::uint64_t span = mirrorMask_ + 1, in = linear & mirrorMask_;
+    switch (past_) {
+    case PastEnd::Board:
+    case PastEnd::TopRepeat:
+        if (in >= size) {
+            // The upper chip does not decode the lines between its own size and the lower
+            // chip's: it answers again and again up to the next power of two.
+            std::uint64_t lower = 1;
+            while (lower * 2 <= size)
+                lower <<= 1;
+            const std::uint64_t at = lower + (in - lower) % (size - lower);
+            return {rom_.data() + at, std::min({limit, size - at, span - in})};
+        }
+        return {rom_.data() + in, std::min(limit, size - in)};
+    case PastEnd::Mirror:
+        if (in >= size)
+            return {nullptr, std::min(limit, span - in), 0xFF};
+        return {rom_.data() + in, std::min(limit, size - in)};
+    case PastEnd::OpenFF: return {nullptr, limit, 0xFF};
+    case PastEnd::Open00: return {nullptr, limit, 0x00};
+    case PastEnd::AddressPattern: return nothing(limit);
+    }
+    return nothing(limit);
 }
 
 void CartBus::openBus(std::uint64_t, std::uint8_t *out, std::size_t length) const
@@ -38,6 +80,8 @@ void CartBus::read(std::uint64_t offset, std::uint8_t *out, std::size_t length) 
         const std::size_t n = std::size_t(std::min<std::uint64_t>(std::max<std::uint64_t>(run.length, 1), length));
         if (run.data)
             std::memcpy(out, run.data, n);
+        else if (run.fill >= 0)
+            std::memset(out, run.fill, n);
         else
             openBus(offset, out, n);
         offset += n;

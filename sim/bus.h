@@ -16,7 +16,7 @@ namespace sim {
 
 class CartBus {
 public:
-    explicit CartBus(const std::vector<std::uint8_t> &rom);
+    explicit CartBus(const Cartridge &cart);
     virtual ~CartBus() = default;
 
     // Registers as they stand after the cartridge is powered up.
@@ -45,19 +45,19 @@ protected:
 
 protected:
     // A stretch of the window that lies in one place: `data` is null where nothing drives the
-    // bus (open bus) for `length` bytes.
+    // bus for `length` bytes; it then reads `fill`, or the console's open bus where that is -1.
     struct Run {
         const std::uint8_t *data;
         std::uint64_t length;
+        int fill = -1;
     };
     // What lies at window offset `offset`, for as far as it runs on unchanged.
     virtual Run map(std::uint64_t offset) const = 0;
     // What the console's bus returns where no chip answers.
     virtual void openBus(std::uint64_t offset, std::uint8_t *out, std::size_t length) const;
 
-    // ROM byte `linear` as the chip's address lines reach it: an image smaller than the
-    // address space repeats every power of two; past the image's end (a size that is not a
-    // power of two) nothing answers. At most `limit` bytes.
+    // ROM byte `linear` as the board's address lines reach it: within the ROM the ROM, past it
+    // what the cartridge's PastEnd says. At most `limit` bytes.
     Run rom(std::uint64_t linear, std::uint64_t limit) const;
     static Run nothing(std::uint64_t limit) { return {nullptr, limit}; }
     std::size_t romSize() const { return rom_.size(); }
@@ -66,6 +66,7 @@ private:
     std::size_t saveRamEnables_ = 0;
     const std::vector<std::uint8_t> &rom_;
     std::uint64_t mirrorMask_;
+    PastEnd past_;
 };
 
 std::unique_ptr<CartBus> make_md_bus(const Cartridge &cart);

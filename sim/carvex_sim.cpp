@@ -49,6 +49,13 @@ mapper chip would show it). Reads bypass the page cache (direct I/O; O_DIRECT op
                              korean-80in1 korean-126in1
                         sfc: lorom hirom exhirom lorom-48m
                         gb:  rom-only mbc1 mbc2 mbc3 mbc5
+  --past-end KIND       what the board shows where its address lines reach past the ROM:
+                        board (what the board does: md linear 0xFF, gba the address pattern,
+                        sfc the top chip again, every other board the ROM again; the default),
+                        top-repeat (the upper chip of a 10/12/20/24/40/48 Mbit ROM again up to
+                        the next power of two), mirror (the whole ROM again every power of two),
+                        ff or 00 (nothing answers: 0xFF or 0x00), pattern (the bus keeps the
+                        address: gba; 0xFF elsewhere)
   --identity TEXT       the identity record, at most 16 characters (default GEN_PCB02_FW310)
   --label TEXT          the volume label (default CARVEX). The program shows the name of the
                         mount point's directory as the label, so name the directory after it.
@@ -61,7 +68,8 @@ mapper chip would show it). Reads bypass the page cache (direct I/O; O_DIRECT op
   --flaky RATE[,BYTES[,SEED]]
                         dirty contacts: each data-window read is hit with probability RATE
                         (0..1), and in a hit read each byte has one bit flipped with
-                        probability BYTES (default 0.0001); SEED (default 1) makes a run repeat
+                        probability BYTES (default 0.0001); SEED (default 1) makes a run repeat.
+                        It holds from the mount on: identify's reads are hit as a dump's are
   --make-demo FILE      write the demo cartridge (a Game Boy MBC1 image of our own) and exit
   -f                    stay in the foreground (otherwise carvex-sim returns once mounted)
   -d                    foreground with FUSE debug output
@@ -84,7 +92,7 @@ constexpr std::size_t kIdentityMax = 16;
 constexpr unsigned kMaxRequest = 1u << 20;
 
 struct Options {
-    std::string console, rom, board, identity = "GEN_PCB02_FW310", label = "CARVEX", record, mountPoint, demo;
+    std::string console, rom, board, pastEnd, identity = "GEN_PCB02_FW310", label = "CARVEX", record, mountPoint, demo;
     long pullOutAfter = -1;
     long readDelayUs = 0;
     double flakyReadRate = 0, flakyByteRate = 0.0001;
@@ -332,6 +340,9 @@ bool parseArgs(int argc, char **argv, Options &o)
         } else if (a == "--board") {
             if (!takeValue(argc, argv, i, o.board))
                 return false;
+        } else if (a == "--past-end") {
+            if (!takeValue(argc, argv, i, o.pastEnd))
+                return false;
         } else if (a == "--identity") {
             if (!takeValue(argc, argv, i, o.identity))
                 return false;
@@ -504,6 +515,11 @@ int main(int argc, char **argv)
             return 2;
         }
         cart.board = board;
+    }
+    if (!o.pastEnd.empty() && !sim::parse_past_end(o.pastEnd, cart.pastEnd)) {
+        std::fprintf(stderr, "carvex-sim: --past-end takes board, top-repeat, mirror, ff, 00 or pattern, not \"%s\"\n",
+                     o.pastEnd.c_str());
+        return 2;
     }
     struct stat mp;
     if (::stat(o.mountPoint.c_str(), &mp) != 0 || !S_ISDIR(mp.st_mode)) {

@@ -58,7 +58,34 @@ constexpr BoardRow kBoards[] = {
     {Board::GbMmm01, Console::GameBoy, "mmm01"},
 };
 
+struct PastEndRow {
+    PastEnd past;
+    const char *name;
+};
+constexpr PastEndRow kPastEnds[] = {
+    {PastEnd::Board, "board"}, {PastEnd::TopRepeat, "top-repeat"}, {PastEnd::Mirror, "mirror"},
+    {PastEnd::OpenFF, "ff"},   {PastEnd::Open00, "00"},             {PastEnd::AddressPattern, "pattern"},
+};
+
 } // namespace
+
+const char *past_end_name(PastEnd past)
+{
+    for (const PastEndRow &row : kPastEnds)
+        if (row.past == past)
+            return row.name;
+    return "?";
+}
+
+bool parse_past_end(const std::string &name, PastEnd &out)
+{
+    for (const PastEndRow &row : kPastEnds)
+        if (name == row.name) {
+            out = row.past;
+            return true;
+        }
+    return false;
+}
 
 std::uint8_t console_code(Console console)
 {

@@ -18,4 +18,7 @@ Console board_console(Board board);
 const char *board_name(Board board);         // e.g. "mbc1", "konami-scc", "lorom"
 bool parse_board(const std::string &name, Board &out);
 
+const char *past_end_name(PastEnd past);     // "board", "top-repeat", "mirror", "ff", "00", "pattern"
+bool parse_past_end(const std::string &name, PastEnd &out);
+
 } // namespace sim

@@ -73,7 +73,7 @@ constexpr std::uint32_t kRamStart = 0xA000, kRamEnd = 0xC000, kRamBankSize = 0x2
 class GbBus : public CartBus {
 public:
     GbBus(const Cartridge &cart, const ChipRow *chip)
-        : CartBus(cart.rom), chip_(chip), mmm01_(cart.board == Board::GbMmm01 && cart.rom.size() >= kRomEnd)
+        : CartBus(cart), chip_(chip), mmm01_(cart.board == Board::GbMmm01 && cart.rom.size() >= kRomEnd)
     {
         if (chip_)
             ram_.assign(chip_->ramSize, 0x00);

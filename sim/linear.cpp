@@ -4,7 +4,7 @@
 // Mega Drive: the window shows the cartridge ROM byte for byte from offset 0. Past the ROM,
 // boards differ: most leave the address lines above their ROM unconnected, so a smaller ROM
 // repeats (every power of two, the part past a size that is not one reading nothing); others
-// decode them, and nothing answers past the ROM's end.
+// decode them, and nothing answers past the ROM's end (the cartridge's PastEnd).
 // Game Boy Advance: the reader latches a ROM address (set-address command) and the window
 // streams the ROM from there on; the cartridge's address counter just keeps counting.
 #include "sim/bus.h"
@@ -14,7 +14,7 @@ namespace {
 
 class MdBus : public CartBus {
 public:
-    explicit MdBus(const Cartridge &cart) : CartBus(cart.rom), mirrored_(cart.board == Board::MdMirrored) {}
+    explicit MdBus(const Cartridge &cart) : CartBus(cart) {}
     void powerOn() override {}
 
 protected:
@@ -22,34 +22,23 @@ protected:
     {
         if (offset >= kCartridgeSpace)
             return nothing(~std::uint64_t(0) - offset);
-        if (mirrored_)
-            return rom(offset, kCartridgeSpace - offset);
-        if (offset >= romSize())
-            return nothing(kCartridgeSpace - offset);
-        return rom(offset, romSize() - offset);
+        return rom(offset, kCartridgeSpace - offset);
     }
 
 private:
     // The cartridge's share of the console's address space: 0x000000..0x7FFFFF (the part
     // above 4 MiB serves the few boards that bank or hold more).
     static constexpr std::uint64_t kCartridgeSpace = 0x800000;
-    bool mirrored_;
 };
 
 class GbaBus : public CartBus {
 public:
-    explicit GbaBus(const Cartridge &cart) : CartBus(cart.rom) {}
+    explicit GbaBus(const Cartridge &cart) : CartBus(cart) {}
     void powerOn() override { base_ = 0; }
     void moveWindow(std::uint32_t romAddress) override { base_ = romAddress; }
 
 protected:
-    Run map(std::uint64_t offset) const override
-    {
-        const std::uint64_t at = base_ + offset;
-        if (at >= romSize())
-            return nothing(~std::uint64_t(0) - at);
-        return rom(at, romSize() - at);
-    }
+    Run map(std::uint64_t offset) const override { return rom(base_ + offset, ~std::uint64_t(0) - (base_ + offset)); }
     // Where no ROM answers, a GBA cartridge bus still holds the low 16 bits of the halfword
     // address that was last put on it: byte `at` reads as that value's low or high byte.
     void openBus(std::uint64_t offset, std::uint8_t *out, std::size_t length) const override

@@ -143,7 +143,7 @@ BoardRow plainRow(const std::vector<std::uint8_t> &rom)
 
 class MsxBus : public CartBus {
 public:
-    MsxBus(const Cartridge &cart, const BoardRow &row) : CartBus(cart.rom), row_(row)
+    MsxBus(const Cartridge &cart, const BoardRow &row) : CartBus(cart), row_(row)
     {
         std::uint32_t banks = 1;
         while (std::uint64_t(banks) * row_.pageSize < cart.rom.size())

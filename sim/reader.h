@@ -65,11 +65,32 @@ enum class Board {
     GbMmm01,            // multi-game controller: at power-on it shows the ROM's last 32 KiB
 };
 
+// What a cartridge shows where its address lines reach past the end of its ROM. Boards differ,
+// and the same console has them all.
+enum class PastEnd : std::uint8_t {
+    Board,          // what the board does unless told (board_past_end)
+    TopRepeat,      // a ROM of two chips (10, 12, 20, 24, 40, 48 Mbit): the smaller, upper chip
+                    // answers again up to the next power of two; above that the whole repeats
+    Mirror,         // the whole ROM repeats every power of two (the upper address lines are not
+                    // connected); where a size that is no power of two leaves a gap, nothing answers
+    OpenFF,         // the board decodes every line: past the ROM nothing answers, the bus reads 0xFF
+    Open00,         // the same on a bus pulled low: 0x00
+    AddressPattern, // nothing answers and the bus keeps the address last put on it (Game Boy
+                    // Advance cartridges); on the other consoles the bus then reads 0xFF
+};
+
 struct Cartridge {
     Console console = Console::MegaDrive;
     Board board = Board::Linear;
     std::vector<std::uint8_t> rom;
+    PastEnd pastEnd = PastEnd::Board;
 };
+
+// What `board` shows past its ROM when the cartridge does not say: the Mega Drive's linear
+// board nothing (0xFF), its mirrored board the whole ROM again, the Super Famicom's boards their
+// top chip again, the Game Boy Advance's the address pattern, every mapper board the ROM again
+// (its bank lines wrap).
+PastEnd board_past_end(Board board);
 
 // One thing the reader was asked, in order.
 struct Event {

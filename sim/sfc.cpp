@@ -14,9 +14,9 @@
 //   48 Mbit banked LoROM: LoROM below bank 0xC0; banks 0xC0..0xFF are a 1 MiB view (bank & 0x0F)
 //     of the megabyte chosen by the register at 0x004804.
 // A ROM whose size is no power of two (10, 12, 20, 24, 40, 48 Mbit) is two chips: one of the
-// largest power of two below the size, and a smaller one above it that does not decode the
-// address lines between its own size and the first chip's, so it answers again and again up
-// to the next power of two.
+// largest power of two below the size, and a smaller one above it that on most boards does not
+// decode the address lines between its own size and the first chip's, so it answers again and
+// again up to the next power of two (PastEnd::TopRepeat; other boards answer 0xFF there).
 #include "sim/bus.h"
 
 #include <algorithm>
@@ -30,7 +30,7 @@ constexpr std::uint32_t kMegabyteRegister = 0x004804;
 
 class SfcBus : public CartBus {
 public:
-    SfcBus(const Cartridge &cart) : CartBus(cart.rom), board_(cart.board) { powerOn(); }
+    SfcBus(const Cartridge &cart) : CartBus(cart), board_(cart.board) { powerOn(); }
 
     void powerOn() override
     {
@@ -50,21 +50,6 @@ public:
     void moveWindow(std::uint32_t half) override { upperHalf_ = half & 1; }
 
 protected:
-    // ROM byte `linear` as the two chips answer it.
-    Run chips(std::uint64_t linear, std::uint64_t limit) const
-    {
-        const std::uint64_t size = romSize();
-        std::uint64_t span = 1, lower = 1;
-        while (span < size)
-            span <<= 1;
-        while (lower * 2 <= size)
-            lower <<= 1;
-        std::uint64_t at = linear & (span - 1);
-        if (at >= size && size > lower)
-            at = lower + (at - lower) % (size - lower);
-        return rom(at, std::min<std::uint64_t>(limit, size > at ? size - at : limit));
-    }
-
     Run map(std::uint64_t offset) const override
     {
         if (offset >= kHalfSize)
@@ -80,11 +65,11 @@ protected:
             std::uint64_t at = (std::uint64_t(bank & 0x3F) << 16) | addr;
             if (board_ == Board::SfcExHiRom && !(bank & 0x80))
                 at |= 0x400000;
-            return chips(at, 0x10000 - addr);
+            return rom(at, 0x10000 - addr);
         }
         case Board::SfcLoRom48Banked:
             if (bank >= 0xC0)
-                return chips((std::uint64_t(megabyte_) << 20) | (std::uint64_t(bank & 0x0F) << 16) | addr, 0x10000 - addr);
+                return rom((std::uint64_t(megabyte_) << 20) | (std::uint64_t(bank & 0x0F) << 16) | addr, 0x10000 - addr);
             return loRom(bank, addr);
         default:
             return loRom(bank, addr);
@@ -96,7 +81,7 @@ private:
     {
         const std::uint32_t chunk = bank & ((largeLoRom_ & 1) ? 0x7F : 0x3F);
         const std::uint32_t within = addr & 0x7FFF;
-        return chips((std::uint64_t(chunk) << 15) | within, 0x8000 - within);
+        return rom((std::uint64_t(chunk) << 15) | within, 0x8000 - within);
     }
 
     Board board_;

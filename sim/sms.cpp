@@ -20,7 +20,7 @@ constexpr std::uint8_t kRamBank = 0x04;
 
 class SmsBus : public CartBus {
 public:
-    explicit SmsBus(const Cartridge &cart) : CartBus(cart.rom), ram_(2 * kSlotSize, 0) {}
+    explicit SmsBus(const Cartridge &cart) : CartBus(cart), ram_(2 * kSlotSize, 0) {}
 
     void powerOn() override { regs_ = {0, 0, 1, 2}; }
 

@@ -11,11 +11,14 @@ using namespace simtest;
 
 Q_DECLARE_METATYPE(sim::Board)
 Q_DECLARE_METATYPE(sim::Console)
+Q_DECLARE_METATYPE(sim::PastEnd)
 
 namespace {
 // What a row expects in the window besides an image offset.
 constexpr qint64 kOpenBus = -1; // nothing answers: 0xFF
 constexpr qint64 kSram = -2;    // the board's SRAM (fresh: zeros), not ROM
+constexpr qint64 kZeros = -3;   // nothing answers on a bus pulled low: 0x00
+constexpr qint64 kPattern = -4; // nothing answers and the GBA bus keeps the address
 } // namespace
 
 class TestMappers : public QObject {
@@ -23,6 +26,8 @@ class TestMappers : public QObject {
 private slots:
     void windowShowsTheBank_data();
     void windowShowsTheBank();
+    void pastTheEnd_data();
+    void pastTheEnd();
     void msxPlainPlacement_data();
     void msxPlainPlacement();
     void gbaOpenBusHoldsTheAddress();
@@ -222,6 +227,71 @@ void TestMappers::windowShowsTheBank()
             ? QString::number(sim::testrom::block_origin(reinterpret_cast<const std::uint8_t *>(got.constData()) + in) - in, 16)
             : QString("?");
         QFAIL(qPrintable(QString("expected image offset 0x%1, the window shows 0x%2").arg(expected, 0, 16).arg(shown)));
+    }
+}
+
+void TestMappers::pastTheEnd_data()
+{
+    QTest::addColumn<Console>("console");
+    QTest::addColumn<Board>("board");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<sim::PastEnd>("past");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<uint>("offset");
+    QTest::addColumn<qint64>("expected"); // image offset, kOpenBus, kZeros or kPattern
+
+    using P = sim::PastEnd;
+    const auto row = [](const char *name, Console c, Board b, int size, P past, const char *script, uint at, qint64 expected) {
+        QTest::newRow(name) << c << b << size << past << QString(script) << at << expected;
+    };
+    // A 12 Mbit LoROM read at bus 0x308000 is ROM 1.5 MiB: the first byte past the ROM.
+    row("sfc 12 Mbit, top chip again", Console::SuperFamicom, Board::SfcLoRom, 0x180000, P::TopRepeat, "h 0", 0x308000, 0x100000);
+    row("sfc 12 Mbit, whole ROM mirrored: the gap reads 0xFF", Console::SuperFamicom, Board::SfcLoRom, 0x180000, P::Mirror, "h 0", 0x308000, kOpenBus);
+    row("sfc 12 Mbit, open bus", Console::SuperFamicom, Board::SfcLoRom, 0x180000, P::OpenFF, "h 0", 0x308000, kOpenBus);
+    row("sfc 10 Mbit hirom, bus pulled low", Console::SuperFamicom, Board::SfcHiRom, 0x140000, P::Open00, "h 1", 0x7F0000, kZeros);
+    row("sfc 8 Mbit, mirrored", Console::SuperFamicom, Board::SfcHiRom, 0x100000, P::Mirror, "h 1", 0x5F0000, 0x0F0000);
+    row("md 1 MiB, open bus", Console::MegaDrive, Board::MdMirrored, 0x100000, P::OpenFF, "", 0x100000, kOpenBus);
+    row("md 1 MiB, bus pulled low", Console::MegaDrive, Board::Linear, 0x100000, P::Open00, "", 0x100000, kZeros);
+    row("md 1 MiB on the linear board, mirrored", Console::MegaDrive, Board::Linear, 0x100000, P::Mirror, "", 0x310000, 0x10000);
+    row("gb 256 KiB, bank 16 mirrored", Console::GameBoy, Board::GbMbc5, 0x40000, P::Board, "w 2000 10", 0x4000, 0);
+    row("gb 256 KiB, bank 16 on an open bus", Console::GameBoy, Board::GbMbc5, 0x40000, P::OpenFF, "w 2000 10", 0x4000, kOpenBus);
+    row("gb 256 KiB, bank 17 on a bus pulled low", Console::GameBoy, Board::GbMbc5, 0x40000, P::Open00, "w 2000 11", 0x4000, kZeros);
+    row("gba 1 MiB, address pattern", Console::GameBoyAdvance, Board::Linear, 0x100000, P::Board, "a 100000", 0, kPattern);
+    row("gba 1 MiB, mirrored", Console::GameBoyAdvance, Board::Linear, 0x100000, P::Mirror, "a 100000", 0, 0);
+    row("gba 1 MiB, open bus", Console::GameBoyAdvance, Board::Linear, 0x100000, P::OpenFF, "a 100000", 0, kOpenBus);
+    row("sms 128 KiB, bank 8 mirrored", Console::MasterSystem, Board::SegaMapper, 0x20000, P::Board, "w ffff 08", 0x8000, 0);
+    row("sms 128 KiB, bank 8 on a bus pulled low", Console::MasterSystem, Board::SegaMapper, 0x20000, P::Open00, "w ffff 08", 0x8000, kZeros);
+    row("msx ascii8 128 KiB, bank 16 on an open bus", Console::Msx, Board::MsxAscii8, 0x20000, P::OpenFF, "w 6000 10", 0x4000, kOpenBus);
+    row("msx ascii8 128 KiB, bank 17 mirrored", Console::Msx, Board::MsxAscii8, 0x20000, P::Mirror, "w 6000 11", 0x4000, 0x2000);
+}
+
+// What a board shows past its ROM is the cartridge's own: the top chip again, the whole ROM
+// again, 0xFF, 0x00, or the address pattern.
+void TestMappers::pastTheEnd()
+{
+    QFETCH(Console, console);
+    QFETCH(Board, board);
+    QFETCH(int, size);
+    QFETCH(sim::PastEnd, past);
+    QFETCH(QString, script);
+    QFETCH(uint, offset);
+    QFETCH(qint64, expected);
+
+    const std::vector<std::uint8_t> &rom = image(std::size_t(size));
+    sim::Cartridge cart{console, board, rom};
+    cart.pastEnd = past;
+    sim::Reader reader(cart);
+    start(reader);
+    run(reader, script);
+    const int length = 0x2000;
+    const QByteArray got = window(reader, offset, length);
+    if (expected == kOpenBus || expected == kZeros) {
+        QCOMPARE(got, QByteArray(length, expected == kZeros ? '\0' : '\xFF'));
+    } else if (expected == kPattern) {
+        for (int i = 0; i < length; ++i)
+            QCOMPARE(std::uint8_t(got[i]), std::uint8_t((i & 1) ? (0x80000 + i / 2) >> 8 : (0x80000 + i / 2)));
+    } else {
+        QCOMPARE(got, bytes(rom).mid(int(expected), length));
     }
 }
 
