@@ -8,6 +8,7 @@ namespace {
 const QString kFolder = QStringLiteral("dump/folder");
 const QString kGeometry = QStringLiteral("window/geometry");
 const QString kReadTwice = QStringLiteral("dump/readTwice");
+const QString kSingleRead = QStringLiteral("dump/singleRead");
 const QString kReport = QStringLiteral("dump/report");
 
 // Named here, not through the application object, so that every front end that shows the
@@ -31,6 +32,8 @@ void setLastFolder(const QString &folder) { store().setValue(kFolder, folder); }
 
 bool readTwice() { return store().value(kReadTwice, false).toBool(); }
 void setReadTwice(bool on) { store().setValue(kReadTwice, on); }
+bool singleRead() { return store().value(kSingleRead, false).toBool(); }
+void setSingleRead(bool on) { store().setValue(kSingleRead, on); }
 bool saveReport() { return store().value(kReport, true).toBool(); }
 void setSaveReport(bool on) { store().setValue(kReport, on); }
 

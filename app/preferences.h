@@ -12,9 +12,12 @@ namespace preferences {
 QString lastFolder();
 void setLastFolder(const QString &folder);
 
-// Dump options: read every chunk twice; save a report beside each image (on unless turned off).
+// Dump options: read every chunk twice; read once even where nothing confirms the image (off
+// unless turned on); save a report beside each image (on unless turned off).
 bool readTwice();
 void setReadTwice(bool on);
+bool singleRead();
+void setSingleRead(bool on);
 bool saveReport();
 void setSaveReport(bool on);
 

@@ -80,14 +80,24 @@ Settings::Settings(QWidget *parent) : QGroupBox(tr("Settings"), parent)
     readTwice->setToolTip(tr("For dirty or worn contacts: every chunk is read twice and read again until two "
                              "reads agree. Slower."));
     readTwice->setChecked(preferences::readTwice());
+    // A dump that neither the list nor a checksum of the cartridge's own confirms is read a
+    // second time by itself; this leaves that read out.
+    singleRead = new QCheckBox(withMnemonic(tr("Read once, even where nothing confirms the image"), 'O'));
+    singleRead->setObjectName(QStringLiteral("singleRead"));
+    singleRead->setToolTip(tr("An image that neither the reference list nor a checksum of the cartridge's own "
+                              "confirms is read a second time to compare. Checked, it is read once: faster, but a "
+                              "bit read wrong through dirty contacts goes unseen."));
+    singleRead->setChecked(preferences::singleRead());
     saveReport = new QCheckBox(withMnemonic(tr("Save a report beside the image"), 'P'));
     saveReport->setObjectName(QStringLiteral("saveReport"));
     saveReport->setToolTip(tr("A text file beside the image with everything the log says of the dump: hashes, "
                               "verdict and settings."));
     saveReport->setChecked(preferences::saveReport());
     groupLayout->addWidget(readTwice);
+    groupLayout->addWidget(singleRead);
     groupLayout->addWidget(saveReport);
     connect(readTwice, &QCheckBox::toggled, this, [](bool on) { preferences::setReadTwice(on); });
+    connect(singleRead, &QCheckBox::toggled, this, [](bool on) { preferences::setSingleRead(on); });
     connect(saveReport, &QCheckBox::toggled, this, [](bool on) { preferences::setSaveReport(on); });
     setLayout(groupLayout);
 

@@ -56,6 +56,7 @@ public:
     MapperId mapper() const;
     // Dump options, kept between runs.
     QCheckBox *readTwice;
+    QCheckBox *singleRead;
     QCheckBox *saveReport;
 
 public slots:

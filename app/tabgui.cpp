@@ -313,10 +313,12 @@ void TabGui::print_error(int err)
         info(tr(">Operation failure."));
     else if (err == 1)
         info(tr(">Success!"));
+    else if (err == 2) // saved, but not called good
+        info(tr(">Saved, but the ROM size is in doubt: see above."));
     const bool dump = operation == Operation::Dump;
     const QString saved = dump && dumpWorker(consoleCode) ? dumpWorker(consoleCode)->fileName : QString();
     // The image's name opens its folder.
-    if (dump && err == 1 && !saved.isEmpty())
+    if (dump && (err == 1 || err == 2) && !saved.isEmpty())
         console->appendLink(tr("Saved as "), QDir::toNativeSeparators(saved), QUrl::fromLocalFile(saved).toString(QUrl::FullyEncoded));
     info(Console::separator);
     if (operation == Operation::Dump)
@@ -368,7 +370,7 @@ void TabGui::offerLongerDump()
 
 void TabGui::showDumpResult(int err)
 {
-    if (err == 1) {
+    if (err == 1 || err == 2) {
         if (!dumpFolder.isEmpty())
             preferences::setLastFolder(dumpFolder);
         dumpFolder.clear();
@@ -669,6 +671,7 @@ void TabGui::runDump(int code, const QString &name)
     if (auto *mapped = qobject_cast<MappedDumpThread *>(worker); mapped && console->dumpTakesMmcType)
         mapped->mapper = settings->mapper();
     worker->verifyReads = settings->readTwice->isChecked();
+    worker->singleRead = settings->singleRead->isChecked();
     worker->report = settings->saveReport->isChecked() ? ReportFormat::Text : ReportFormat::None;
     for (int f = 0; f < FieldCount; ++f)
         worker->origin[f] = settings->origin[f];

@@ -62,11 +62,9 @@ struct ConsoleDriver {
     // depends on it.
     HeaderFields (*headerFields)(const std::uint8_t *image, std::size_t size, MapperId mapper) = nullptr;
 
-    // What the cartridge shows past the end of its ROM, and the smallest step a ROM ends on
-    // (sizes.h): how a dump's tail is recognised as no part of the cartridge. Unless a console
-    // says otherwise, nothing repeats and no ROM ends on an empty bus: 0xFF at an image's end is
-    // the ROM's own padding, never cut.
-    TailRules tail{false, nullptr, 0x40000000};
+    // What a board may show past the end of its ROM, where its ROMs can end and how much its
+    // bus shows (sizes.h): how a dump's tail is recognised as no part of the cartridge.
+    TailRules tail;
     // Does the cartridge's own checksum prove that the ROM is exactly `size` bytes of the image
     // (pure; nullptr: its checksums say nothing of the size)?
     ChecksumRule checksumAt = nullptr;

@@ -42,5 +42,28 @@ bool read_twice(Read read, std::uint8_t *dst, std::size_t length, bool &same)
     return true;
 }
 
+// A probe's read, made until two readings agree, `most` readings at most (as a dump confirms a
+// chunk): false when a read fails; `same` false when no two of them agreed. Dirty contacts that
+// flip a bit now and then then cost a read more, not the answer.
+template <typename Read>
+bool read_agreeing(Read read, std::uint8_t *dst, std::size_t length, bool &same, int most = 6)
+{
+    std::vector<std::vector<std::uint8_t>> readings;
+    std::vector<std::uint8_t> next(length);
+    for (int n = 0; n < most; ++n) {
+        if (!read(next.data()))
+            return false;
+        for (const std::vector<std::uint8_t> &earlier : readings)
+            if (earlier == next) {
+                std::copy(next.begin(), next.end(), dst);
+                same = true;
+                return true;
+            }
+        readings.push_back(next);
+    }
+    same = false;
+    return true;
+}
+
 // The smallest power of two that is at least `n` (n > 0).
 std::uint32_t power_of_two_at_least(std::uint32_t n);

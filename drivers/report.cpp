@@ -42,6 +42,8 @@ QByteArray report_text(const DumpReport &r)
     l << QStringLiteral("  Decided by:    %1").arg(r.sizeEvidence);
     if (!r.sizeTail.isEmpty())
         l << QStringLiteral("  Past the end:  %1").arg(r.sizeTail);
+    if (!r.sizeDoubt.isEmpty())
+        l << QStringLiteral("  In doubt:      %1").arg(r.sizeDoubt);
     if (!r.header.isEmpty()) {
         l << QString() << QStringLiteral("Cartridge header:");
         for (const auto &f : r.header)
@@ -105,7 +107,8 @@ QByteArray report_json(const DumpReport &r)
                                                {QStringLiteral("claims"), QJsonArray::fromStringList(r.sizeClaims)},
                                                {QStringLiteral("identified"), QJsonArray::fromStringList(r.sizeCandidates)},
                                                {QStringLiteral("decidedBy"), r.sizeEvidence},
-                                               {QStringLiteral("pastTheEnd"), r.sizeTail}};
+                                               {QStringLiteral("pastTheEnd"), r.sizeTail},
+                                               {QStringLiteral("inDoubt"), r.sizeDoubt}};
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 

@@ -41,6 +41,7 @@ struct DumpReport {
     std::uint64_t sizeRead = 0;
     QString sizeEvidence;
     QString sizeTail;
+    QString sizeDoubt;  // the two sizes the evidence could not tell apart; empty: none
     QString secondRead; // what an automatic second read showed; empty: none was made
     bool readTwice = false;
     QVector<std::uint32_t> rereadChunks; // image offsets of the chunks read more than twice

@@ -26,6 +26,7 @@ const char *tail_kind_name(TailKind kind)
     case TailKind::None: return "data";
     case TailKind::Mirror: return "a mirror of lower banks";
     case TailKind::OpenBus: return "an empty bus (0xFF)";
+    case TailKind::Zeros: return "an empty bus (0x00)";
     case TailKind::AddressPattern: return "the bus's address pattern";
     }
     return "data";
@@ -38,6 +39,7 @@ const char *size_evidence_name(SizeEvidence evidence)
     case SizeEvidence::ReferenceList: return "reference list";
     case SizeEvidence::Checksum: return "the cartridge's own checksum";
     case SizeEvidence::Tail: return "what the cartridge shows past its end";
+    case SizeEvidence::Claim: return "the size the header or a list gives, the 0xFF inside it being the ROM's own";
     }
     return "nothing";
 }
@@ -46,9 +48,26 @@ namespace {
 
 bool isPowerOfTwo(std::size_t n) { return n && (n & (n - 1)) == 0; }
 
-std::uint8_t busByte(const TailRules &rules, std::size_t at)
+std::uint32_t powerOfTwoFrom(std::uint32_t at)
 {
-    return rules.openBus ? rules.openBus(std::uint32_t(at)) : std::uint8_t(0xFF);
+    std::uint32_t p = 1;
+    while (p < at && p < 0x80000000u)
+        p <<= 1;
+    return p >= at ? p : 0;
+}
+
+// Where the run of `v` that ends the image begins.
+std::size_t runStart(const std::uint8_t *image, std::size_t size, std::uint8_t v)
+{
+    std::size_t end = size;
+    while (end > 0 && image[end - 1] == v)
+        --end;
+    return end;
+}
+
+bool allBytes(const std::uint8_t *p, std::size_t n, std::uint8_t v)
+{
+    return std::all_of(p, p + n, [v](std::uint8_t b) { return b == v; });
 }
 
 // ROM byte that address `k` reaches on a board holding `rom` bytes whose upper address lines
@@ -111,30 +130,46 @@ bool mirrors_at(const std::uint8_t *image, std::size_t size, std::size_t rom)
     return true;
 }
 
-Tail find_tail(const std::uint8_t *image, std::size_t size, const TailRules &rules, std::size_t smallest)
+std::size_t pattern_start(const std::uint8_t *image, std::size_t size, std::uint8_t (*openBus)(std::uint32_t))
 {
-    Tail t{TailKind::None, size};
-    // Halves equal, from the top down: the smallest power of two that repeats to the end.
-    if (rules.mirrors && isPowerOfTwo(size)) {
-        std::size_t period = size;
-        while (period / 2 >= std::max<std::size_t>(smallest, 1) &&
-               std::memcmp(image, image + period / 2, period / 2) == 0)
-            period /= 2;
-        if (period < size)
-            t = {TailKind::Mirror, period};
-    }
-    // Within that, an undriven bus to the end, from a multiple of the unit on.
-    std::size_t end = t.from;
-    while (end > 0 && image[end - 1] == busByte(rules, end - 1))
+    std::size_t end = size;
+    while (openBus && end > 0 && image[end - 1] == openBus(std::uint32_t(end - 1)))
         --end;
-    const std::size_t unit = std::max<std::uint32_t>(rules.unit, 1);
-    const std::size_t from = (end + unit - 1) / unit * unit;
-    if (from < t.from) {
-        if (t.kind == TailKind::None)
-            t.kind = rules.openBus ? TailKind::AddressPattern : TailKind::OpenBus;
-        t.from = from;
+    // Where the pattern's first bytes are 0xFF (the halfword 0xFFFF) and 0xFF comes before them,
+    // they are as much the end of a ROM's own padding: the pattern begins after them.
+    while (end > 0 && end < size && image[end] == 0xFF && image[end - 1] == 0xFF)
+        ++end;
+    return end;
+}
+
+bool mirrors_with_gap(const std::uint8_t *image, std::size_t size, std::size_t rom, std::uint8_t (*openBus)(std::uint32_t))
+{
+    if (rom == 0 || rom >= size)
+        return false;
+    std::size_t span = 1;
+    while (span < rom)
+        span <<= 1;
+    if (span == rom)
+        return mirrors_at(image, size, rom);
+    for (std::size_t k = rom; k < size;) {
+        const std::size_t in = k & (span - 1);
+        if (in < rom) {
+            const std::size_t n = std::min(rom - in, size - k);
+            if (std::memcmp(image + k, image + in, n) != 0)
+                return false;
+            k += n;
+            continue;
+        }
+        // The gap: nothing answers there.
+        const std::size_t n = std::min(span - in, size - k);
+        bool pattern = openBus != nullptr;
+        for (std::size_t i = 0; pattern && i < n; ++i)
+            pattern = image[k + i] == openBus(std::uint32_t(k + i));
+        if (!pattern && !allBytes(image + k, n, 0xFF) && !allBytes(image + k, n, 0x00))
+            return false;
+        k += n;
     }
-    return t;
+    return true;
 }
 
 std::vector<std::size_t> listed_sizes(const Table<ReferenceRecord> &table, int console, std::size_t limit)
@@ -174,77 +209,194 @@ SizeConclusion conclude_size(const std::uint8_t *image, std::uint32_t readSize, 
                              const std::vector<SizeClaim> &claims, const SizeRules &rules)
 {
     SizeConclusion c;
-    c.readSize = c.provenSize = readSize;
+    const std::uint32_t R = readSize;
+    c.readSize = c.provenSize = R;
     c.claims = claims;
     c.byHand = readBy == SizeSource::User;
-    const Tail whole = find_tail(image, readSize, rules.tail, rules.smallest);
-    // The image past `size` adds nothing the cartridge holds.
-    auto nothingPast = [&](std::size_t size) {
-        return whole.from <= size || (rules.tail.mirrors && mirrors_at(image, readSize, size));
+    const TailRules &t = rules.tail;
+    const std::uint32_t smallest = std::max<std::uint32_t>(1, t.smallest ? t.smallest : std::uint32_t(rules.smallest));
+    // Never a size past what the console's bus shows, where a smaller one explains the image.
+    const std::uint32_t limit = t.largest && t.largest < R ? t.largest : R;
+    auto chipEnd = [&t](std::uint32_t at) { return t.chipEnd ? t.chipEnd(at) : powerOfTwoFrom(at); };
+
+    // Where each run that ends the image begins: 0xFF, 0x00, the address pattern.
+    const std::size_t endFF = runStart(image, R, 0xFF), end00 = runStart(image, R, 0x00);
+    const std::size_t endPattern = t.openBus ? pattern_start(image, R, t.openBus) : R;
+    // What the image shows past `s`: nothing the cartridge holds (a tail), or data (None).
+    auto past = [&](std::uint32_t s) {
+        if (s >= R)
+            return TailKind::None;
+        if (s >= endPattern)
+            return TailKind::AddressPattern;
+        if (s >= endFF)
+            return TailKind::OpenBus;
+        if (s >= end00)
+            return TailKind::Zeros;
+        if (t.mirrors && (mirrors_at(image, R, s) || mirrors_with_gap(image, R, s, t.openBus)))
+            return TailKind::Mirror;
+        return TailKind::None;
     };
     auto decide = [&](std::uint32_t size, SizeEvidence by) {
         c.provenSize = size;
         c.decidedBy = by;
-        c.tail = size < readSize ? Tail{whole.from <= size ? whole.kind : TailKind::Mirror, size} : Tail{};
+        c.tail = size < R ? Tail{past(size), size} : Tail{};
+    };
+    auto keepLarger = [&](SizeDoubt::Kind kind, std::uint32_t smaller, std::uint32_t larger, SizeEvidence by) {
+        c.doubt = {kind, smaller, larger, past(smaller) == TailKind::Zeros ? std::uint8_t(0x00) : std::uint8_t(0xFF)};
+        decide(larger, by);
+    };
+    auto possible = [&](std::uint32_t size) { return size >= smallest && (!t.largest || size <= t.largest); };
+    auto claimed = [&](std::uint32_t size) {
+        return std::any_of(claims.begin(), claims.end(), [&](const SizeClaim &claim) {
+            return claim.size == size && (claim.source == SizeSource::Database || claim.source == SizeSource::ReferenceList ||
+                                          claim.source == SizeSource::Header);
+        });
+    };
+    // The largest size the header, a database or a list claims above `s` within the image.
+    auto claimAbove = [&](std::uint32_t s) {
+        std::uint32_t best = 0;
+        for (const SizeClaim &claim : claims)
+            if (claimed(claim.size) && claim.size > s && claim.size <= R && possible(claim.size))
+                best = std::max(best, claim.size);
+        return best;
     };
 
+    // The candidates: where a chip can end, what each source claims, and where each run that
+    // ends the image leaves the data (at the chip's end that holds it; exactly, for the address
+    // pattern and on consoles whose images end anywhere).
+    std::set<std::uint32_t> candidates;
+    auto candidate = [&](std::uint32_t s) {
+        if (s >= smallest && s < R && s <= limit)
+            candidates.insert(s);
+    };
+    for (std::uint32_t s = chipEnd(smallest); s && s < R && s <= limit; s = chipEnd(s + 1))
+        candidate(s);
+    for (const SizeClaim &claim : claims)
+        candidate(claim.size);
+    for (std::size_t end : {endFF, end00, endPattern}) {
+        if (end >= R)
+            continue;
+        const std::uint32_t atLeast = std::max<std::uint32_t>(smallest, std::uint32_t(end));
+        candidate(chipEnd(atLeast));
+        if (t.anyEnd || end == endPattern)
+            candidate((atLeast + 1) & ~1u);
+    }
+    // Ascending: the first whose tail is explained is the smallest the image allows.
+    std::vector<std::uint32_t> explained;
+    for (std::uint32_t s : candidates)
+        if (past(s) != TailKind::None)
+            explained.push_back(s);
+    if (R <= limit || explained.empty())
+        explained.push_back(R);
+
     // 1. The reference list: the largest listed prefix, where nothing but a tail follows it.
-    if (const ReferenceRecord *r = listed_prefix(rules.references, rules.console, image, readSize, rules.prefixCrc))
-        if (r->size == readSize || nothingPast(r->size)) {
+    if (const ReferenceRecord *r = listed_prefix(rules.references, rules.console, image, R, rules.prefixCrc))
+        if (r->size == R || past(r->size) != TailKind::None) {
             c.listed = r;
             decide(r->size, SizeEvidence::ReferenceList);
         }
 
-    // 2. The cartridge's own checksum, at the size read and at every smaller candidate.
+    // 2. The cartridge's own checksum, at the smallest size where it agrees. Where 0xFF follows
+    // and the checksum agrees as well at a size a source claims above (a sum of 0xFF can add
+    // nothing), the checksum can not tell the ROM's own padding from an empty bus.
     if (c.decidedBy == SizeEvidence::None && rules.checksum) {
-        std::set<std::uint32_t, std::greater<std::uint32_t>> candidates{readSize};
-        for (const SizeClaim &claim : claims)
-            if (claim.size > 0 && claim.size <= readSize)
-                candidates.insert(claim.size);
-        if (whole.from < readSize)
-            candidates.insert(std::uint32_t(whole.from));
-        // Powers of two, and the sizes of two chips where the second is a half or a quarter of
-        // the first (10, 12, 20, 24, 40, 48 Mbit).
-        for (std::uint32_t p = 1; p < readSize && p < 0x80000000u; p <<= 1)
-            if (p >= rules.smallest)
-                for (std::uint32_t size : {p, p + p / 2, p + p / 4})
-                    if (size < readSize)
-                        candidates.insert(size);
-        for (std::uint32_t size : candidates) {
-            if (!rules.checksum(image, size))
-                continue;
-            if (size == readSize) {
-                // An empty bus adds nothing to a sum: over a tail that reads like one, the
-                // checksum can not tell the cartridge's data from no cartridge at all.
-                if (whole.from < readSize && whole.kind != TailKind::Mirror)
-                    c.checksumBlind = true;
-                else {
-                    decide(size, SizeEvidence::Checksum);
-                    c.checksumAgrees = true;
+        std::vector<std::uint32_t> agreeing;
+        for (std::uint32_t s : explained)
+            if (rules.checksum(image, s))
+                agreeing.push_back(s);
+        if (!agreeing.empty()) {
+            const std::uint32_t s = agreeing.front();
+            auto fill = [&](std::uint32_t at) { return past(at) == TailKind::OpenBus || past(at) == TailKind::Zeros; };
+            c.checksumAgrees = true;
+            // It agrees over a run of 0xFF (or 0x00) that begins below it: that run may be the
+            // ROM's own padding or an empty bus, and the checksum may count either alike.
+            std::uint32_t below = 0;
+            for (std::uint32_t at : explained)
+                if (at < s && fill(at)) {
+                    below = at;
+                    break;
                 }
-                break;
-            }
-            if (nothingPast(size)) {
-                decide(size, SizeEvidence::Checksum);
-                c.checksumAgrees = true;
-                break;
-            }
+            std::uint32_t above = 0;
+            if (fill(s))
+                for (std::uint32_t h : agreeing)
+                    if (h > s && claimed(h) && possible(h))
+                        above = h;
+            if (below)
+                keepLarger(SizeDoubt::PaddingOrBus, below, s, SizeEvidence::Checksum);
+            else if (above)
+                keepLarger(SizeDoubt::PaddingOrBus, s, above, SizeEvidence::Checksum);
+            else
+                decide(s, SizeEvidence::Checksum);
         }
     }
 
-    // 3. What the image shows past the cartridge's end.
-    if (c.decidedBy == SizeEvidence::None && !c.checksumBlind && whole.from < readSize && whole.from > 0)
-        decide(std::uint32_t(whole.from), SizeEvidence::Tail);
-    if (c.decidedBy == SizeEvidence::None)
-        c.tail = whole.from < readSize ? whole : Tail{TailKind::None, readSize};
+    // 3. What the image shows past the smallest size that explains it.
+    if (c.decidedBy == SizeEvidence::None && explained.front() < R) {
+        const std::uint32_t s = explained.front();
+        const TailKind kind = past(s);
+        const std::uint32_t above = claimAbove(s);
+        if (kind == TailKind::Mirror && above) {
+            // A ROM that holds itself twice reads as a mirror: nothing here tells them apart.
+            keepLarger(SizeDoubt::RepeatOrClaim, s, above, SizeEvidence::None);
+        } else if ((kind == TailKind::OpenBus || kind == TailKind::Zeros) && above) {
+            decide(above, SizeEvidence::Claim); // the ROM's own padding
+        } else if (t.anyEnd && kind != TailKind::AddressPattern && kind != TailKind::Mirror && chipEnd(s) != s) {
+            const std::uint32_t chip = chipEnd(s);
+            keepLarger(SizeDoubt::EndOffChip, s, chip && chip <= R ? chip : R, SizeEvidence::Tail);
+        } else if (kind == TailKind::OpenBus || kind == TailKind::Zeros) {
+            // No checksum and no claim: nothing tells the ROM's own padding from an empty bus.
+            keepLarger(SizeDoubt::PaddingOrBus, s, explained.back(), SizeEvidence::None);
+        } else {
+            decide(s, SizeEvidence::Tail);
+        }
+    }
 
     // A source that says the cartridge holds more than is kept (the list's own match settles it).
     for (const SizeClaim &claim : claims)
-        if ((claim.source == SizeSource::Database || claim.source == SizeSource::ReferenceList ||
-             claim.source == SizeSource::Header) &&
-            claim.size > c.savedSize() && claim.size > c.shorterThan.size && c.decidedBy != SizeEvidence::ReferenceList)
+        if (claimed(claim.size) && claim.size > c.savedSize() && claim.size > c.shorterThan.size && possible(claim.size) &&
+            c.decidedBy != SizeEvidence::ReferenceList)
             c.shorterThan = claim;
+    // Read short of that, and no probe looked past the size read: nothing shows that the
+    // cartridge ends where the image does.
+    const bool probed = readBy == SizeSource::Probe || std::any_of(claims.begin(), claims.end(), [&](const SizeClaim &claim) {
+                            return claim.source == SizeSource::Probe && claim.size < c.shorterThan.size;
+                        });
+    if (c.shorterThan.size > R && !probed && c.doubt.kind == SizeDoubt::None)
+        c.doubt = {SizeDoubt::ShortOfClaim, c.savedSize(), c.shorterThan.size};
     return c;
+}
+
+const char *size_doubt_name(SizeDoubt::Kind kind)
+{
+    switch (kind) {
+    case SizeDoubt::None: return "none";
+    case SizeDoubt::RepeatOrClaim: return "a mirror, or a ROM that holds itself twice";
+    case SizeDoubt::PaddingOrBus: return "an empty bus of 0xFF, or the ROM's own padding, which nothing tells apart";
+    case SizeDoubt::EndOffChip: return "an image that ends where no chip ends, or a ROM padded to the chip";
+    case SizeDoubt::ShortOfClaim: return "nothing showed that the cartridge ends where the image does";
+    }
+    return "none";
+}
+
+SizeEvidence first_read_confirmed_by(bool listed, bool checksumsCoverImage, const SizeConclusion &sizes)
+{
+    if (listed)
+        return SizeEvidence::ReferenceList;
+    if (checksumsCoverImage && sizes.doubt.kind == SizeDoubt::None && !sizes.shorterThan.size)
+        return SizeEvidence::Checksum;
+    return SizeEvidence::None;
+}
+
+QString second_read_note(bool readTwice, SizeEvidence confirmedBy, bool singleRead)
+{
+    if (readTwice)
+        return {};
+    switch (confirmedBy) {
+    case SizeEvidence::ReferenceList: return QStringLiteral("none needed: the reference list confirms the image");
+    case SizeEvidence::Checksum: return QStringLiteral("none needed: the cartridge's own checksums confirm the image");
+    default: break;
+    }
+    return singleRead ? QStringLiteral("none: a single read was asked for, and nothing confirms the image") : QString();
 }
 
 QString size_text(std::uint32_t size)

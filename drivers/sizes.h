@@ -2,14 +2,18 @@
 #pragma once
 // A ROM size is a conclusion from evidence, not a guess. Every source proposes a size (a
 // database, the cartridge's header, a probe of the cartridge, the user); once the image is read,
-// it is checked against what the evidence can prove, strongest first:
+// a size is kept only where the evidence supports it, strongest first:
 //   1. the reference list: the CRC-32 of the image's prefix at every size the list knows for
 //      the console (the list knows the real size of every listed cartridge);
-//   2. the cartridge's own checksum under its console's rule, at each candidate size;
-//   3. what the image shows past its end: a mirror of lower banks, an empty bus (0xFF), or the
-//      bus's own address pattern (Game Boy Advance).
-// A repetition is only a mirror where nothing stronger proves the larger size: a header whose
-// size and checksum agree over the whole image wins over "the halves are equal".
+//   2. the cartridge's own checksum under its console's rule, at each candidate size (where a
+//      chip can end, and each size a source claims) past which the image adds nothing;
+//   3. what the image shows past a candidate: the ROM again (a mirror, or a two-chip board's
+//      upper chip), an empty bus of 0xFF or 0x00, or the bus's own address pattern.
+// Nothing larger than the console's bus shows is kept where a smaller size explains the image.
+// A run of 0xFF (or 0x00) inside what a header or list says, where that is possible for the
+// console, is the ROM's own padding and stays; past it, or where the claim is impossible, it is
+// the empty bus where a checksum says so. Where the evidence can not tell two sizes apart, the
+// larger is kept and the doubt is said (SizeDoubt).
 // Pure code: bytes in, one conclusion out.
 
 #include "drivers/db/records.h"
@@ -42,40 +46,57 @@ struct SizeClaim {
 // What lies past the part of an image the cartridge really holds.
 enum class TailKind : std::uint8_t {
     None,           // data to the end
-    Mirror,         // lower banks repeated (the address lines above the ROM are not connected)
+    Mirror,         // the ROM again (the address lines above it are not connected)
     OpenBus,        // 0xFF: no chip answers
+    Zeros,          // 0x00: no chip answers on a bus pulled low
     AddressPattern, // the Game Boy Advance bus's own address pattern: no chip answers
 };
-const char *tail_kind_name(TailKind kind); // "mirror", "empty bus", "address pattern"
+const char *tail_kind_name(TailKind kind); // "a mirror of lower banks", "an empty bus (0xFF)", ...
 
-// How a console's bus looks past the end of a ROM.
+// How a console's bus may look past the end of a ROM, and where its ROMs can end.
 struct TailRules {
-    bool mirrors = false; // boards may leave upper address lines open: power-of-two repeats
-    // The byte an undriven bus reads at image offset `at`; nullptr: 0xFF.
+    // A board may repeat its ROM past it: every power of two, or (two chips) its upper chip up
+    // to the next power of two.
+    bool mirrors = true;
+    // The byte an undriven bus reads at image offset `at`, where the bus keeps the address
+    // (Game Boy Advance); nullptr: no such pattern.
     std::uint8_t (*openBus)(std::uint32_t at) = nullptr;
-    // An empty-bus tail is only taken from a multiple of this (a ROM padded with 0xFF to its
-    // end is not cut short); 2 where any even size exists.
-    std::uint32_t unit = 2;
+    // The smallest size from `at` on at which a ROM of the console can end (a chip's end);
+    // nullptr: powers of two.
+    std::uint32_t (*chipEnd)(std::uint32_t at) = nullptr;
+    // The most the console's cartridge bus shows without a mapper: no header that claims more
+    // is possible, and no size above it is kept where a smaller one explains the image (0: no
+    // limit).
+    std::uint32_t largest = 0;
+    // Images of any even size exist (homebrew on flash cartridges): only the address pattern
+    // shows where one ends; where 0xFF or 0x00 follows data that ends off a chip's end, the
+    // image may be that long or padded to the chip, and the size stays in doubt.
+    bool anyEnd = false;
+    // The smallest ROM the console has, where it is smaller than the settings' smallest size
+    // (0: that one).
+    std::uint32_t smallest = 0;
 };
-
-// A unit no ROM ends on: the console's boards never show an empty bus past their ROM, so a run
-// of 0xFF at an image's end is the ROM's own padding (only a wholly empty image is no cartridge).
-constexpr std::uint32_t kNoEmptyTail = 0x40000000;
 
 struct Tail {
     TailKind kind = TailKind::None;
     std::size_t from = 0; // the image's bytes from here on add nothing (== size: no tail)
 };
 
-// The tail of an image: repeats of a power-of-two prefix (not below `smallest`), then within
-// that an empty bus from a multiple of the rules' unit on.
-Tail find_tail(const std::uint8_t *image, std::size_t size, const TailRules &rules, std::size_t smallest);
+// Where the run of the bus's address pattern that ends the image begins (`size` when the last
+// bytes are not the pattern; 0 when every byte is). Leading 0xFF bytes of the run that follow
+// 0xFF are a ROM's own padding as much as the pattern: the run begins after them.
+std::size_t pattern_start(const std::uint8_t *image, std::size_t size, std::uint8_t (*openBus)(std::uint32_t));
 
 // True when every byte of `image` from `rom` to `size` repeats the first `rom` bytes as a board
 // with open upper address lines shows them: a power of two repeats whole; a size that is not one
 // repeats its lower power of two, and its remainder within the next (a 12 Mbit ROM read at 16
 // Mbit: the top 4 Mbit twice).
 bool mirrors_at(const std::uint8_t *image, std::size_t size, std::size_t rom);
+// The same for a board that repeats the whole ROM every power of two: a size that is no power
+// of two leaves a gap up to the next, where nothing answers (one byte throughout, or the bus's
+// `openBus` pattern).
+bool mirrors_with_gap(const std::uint8_t *image, std::size_t size, std::size_t rom,
+                      std::uint8_t (*openBus)(std::uint32_t) = nullptr);
 
 // The sum of `n` bytes, as the consoles' checksums add them (a caller keeps the low 16 bits).
 std::uint32_t byte_sum(const std::uint8_t *p, std::size_t n);
@@ -91,6 +112,7 @@ enum class SizeEvidence : std::uint8_t {
     ReferenceList, // a prefix's CRC-32 is in the reference list
     Checksum,      // the cartridge's own checksum agrees at this size
     Tail,          // the image past this size is a mirror, an empty bus or the address pattern
+    Claim,         // the header's (or a list's) size, the 0xFF inside it being the ROM's own padding
 };
 const char *size_evidence_name(SizeEvidence evidence);
 
@@ -105,6 +127,24 @@ struct SizeRules {
     std::function<bool(std::size_t size, std::uint32_t &crc)> prefixCrc;
 };
 
+// Two sizes the evidence can not tell apart; the larger is kept (a cut could lose data, a
+// longer image loses nothing).
+struct SizeDoubt {
+    enum Kind : std::uint8_t {
+        None,
+        RepeatOrClaim,  // the image repeats from `smaller` on, but a source says `larger` and no
+                        // checksum tells a mirror from a ROM that holds itself twice
+        PaddingOrBus,   // 0xFF (or 0x00) from `smaller` on: the ROM's own padding or an empty
+                        // bus, and no checksum tells them apart (none, or one that counts both alike)
+        EndOffChip,     // the data ends at `smaller`, off a chip's end, and a constant byte
+                        // follows: an image of that size, or a ROM padded to `larger`
+        ShortOfClaim,   // a source says `larger`, the image read holds `smaller`, and nothing
+                        // showed that the cartridge ends there
+    } kind = None;
+    std::uint32_t smaller = 0, larger = 0;
+    std::uint8_t fill = 0xFF; // the byte that follows `smaller` (PaddingOrBus, EndOffChip)
+};
+
 struct SizeConclusion {
     std::uint32_t readSize = 0;
     std::uint32_t provenSize = 0; // what the evidence supports (readSize where nothing says less)
@@ -112,9 +152,7 @@ struct SizeConclusion {
     Tail tail;                         // what the image shows past provenSize
     const ReferenceRecord *listed = nullptr; // the list entry whose prefix matched
     bool checksumAgrees = false;       // the checksum rule proves provenSize
-    // The checksum agrees at the size read, but the image ends in an empty bus that adds nothing
-    // to the sum: the checksum can not tell data from the bus there.
-    bool checksumBlind = false;
+    SizeDoubt doubt;                   // the size kept is one of two the evidence can not tell apart
     std::vector<SizeClaim> claims; // every source's claim, as given
     // The largest claim of the database, list or header above the size kept, 0 when none: the
     // image is shorter than that source says.
@@ -124,7 +162,20 @@ struct SizeConclusion {
     // The size to save: the proven one, unless the user chose the size.
     std::uint32_t savedSize() const { return byHand ? readSize : provenSize; }
     bool cut() const { return savedSize() < readSize; }
+    // Nothing set by hand, and the evidence could not decide between two sizes.
+    bool inDoubt() const { return !byHand && doubt.kind != SizeDoubt::None; }
 };
+
+// "a repeat, or a ROM that holds itself twice", ...: the report's words for a doubt.
+const char *size_doubt_name(SizeDoubt::Kind kind);
+
+// What confirms an image read once: the reference list (its CRC-32 and SHA-1), or the
+// cartridge's own checksums agreeing over the whole image where the size is not in doubt; None:
+// nothing does, and a second read is what shows whether every read was right.
+SizeEvidence first_read_confirmed_by(bool listed, bool checksumsCoverImage, const SizeConclusion &sizes);
+// The report's line for the second read before one is made: empty where every chunk was read
+// twice, else why none is needed or none was made.
+QString second_read_note(bool readTwice, SizeEvidence confirmedBy, bool singleRead);
 
 // Checks `image` (readSize bytes, read at the size of the last claim whose source is the one
 // that chose it; `readBy` says which) against every claim and the console's rules.

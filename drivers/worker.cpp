@@ -376,7 +376,7 @@ void DumpThread::dumpAndSave()
     }
     // A bus that shows its own address pattern where nothing answers: no byte of the image came
     // from a cartridge (no erased cartridge reads like that).
-    if (!blank && con.driver.tail.openBus && find_tail(image, readSize, {false, con.driver.tail.openBus, 2}, 0).from == 0) {
+    if (!blank && con.driver.tail.openBus && pattern_start(image, readSize, con.driver.tail.openBus) == 0) {
         say("Every byte of the image reads the bus's own address pattern: no cartridge answered. Nothing was "
             "saved. Check that the cartridge is seated and that the right console is selected.");
         return finish(0);
@@ -420,12 +420,19 @@ void DumpThread::dumpAndSave()
     };
     assess();
 
-    // A single read that a checksum or the list disagrees with is read again by itself: the
-    // second read tells a cartridge that carries a wrong checksum from contacts that read a bit
-    // wrong. Chunks that differ are read until two reads agree.
+    // A single read is read again by itself where a checksum or the list disagrees with it, or
+    // where nothing confirms it (neither the list nor a checksum of the cartridge's own over the
+    // whole image) unless the user asked for a single read: a second read tells a cartridge that
+    // carries a wrong checksum from contacts that read a bit wrong. Chunks that differ are read
+    // until two reads agree.
     QStringList secondReadLines;
-    if (outcome != Outcome::Good && !verifyReads) {
-        say("A single read does not verify: the cartridge is read a second time to compare.");
+    r.secondRead = second_read_note(verifyReads, confirmedBy_, singleRead);
+    if (!verifyReads && (outcome != Outcome::Good || (confirmedBy_ == SizeEvidence::None && !singleRead))) {
+        if (outcome != Outcome::Good)
+            say("A single read does not verify: the cartridge is read a second time to compare.");
+        else
+            say("Nothing confirms a single read (no reference list entry, no checksum of the cartridge's own over the "
+                "whole image): the cartridge is read a second time to compare.");
         DumpSettings again = settings;
         again.confirmOnly = true;
         job.setConsumer(nullptr);
@@ -436,11 +443,16 @@ void DumpThread::dumpAndSave()
         }
         secondRead = true;
         image = job.image(); // a console's preparation may have grown the buffer
+        assess();
         if (job.rereadChunks.empty()) {
             r.secondRead = QStringLiteral("the same image");
-            secondReadLines << (checksumDiffers_ ? t("The second read gave the same image: the cartridge itself carries a "
-                                                     "checksum that does not match its data (common in homebrew).")
-                                                 : t("The second read gave the same image: the reads are not at fault."));
+            secondReadLines << (!checksumDiffers_ ? t("The second read gave the same image: the reads are not at fault.")
+                                : sizeAndMapperDecided(sizes)
+                                    ? t("The second read gave the same image: the cartridge itself carries a checksum that "
+                                        "does not match its data (common in homebrew).")
+                                    : t("The second read gave the same image: the reads are not at fault. The cartridge's "
+                                        "own checksum does not match it at the ROM size and MMC type used, which were "
+                                        "given by hand or are in doubt: they may not be the cartridge's."));
         } else {
             QStringList at;
             for (std::uint32_t a : job.rereadChunks)
@@ -453,7 +465,9 @@ void DumpThread::dumpAndSave()
                                    .arg(job.rereadChunks.size())
                                    .arg(at.join(QStringLiteral(", ")));
         }
-        assess();
+    } else if (!verifyReads && confirmedBy_ == SizeEvidence::None) {
+        secondReadLines << t("Read once, as asked: nothing confirms the image, and no second read shows whether every "
+                             "read was right.");
     }
 
     r.size = size;
@@ -464,6 +478,11 @@ void DumpThread::dumpAndSave()
         r.sizeTail = QStringLiteral("%1 from %2 bytes on")
                          .arg(QString::fromLatin1(tail_kind_name(sizes.tail.kind)))
                          .arg(sizes.tail.from);
+    if (sizes.doubt.kind != SizeDoubt::None)
+        r.sizeDoubt = QStringLiteral("%1 or %2 bytes: %3")
+                          .arg(sizes.doubt.smaller)
+                          .arg(sizes.doubt.larger)
+                          .arg(QString::fromLatin1(size_doubt_name(sizes.doubt.kind)));
     for (Field f : {RomSizeField, MmcField}) {
         const OptionList &options = con.options(f);
         if (options.empty() || (f == MmcField && !con.dumpTakesMmcType))
@@ -529,7 +548,8 @@ void DumpThread::dumpAndSave()
     // Nor past every size the console's cartridges come in: the source is mistaken there.
     if (sizes.shorterThan.size > sizes.readSize && sizes.shorterThan.size <= con.largestRomSize() && !probeFoundLess)
         emit shorter_than_claimed(sizes.shorterThan);
-    finish(1);
+    // Saved, but not called good while the size is in doubt.
+    finish(sizes.inDoubt() ? 2 : 1);
 }
 
 void DumpThread::reportFault(const DumpJob &job)
@@ -667,6 +687,12 @@ void DumpThread::claimSizes(const Identification &found)
     }
 }
 
+bool DumpThread::sizeAndMapperDecided(const SizeConclusion &sizes) const
+{
+    return identified_source(origin[RomSizeField]) && !sizes.inDoubt() &&
+           (!console().dumpTakesMmcType || identified_source(origin[MmcField]));
+}
+
 SizeConclusion DumpThread::concludeSize(const std::uint8_t *image,
                                         std::function<bool(std::size_t, std::uint32_t &)> prefixCrc) const
 {
@@ -713,10 +739,32 @@ QStringList DumpThread::sizeLines(const SizeConclusion &sizes) const
                    "nothing more, or the size chosen was too small.")
                      .arg(t(size_source_name(sizes.shorterThan.source)), size_text(sizes.shorterThan.size),
                           size_text(sizes.savedSize()));
-    if (sizes.checksumBlind)
-        lines << t("The cartridge's own checksum agrees, but the image ends in %1 of 0xFF from %2 on, which adds "
-                   "nothing to it: the checksum can not tell the cartridge's data from an empty bus there.")
-                     .arg(size_text(std::uint32_t(sizes.readSize - sizes.tail.from)), size_text(std::uint32_t(sizes.tail.from)));
+    const QString smaller = size_text(sizes.doubt.smaller), larger = size_text(sizes.doubt.larger);
+    const QString fill = QStringLiteral("0x") + QStringLiteral("%1").arg(sizes.doubt.fill, 2, 16, QLatin1Char('0')).toUpper();
+    const QString decides = t("a reference list entry, or the ROM size given by hand, would decide");
+    switch (sizes.doubt.kind) {
+    case SizeDoubt::None: break;
+    case SizeDoubt::RepeatOrClaim:
+        lines << t("The ROM holds %1 or %2: the image repeats from %1 on, and no checksum tells a mirror from a ROM "
+                   "that holds itself twice. %2 were saved, which holds both; %3.")
+                     .arg(smaller, larger, decides);
+        break;
+    case SizeDoubt::PaddingOrBus:
+        lines << t("The ROM holds %1 or %2: the image is %4 from %1 on, and nothing here tells the ROM's own "
+                   "padding from an empty bus (a checksum adds nothing for it). %2 were saved, which holds both; %3.")
+                     .arg(smaller, larger, decides, fill);
+        break;
+    case SizeDoubt::EndOffChip:
+        lines << t("The ROM holds %1 or %2: its data ends at %1, where no chip ends, and %4 follows up to %2 (an "
+                   "empty bus, or the ROM's own padding). %2 were saved, which holds both; %3.")
+                     .arg(smaller, larger, decides, fill);
+        break;
+    case SizeDoubt::ShortOfClaim:
+        lines << t("The ROM holds %1 or more: a source says %2, and nothing showed that the cartridge ends where the "
+                   "image does. A dump at %2 would decide.")
+                     .arg(smaller, larger);
+        break;
+    }
     return lines;
 }
 
@@ -774,6 +822,10 @@ DumpThread::Outcome DumpThread::verify(const std::uint8_t *image, std::size_t si
         }
     report.checksumVerdict = checked ? checksumNotes.join(QStringLiteral("; ")) : QStringLiteral("none to check");
     checksumDiffers_ = checked > agreeing;
+    confirmedBy_ = first_read_confirmed_by(v.verdict == Verdict::Verified || v.verdict == Verdict::VerifiedCrc,
+                                           checked > 0 && agreeing == checked &&
+                                               (!console().driver.checksumAt || console().driver.checksumAt(image, size)),
+                                           sizes);
 
     // Verified: the list knows the image. Consistent: the cartridge's own checksums agree over
     // the whole image, and the image is as long as every source says. Else: unverified, with
@@ -781,7 +833,7 @@ DumpThread::Outcome DumpThread::verify(const std::uint8_t *image, std::size_t si
     const bool listed = v.verdict == Verdict::Verified || v.verdict == Verdict::VerifiedCrc;
     const bool checksumsAgree = checked > 0 && agreeing == checked;
     const bool covers = !console().driver.checksumAt || console().driver.checksumAt(image, size);
-    const bool sizeDoubtful = sizes.shorterThan.size || sizes.checksumBlind ||
+    const bool sizeDoubtful = sizes.shorterThan.size || sizes.doubt.kind != SizeDoubt::None ||
                               (sizes.byHand && sizes.provenSize < sizes.readSize);
     QStringList missing;
     if (v.verdict == Verdict::ShaMismatch)
@@ -796,8 +848,8 @@ DumpThread::Outcome DumpThread::verify(const std::uint8_t *image, std::size_t si
         missing << t("its own checksum does not cover the whole image");
     if (sizes.shorterThan.size)
         missing << t("the image is shorter than the %1 says").arg(t(size_source_name(sizes.shorterThan.source)));
-    if (sizes.checksumBlind)
-        missing << t("the checksum can not tell the image's last bytes from an empty bus");
+    if (sizes.doubt.kind != SizeDoubt::None)
+        missing << t("the ROM size is in doubt (%1 or %2)").arg(size_text(sizes.doubt.smaller), size_text(sizes.doubt.larger));
     if (sizes.byHand && sizes.provenSize < sizes.readSize)
         missing << t("the image past %1 adds nothing the cartridge holds").arg(size_text(sizes.provenSize));
 
@@ -808,6 +860,10 @@ DumpThread::Outcome DumpThread::verify(const std::uint8_t *image, std::size_t si
         lines << t("Verdict: not in the reference list, but the cartridge's own checksums agree.");
         report.verdict = twoReadsAgree ? QStringLiteral("consistent: the cartridge's own checksums agree, two reads agree")
                                        : QStringLiteral("consistent: the cartridge's own checksums agree");
+    } else if (twoReadsAgree && checked == agreeing && v.verdict == Verdict::Unknown && !sizeDoubtful) {
+        lines << t("Verdict: not in the reference list, and no checksum of the cartridge's own covers the image, but "
+                   "two reads agree.");
+        report.verdict = QStringLiteral("consistent: two reads agree");
     } else {
         lines << t("Verdict: unverified (%1).").arg(missing.join(QStringLiteral("; ")));
         report.verdict = QStringLiteral("unverified: ") + missing.join(QStringLiteral("; "));

@@ -6,7 +6,8 @@
 //
 //   log(text)              one line for the log
 //   set_progress(ile, max) progress of a dump
-//   error(err)             end of a dump: 1 success, 0 failure
+//   error(err)             end of a dump: 1 success, 0 failure, 2 the image was saved but its
+//                          ROM size is in doubt (the log says between which sizes)
 //   identified(result)     end of an identify run: everything it found, once (identification.h)
 //   canceled()             raises the cancel flag; a dump stops at its next chunk, an identify
 //                          run before its next read
@@ -151,6 +152,10 @@ public:
     int romSize = 0;  // bytes to read and save
     Table<ReferenceRecord> references; // whole-image checksums to verify against: the console's rows
     bool verifyReads = false; // read every chunk twice (dirty contacts)
+    // Never read a second time just because nothing confirms the first read (no list entry, no
+    // checksum of the cartridge's own over the whole image); a checksum or the list that
+    // disagrees still has the cartridge read again.
+    bool singleRead = false;
     bool keepBlank = false;   // save an image that is one repeated byte (an erased flash cartridge)
     ReportFormat report = ReportFormat::Text; // the dump report beside the image
     // How each setting was found, for the report and the verdict. Hand unless told otherwise.
@@ -206,7 +211,11 @@ private:
     Outcome verify(const std::uint8_t *image, std::size_t size, const ImageHashes &hashes,
                    const SizeConclusion &sizes, bool twoReadsAgree, DumpReport &report, QStringList &lines);
     void writeReport(const DumpReport &r);
+    // Whether the size and the mapper come from what identify found, and the size is not in
+    // doubt: only then can a checksum that differs be the cartridge's own doing.
+    bool sizeAndMapperDecided(const SizeConclusion &sizes) const;
     bool checksumDiffers_ = false; // the last verify found a checksum of the cartridge's own that differs
+    SizeEvidence confirmedBy_ = SizeEvidence::None; // what confirms the image as the last verify saw it
     QStringList sizeCandidates_;   // the report's lines of what identify found for each size
 };
 

@@ -46,17 +46,32 @@ CartBus::Run CartBus::rom(std::uint64_t linear, std::uint64_t limit) const
     const std::uint64_t span = mirrorMask_ + 1, in = linear & mirrorMask_;
     switch (past_) {
     case PastEnd::Board:
-    case PastEnd::TopRepeat:
-        if (in >= size) {
-            // The upper chip does not decode the lines between its own size and the lower
-            // chip's: it answers again and again up to the next power of two.
+    case PastEnd::TopRepeat: {
+        if (in < size)
+            return {rom_.data() + in, std::min(limit, size - in)};
+        // A size that is no power of two is chips of powers of two, the largest first; each
+        // chip above the first does not decode the lines between its own size and the next
+        // power of two, so it answers again and again up to there.
+        std::uint64_t base = 0, rest = size, k = in;
+        bool placed = false;
+        while (!placed && (rest & (rest - 1))) {
             std::uint64_t lower = 1;
-            while (lower * 2 <= size)
+            while (lower * 2 <= rest)
                 lower <<= 1;
-            const std::uint64_t at = lower + (in - lower) % (size - lower);
-            return {rom_.data() + at, std::min({limit, size - at, span - in})};
+            k %= 2 * lower;
+            if (k < lower) {
+                placed = true;
+            } else {
+                base += lower;
+                k -= lower;
+                rest -= lower;
+            }
         }
-        return {rom_.data() + in, std::min(limit, size - in)};
+        const std::uint64_t at = base + (placed ? k : k % rest);
+        // The mapping runs straight within a block of the smallest chip.
+        const std::uint64_t block = size & (~size + 1);
+        return {rom_.data() + at, std::min({limit, span - in, block - in % block, size - at})};
+    }
     case PastEnd::Mirror:
         if (in >= size)
             return {nullptr, std::min(limit, span - in), 0xFF};

@@ -97,10 +97,15 @@ struct Reader::State {
     // Dirty contacts: some bits of a read come back flipped.
     void flipBits(std::uint8_t *data, std::size_t n)
     {
-        if (faults.flakyReadRate <= 0 || faults.flakyByteRate <= 0)
+        if (faults.flakyReadRate <= 0 || (faults.flakyByteRate <= 0 && faults.flakyBitsPerRead == 0) || n == 0)
             return;
         if (std::uniform_real_distribution<double>(0, 1)(flaky) >= faults.flakyReadRate)
             return;
+        if (faults.flakyBitsPerRead) {
+            for (unsigned b = 0; b < faults.flakyBitsPerRead; ++b)
+                data[flaky() % n] ^= std::uint8_t(1u << (flaky() % 8));
+            return;
+        }
         // The distance to the next flipped byte: one draw per flip, not per byte.
         std::geometric_distribution<std::size_t> gap(std::min(faults.flakyByteRate, 1.0));
         for (std::size_t i = gap(flaky); i < n; i += 1 + gap(flaky))

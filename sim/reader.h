@@ -113,6 +113,9 @@ struct Faults {
     double flakyReadRate = 0;
     double flakyByteRate = 0;
     std::uint64_t flakySeed = 1;
+    // Instead of a rate per byte: a hit read comes back with exactly this many bits flipped,
+    // at places drawn from the same generator (0: by flakyByteRate).
+    unsigned flakyBitsPerRead = 0;
     unsigned readDelayUs = 0;   // each window read takes this long
     bool identityMissing = false;
     bool identityUnreadable = false;

@@ -259,27 +259,30 @@ OptionList mapperOptions()
 // --- probing what the cartridge shows ---
 //
 // The header can claim more than the board holds (a homebrew header copied from a larger game,
-// a ROM-only board whose header names an MBC). Each bank compared is read twice, as the dump
-// reads it; two reads that differ make the answer unknown, never a size.
+// a ROM-only board whose header names an MBC). Each bank compared is read as the dump reads it,
+// until two reads agree; where none do, the answer is unknown, never a size.
 
 enum class Sample { Read, Disagree, Failed };
 
 Sample readBank(DeviceIo &io, GbMapper mapper, std::uint32_t bank, std::vector<std::uint8_t> &out)
 {
     const ChunkPlan p = gb_bank_plan(mapper, bank * kChunk);
-    std::vector<std::uint8_t> again(kChunk);
     out.resize(kChunk);
-    for (std::vector<std::uint8_t> *into : {&out, &again}) {
-        for (const BusWrite &w : p.before)
-            if (!io.command(gbWrite(w)))
-                return Sample::Failed;
-        if (!io.read(p.address, into->data(), kChunk))
-            return Sample::Failed;
-        for (const BusWrite &w : p.after)
-            if (!io.command(gbWrite(w)))
-                return Sample::Failed;
-    }
-    return out == again ? Sample::Read : Sample::Disagree;
+    bool same = true;
+    const bool read = read_agreeing(
+        [&](std::uint8_t *into) {
+            for (const BusWrite &w : p.before)
+                if (!io.command(gbWrite(w)))
+                    return false;
+            if (!io.read(p.address, into, kChunk))
+                return false;
+            for (const BusWrite &w : p.after)
+                if (!io.command(gbWrite(w)))
+                    return false;
+            return true;
+        },
+        out.data(), kChunk, same);
+    return !read ? Sample::Failed : same ? Sample::Read : Sample::Disagree;
 }
 
 bool oneByte(const std::vector<std::uint8_t> &v)
@@ -295,6 +298,9 @@ struct SizeFinding {
         Undecided,  // it repeats above `size`, and the global checksum fits neither
         NoBanking,  // the bank registers switch nothing: 32 KiB
         Unknown,    // two reads differed
+        Past,       // the ROM goes on past the header's size; it repeats, or nothing answers, above `size`
+        Empty,      // nothing answers from `size` on, inside the header's size: its padding, or an empty bus
+        Controller, // the header says more than the controller switches: `size`, its banks, are read
     } kind = Header;
     std::uint32_t size = 0;
 };
@@ -341,14 +347,31 @@ bool confirmMirror(DeviceIo &io, GbMapper mapper, std::uint32_t headerSize, Size
     return true;
 }
 
+// The most banks each controller switches: where a probe stops looking.
+std::uint32_t mostBanks(GbMapper mapper)
+{
+    switch (mapper) {
+    case GbMapper::Mbc2: return 16;
+    case GbMapper::Mbc1:
+    case GbMapper::Mbc3: return 128;
+    case GbMapper::Mbc1Multicart: return 64;
+    case GbMapper::Mbc5: return 512;
+    default: return 2;
+    }
+}
+
 // The smallest power of two k (in banks) at which banks k and k+1 show banks 0 and 1 again is
-// where the ROM ends: its chip repeats above it. A board whose bank registers switch nothing
-// shows bank 1 for banks 2 and 3: only 32 KiB answer. Bank 0 holds the header, so finding it
-// again is no accident; bank 1 counts as evidence only when it is not one byte repeated.
+// where the ROM ends: its chip repeats above it; where both read one byte throughout, nothing
+// answers there (or, inside the header's size, the ROM holds its own padding). A board whose
+// bank registers switch nothing shows bank 1 for banks 2 and 3: only 32 KiB answer. Bank 0
+// holds the header, so finding it again is no accident; bank 1 counts as evidence only when it
+// is not one byte repeated. A header that says less than the ROM holds is looked past, up to
+// the most banks the controller switches.
 bool probeSize(DeviceIo &io, GbMapper mapper, std::uint32_t headerSize, SizeFinding &found)
 {
     found = {SizeFinding::Header, headerSize};
-    if (headerSize <= 2 * kChunk)
+    const std::uint32_t most = mostBanks(mapper) * kChunk;
+    if (most <= 2 * kChunk)
         return true;
     std::vector<std::uint8_t> bank0, bank1, at, next;
     for (auto [bank, into] : {std::pair{0u, &bank0}, std::pair{1u, &bank1}}) {
@@ -360,7 +383,7 @@ bool probeSize(DeviceIo &io, GbMapper mapper, std::uint32_t headerSize, SizeFind
             return true;
         }
     }
-    for (std::uint32_t k = 2; k * kChunk < headerSize; k <<= 1) {
+    for (std::uint32_t k = 2; k * kChunk < most; k <<= 1) {
         for (auto [bank, into] : {std::pair{k, &at}, std::pair{k + 1, &next}}) {
             const Sample s = readBank(io, mapper, bank, *into);
             if (s == Sample::Failed)
@@ -370,15 +393,29 @@ bool probeSize(DeviceIo &io, GbMapper mapper, std::uint32_t headerSize, SizeFind
                 return true;
             }
         }
+        const std::uint32_t end = k * kChunk;
         if (k == 2 && at == bank1 && next == bank1 && !oneByte(bank1)) {
-            found = {SizeFinding::NoBanking, 2 * kChunk};
+            found = {headerSize <= 2 * kChunk ? SizeFinding::Header : SizeFinding::NoBanking, 2 * kChunk};
             return true;
         }
         if (at == bank0 && next == bank1) {
-            found = {SizeFinding::Mirror, k * kChunk};
+            if (end >= headerSize) {
+                found = {end == headerSize ? SizeFinding::Header : SizeFinding::Past, end};
+                return true;
+            }
+            found = {SizeFinding::Mirror, end};
             return confirmMirror(io, mapper, headerSize, found);
         }
+        if (oneByte(at) && oneByte(next) && at.front() == next.front()) {
+            found = end >= headerSize ? SizeFinding{end == headerSize ? SizeFinding::Header : SizeFinding::Past, end}
+                                      : SizeFinding{SizeFinding::Empty, end};
+            return true;
+        }
     }
+    // Data up to the controller's last bank: the ROM is that large (a header that says more
+    // names banks the controller can not switch).
+    if (most != headerSize)
+        found = {most > headerSize ? SizeFinding::Past : SizeFinding::Controller, most};
     return true;
 }
 
@@ -406,8 +443,14 @@ void identify(InfoThread &w)
 {
     DeviceIo io(w.link());
     std::uint8_t block[kHeaderRead];
-    if (!selectHandheld(io) || !io.read(0, block, sizeof block))
+    // Read until two reads agree: a header read once through dirty contacts could name another
+    // size or board.
+    bool same = true;
+    if (!selectHandheld(io) ||
+        !read_agreeing([&](std::uint8_t *dst) { return io.read(0, dst, kHeaderRead); }, block, sizeof block, same))
         return w.readFailed(io.fault());
+    if (!same)
+        return w.readsDisagree();
 
     // A slot where no Game Boy cartridge answers reads all 0xFF (or 0x00); garbage fails both
     // checks the boot ROM makes. A header that passes one of them is shown, with a note.
@@ -425,8 +468,10 @@ void identify(InfoThread &w)
         mapper = GbMapper::Mbc1Multicart;
     SizeFinding size{SizeFinding::Header, multicart ? kMulticartSize : h.romSize};
     if (!multicart && mapper != GbMapper::None && mapper != GbMapper::Mmm01 &&
-        !probeSize(io, mapper, h.romSize, size))
+        !probeSize(io, mapper, h.romSizeKnown ? h.romSize : 0, size))
         return w.readFailed(io.fault());
+    if (size.kind == SizeFinding::Unknown)
+        return w.readsDisagree();
     // The probes leave banks switched: start the cartridge afresh, as a dump finds it.
     if (!selectHandheld(io))
         return w.readFailed(io.fault());
@@ -476,13 +521,31 @@ void identify(InfoThread &w)
         w.line(w.t("The bank registers switch nothing: only 32 KB answer, not the %1 KB the header says.")
                    .arg(h.romSize / 1024));
         break;
-    case SizeFinding::Unknown:
-        w.line(w.t("Two reads of a bank differed while the size was checked: the header's %1 KB are proposed "
-                   "unconfirmed (clean the contacts and press Info again).")
+    case SizeFinding::Unknown: break; // said above
+    case SizeFinding::Past:
+        w.line(w.t("The cartridge holds more than the %1 KB its header says: it repeats, or nothing answers, only "
+                   "from %2 KB on. The ROM is %2 KB.")
+                   .arg(h.romSizeKnown ? h.romSize / 1024 : 0)
+                   .arg(size.size / 1024));
+        break;
+    case SizeFinding::Controller:
+        w.line(w.t("The header says %1 KB, but its controller switches %2 KB at most: %2 KB are read.")
+                   .arg(h.romSize / 1024)
+                   .arg(size.size / 1024));
+        break;
+    case SizeFinding::Empty:
+        w.line(w.t("Nothing but one byte answers from %1 KB on, inside the %2 KB the header says: the ROM's own "
+                   "padding, or an empty bus. The header's %2 KB are read, and the dump decides.")
+                   .arg(size.size / 1024)
                    .arg(h.romSize / 1024));
+        size.size = h.romSize;
         break;
     }
-    const bool probed = size.kind == SizeFinding::Mirror || size.kind == SizeFinding::NoBanking;
+    // Never more than the controller switches: banks past it show lower ones again.
+    if (mapper != GbMapper::None && mapper != GbMapper::Mmm01)
+        size.size = std::min(size.size, mostBanks(mapper) * kChunk);
+    const bool probed = size.kind == SizeFinding::Mirror || size.kind == SizeFinding::NoBanking ||
+                        size.kind == SizeFinding::Past || size.kind == SizeFinding::Controller;
     w.preset(RomSizeField, int(size.size), probed ? "probe" : "header");
     const QString code = QStringLiteral("0x%1").arg(block[0x148], 2, 16, QLatin1Char('0'));
     if (multicart)
@@ -491,14 +554,18 @@ void identify(InfoThread &w)
         w.evidence("probe: the first %1 show again above them", {size_text(size.size)});
     else if (size.kind == SizeFinding::NoBanking)
         w.evidence("probe: the bank registers switch nothing, only 32 KB answer");
+    else if (size.kind == SizeFinding::Past)
+        w.evidence("probe: the ROM goes on past the header's size code %1 up to %2", {code, size_text(size.size)});
+    else if (size.kind == SizeFinding::Controller)
+        w.evidence("the controller switches %1 at most, less than the header's size code %2", {size_text(size.size), code});
     else
         w.evidence("the header's ROM size code %1", {code});
     if (size.kind == SizeFinding::Whole)
         w.evidence("the global checksum counts the whole of it");
     else if (size.kind == SizeFinding::Undecided)
         w.evidence("unconfirmed: the ROM repeats and the global checksum fits neither size");
-    else if (size.kind == SizeFinding::Unknown)
-        w.evidence("unconfirmed: two reads of a bank differed");
+    else if (size.kind == SizeFinding::Empty)
+        w.evidence("unconfirmed: one byte answers from the middle of it on (padding, or an empty bus)");
     if (h.ramSize == 0 || h.ramSize == 512)
         w.line(w.t("RAM SIZE: ") + QString::number(h.ramSize) + w.t(" Bytes"));
     else
@@ -567,6 +634,8 @@ GbHeader gb_decode_header(const std::uint8_t *cart)
     h.typeName = type ? type->name : nullptr;
     h.mapper = type ? type->mapper : kOtherType;
     h.romSize = sizeOf(std::begin(kRomSizes), std::end(kRomSizes), cart[kRomCodeAt], kOtherRomSize);
+    h.romSizeKnown = std::any_of(std::begin(kRomSizes), std::end(kRomSizes),
+                                 [&](const SizeRow &row) { return row.code == cart[kRomCodeAt]; });
     h.ramSize = sizeOf(std::begin(kRamSizes), std::end(kRamSizes), cart[kRamCodeAt], kOtherRamSize);
     return h;
 }
@@ -634,12 +703,14 @@ ConsoleDescriptor gb_console()
     c.driver.plan = plan;
     c.driver.bus = {gbWrite, nullptr};
     c.driver.checkImage = gb_check_image;
-    // Past its ROM a board's bank lines wrap: lower banks again, never an empty bus (0xFF at the
-    // end of an image is the ROM's own padding). The global checksum counts the whole ROM.
-    c.driver.tail = {true, nullptr, kNoEmptyTail};
+    // Past its ROM a board's bank lines wrap: lower banks again (on other boards nothing
+    // answers there). ROMs are powers of two, 8 MiB at most. The global checksum counts the
+    // whole ROM.
+    c.driver.tail = {true, nullptr, nullptr, 0x800000};
     c.driver.checksumAt = gb_checksum_at;
     c.driver.headerSize = [](const std::uint8_t *image, std::size_t size) {
-        return size < kGbHeaderEnd ? 0u : gb_decode_header(image).romSize;
+        const GbHeader h = size < kGbHeaderEnd ? GbHeader() : gb_decode_header(image);
+        return h.romSizeKnown ? h.romSize : 0u;
     };
     c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, MapperId) {
         if (size < kGbHeaderEnd)

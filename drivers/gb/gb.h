@@ -54,7 +54,8 @@ struct GbHeader {
     bool typeKnown = false;
     const char *typeName = nullptr; // "MBC5+RAM+BATTERY"; nullptr for a type no table knows
     GbMapper mapper = GbMapper::None;
-    std::uint32_t romSize = 0; // bytes
+    std::uint32_t romSize = 0; // bytes (32 KiB for a size code no table knows)
+    bool romSizeKnown = false; // the size code is one of the table's
     std::uint32_t ramSize = 0; // bytes
 };
 

@@ -108,35 +108,47 @@ const std::vector<GbaSaveInfo> kSaves(std::begin(kSaveRows), std::end(kSaveRows)
 
 // --- probing the ROM size ---
 // Past its ROM a cartridge answers with the address pattern (gba_open_bus), so the ROM ends at
-// the first place from which a sample reads exactly that: found by doubling, then halving.
+// the first place from which a sample reads exactly that: found by doubling, then halving. A
+// flash board may instead repeat the ROM, or read one byte throughout: then the ROM ends at or
+// below the first power of two that shows the header again or that one byte (which may also
+// be the ROM's own padding, so the place is not narrowed down further: the dump decides).
 
 constexpr std::size_t kSample = 32;
 
 enum class Probed { Read, Failed, Disagree };
+enum class Shows { Data, Pattern, Start, OneByte };
 
-// Reads a sample twice: `pattern` says whether it is the bus's address pattern, `same` whether
-// the two reads agreed.
-bool readsPattern(DeviceIo &io, std::uint32_t at, bool &pattern, bool &same)
+// Reads a sample twice: `shows` says what it is, `same` whether the two reads agreed.
+bool readSample(DeviceIo &io, std::uint32_t at, const std::uint8_t *start, Shows &shows, bool &same)
 {
     std::uint8_t sample[kSample];
     if (!read_twice([&](std::uint8_t *dst) { return readRom(io, at, dst, kSample); }, sample, kSample, same))
         return false;
-    pattern = true;
+    bool pattern = true;
     for (std::size_t i = 0; i < kSample && pattern; ++i)
         pattern = sample[i] == gba_open_bus(at + std::uint32_t(i));
+    shows = pattern                                                 ? Shows::Pattern
+            : std::equal(sample, sample + kSample, start)           ? Shows::Start
+            : std::all_of(sample, sample + kSample, [&](std::uint8_t b) { return b == sample[0]; }) ? Shows::OneByte
+                                                                    : Shows::Data;
     return true;
 }
 
-Probed probeSize(DeviceIo &io, std::uint32_t &size)
+Probed probeSize(DeviceIo &io, const std::uint8_t *start, std::uint32_t &size)
 {
     std::uint32_t below = 0, end = kGbaRomSpace; // the ROM answers at `below`, not at `end`
-    bool pattern = false, same = true;
+    Shows shows = Shows::Data;
+    bool same = true;
     for (std::uint32_t at = kHeaderRead; at < kGbaRomSpace; at <<= 1) {
-        if (!readsPattern(io, at, pattern, same))
+        if (!readSample(io, at, start, shows, same))
             return Probed::Failed;
         if (!same)
             return Probed::Disagree;
-        if (pattern) {
+        if (shows == Shows::Start || shows == Shows::OneByte) {
+            size = at;
+            return Probed::Read;
+        }
+        if (shows == Shows::Pattern) {
             end = at;
             break;
         }
@@ -144,11 +156,22 @@ Probed probeSize(DeviceIo &io, std::uint32_t &size)
     }
     while (end - below > 2) {
         const std::uint32_t middle = (below + (end - below) / 2) & ~1u;
-        if (!readsPattern(io, middle, pattern, same))
+        if (!readSample(io, middle, start, shows, same))
             return Probed::Failed;
         if (!same)
             return Probed::Disagree;
-        (pattern ? end : below) = middle;
+        (shows == Shows::Pattern ? end : below) = middle;
+    }
+    // The pattern's halfword 0xFFFF ends every 128 KiB: a ROM padded with 0xFF up to there
+    // shows it two bytes early.
+    if (end >= 2 && end < kGbaRomSpace && (end + 2) % 0x20000 == 0) {
+        std::uint8_t before[2];
+        if (!read_twice([&](std::uint8_t *dst) { return readRom(io, end - 2, dst, 2); }, before, 2, same))
+            return Probed::Failed;
+        if (!same)
+            return Probed::Disagree;
+        if (before[0] == 0xFF && before[1] == 0xFF)
+            end += 2;
     }
     size = end;
     return Probed::Read;
@@ -234,7 +257,7 @@ void identify(InfoThread &w)
         // A size from a list is checked against what the cartridge shows: a cartridge that ends
         // before it (a reproduction, a prototype, a list that is wrong) is read at its own size.
         std::uint32_t shown = 0;
-        switch (probeSize(io, shown)) {
+        switch (probeSize(io, header, shown)) {
         case Probed::Failed: return w.readFailed(io.fault());
         case Probed::Disagree: return w.readsDisagree();
         case Probed::Read: break;
@@ -251,7 +274,7 @@ void identify(InfoThread &w)
 
     // In no list (homebrew, most of it): what the header says, and the size the cartridge shows.
     std::uint32_t size = 0;
-    switch (probeSize(io, size)) {
+    switch (probeSize(io, header, size)) {
     case Probed::Failed: return w.readFailed(io.fault());
     case Probed::Disagree: return w.readsDisagree();
     case Probed::Read: break;
@@ -382,8 +405,9 @@ ConsoleDescriptor gba_console()
     c.driver.plan = plan;
     c.driver.bus = {nullptr, readRom};
     c.driver.checkImage = gba_check_image;
-    // No mirrors: past its ROM the cartridge bus shows its own address pattern.
-    c.driver.tail = {false, gba_open_bus, 2};
+    // Past its ROM the cartridge bus shows its own address pattern (flash boards may repeat
+    // the ROM, or read 0xFF or 0x00). Homebrew images end anywhere; the bus shows 32 MiB.
+    c.driver.tail = {true, gba_open_bus, nullptr, kGbaRomSpace, true, kHeaderRead};
     // The header complement counts 29 header bytes and nothing of the ROM: it proves no size,
     // and an image whose complement agrees is not thereby consistent.
     c.driver.checksumAt = [](const std::uint8_t *, std::size_t) { return false; };

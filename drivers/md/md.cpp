@@ -55,6 +55,8 @@ KeyRead readKey(DeviceIo &io, std::uint8_t *block)
 
 enum class Probed { Read, Failed, Disagree };
 
+std::uint32_t chipEnd(std::uint32_t at);
+
 // Reads what the ROM size needs: where the ROM's start shows again, and where its data ends.
 // Every sample is read twice; two reads that differ prove nothing, and the size is unknown.
 Probed probe(DeviceIo &io, const std::uint8_t *block, MdProbe &p)
@@ -92,6 +94,8 @@ Probed probe(DeviceIo &io, const std::uint8_t *block, MdProbe &p)
         return Probed::Failed;
     if (!same)
         return Probed::Disagree;
+    // Nothing answers past the ROM: the bus reads 0xFF (a bus pulled low reads as data here,
+    // and the dump's size check finds its end).
     std::size_t end = unit;
     while (end > 0 && tail[end - 1] == 0xFF)
         --end;
@@ -191,6 +195,19 @@ bool prepare(DumpThread &, DumpJob &job, DumpSettings &) { return job.command(Co
 
 std::vector<ImageChecksum> checkImage(const std::uint8_t *image, std::size_t size) { return md_check_image(image, size); }
 
+// The header checksum as the console counts it: the 16-bit sum of the big-endian words from
+// 0x200 up to `end`.
+std::uint16_t wordSum(const std::uint8_t *image, std::size_t end)
+{
+    std::uint16_t sum = 0;
+    for (std::size_t i = kSumStart; i < end; i += 2)
+        sum = std::uint16_t(sum + (image[i] << 8 | (i + 1 < end ? image[i + 1] : 0)));
+    return sum;
+}
+
+// ROMs end on 128 KiB steps: a chip's end.
+std::uint32_t chipEnd(std::uint32_t at) { return at > 0xFFFFFFFFu - kUnit ? 0 : (at + kUnit - 1) / kUnit * kUnit; }
+
 std::uint32_t headerSize(const std::uint8_t *image, std::size_t size)
 {
     return size >= kMdHeaderEnd && md_decode_header(image).sega ? md_decode_header(image).romSize() : 0;
@@ -266,19 +283,20 @@ std::uint32_t md_rom_size(const MdProbe &p)
             return h;
         return e % kUnit == 0 && e > 0 ? e : p.mirrorAt;
     }
-    // Nothing repeats: past the ROM nothing answers. The header's end is taken unless the data
-    // ends on a 128 KiB boundary short of it (a default end the header was built with).
-    if (h && h >= e && !(e % kUnit == 0 && e < h))
+    // Nothing repeats: past the ROM nothing answers. The header's end is taken where it holds
+    // all of the data (the 0xFF inside it is the ROM's own padding) and the cartridge's bus can
+    // show it, unless the data ends on a 128 KiB boundary short of it (a default end the header
+    // was built with); else the data's end, rounded up to where a chip can end.
+    if (h && h <= kMdBus && h >= e && !(e % kUnit == 0 && e < h))
         return h;
-    return (e + 1) & ~1u; // the bus is 16 bits wide
+    return std::max(kUnit, chipEnd(e));
 }
 
 bool md_checksum_at(const std::uint8_t *image, std::size_t size)
 {
-    if (size < kMdHeaderEnd || !md_decode_header(image).sega || md_decode_header(image).romSize() != size)
+    if (size < kMdHeaderEnd || !md_decode_header(image).sega)
         return false;
-    const std::vector<ImageChecksum> sums = md_check_image(image, size);
-    return !sums.empty() && sums.front().agrees();
+    return wordSum(image, size) == md_decode_header(image).checksum;
 }
 
 std::vector<ImageChecksum> md_check_image(const std::uint8_t *image, std::size_t size)
@@ -286,11 +304,7 @@ std::vector<ImageChecksum> md_check_image(const std::uint8_t *image, std::size_t
     if (size < kSumStart || !md_decode_header(image).sega)
         return {};
     const MdHeader h = md_decode_header(image);
-    const std::size_t end = std::min<std::size_t>(size, std::size_t(h.romEnd) + 1);
-    std::uint16_t sum = 0;
-    for (std::size_t i = kSumStart; i < end; i += 2)
-        sum = std::uint16_t(sum + (image[i] << 8 | (i + 1 < end ? image[i + 1] : 0)));
-    return {{"header checksum", h.checksum, sum}};
+    return {{"header checksum", h.checksum, wordSum(image, std::min<std::size_t>(size, std::size_t(h.romEnd) + 1))}};
 }
 
 // Every dump starts with the console start command (prepare). A ROM size that is not a multiple
@@ -324,9 +338,9 @@ ConsoleDescriptor md_console()
     c.driver.readKey = readKey;
     c.driver.checkImage = checkImage;
     // Most boards leave the address lines above their ROM open (the ROM repeats); others decode
-    // them, and past the ROM the bus reads 0xFF. ROMs end on 128 KiB steps, or anywhere (even)
-    // where nothing past them answers.
-    c.driver.tail = {true, nullptr, kUnit};
+    // them, and past the ROM the bus reads 0xFF (or 0x00). ROMs end on 128 KiB steps, and hold
+    // 5 MiB at most (kMdBus).
+    c.driver.tail = {true, nullptr, chipEnd, kMdBus};
     c.driver.checksumAt = md_checksum_at;
     c.driver.headerSize = headerSize;
     c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, MapperId) {

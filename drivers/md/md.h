@@ -57,12 +57,16 @@ struct MdProbe {
     std::uint32_t mirrorAt = 0;   // the first power of two at which the ROM's start shows again, 0: none
     std::uint32_t dataEnd = 0;    // one past the last byte below mirrorAt (or the space) that is not 0xFF
 };
+// The most the console's cartridges hold: 4 MiB without a mapper, 5 MiB on the one board with
+// one (a header that says more names no cartridge).
+constexpr std::uint32_t kMdBus = 0x500000;
 // The ROM size: the header's when the cartridge confirms it, else what the probe found.
 std::uint32_t md_rom_size(const MdProbe &probe);
 
 // The header checksum: the 16-bit sum of the big-endian words from 0x200 to the header's ROM
 // end (the image's end where that comes first). Empty for an image without a header.
 std::vector<ImageChecksum> md_check_image(const std::uint8_t *image, std::size_t size);
-// The size rule of that checksum: true when the header's ROM end gives exactly `size` and the
-// sum over it agrees.
+// The size rule of that checksum: true when the sum of the words from 0x200 up to `size` is the
+// header's (where the image ends in 0xFF, it is so at every 128 KiB step of it: such words add
+// nothing, and the checksum can not tell padding from an empty bus).
 bool md_checksum_at(const std::uint8_t *image, std::size_t size);

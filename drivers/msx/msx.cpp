@@ -606,9 +606,13 @@ ConsoleDescriptor msx_console()
         return agreed ? key : KeyRead::Failed;
     };
     // Mapper boards wrap their bank numbers, and a small ROM repeats in its page: lower banks
-    // again. An empty end is no proof of a shorter ROM (a 16 KiB program on a 32 KiB board
-    // reads so, and identify has decided that case already).
-    c.driver.tail = {true, nullptr, kNoEmptyTail};
+    // again (on other boards nothing answers there). ROMs end at a size of the list.
+    c.driver.tail = {true, nullptr, [](std::uint32_t at) {
+                         for (const OptionEntry &e : kRomSizes)
+                             if (std::uint32_t(e.value) >= at)
+                                 return std::uint32_t(e.value);
+                         return power_of_two_at_least(at) >= at ? power_of_two_at_least(at) : 0u;
+                     }};
     // A cartridge's image begins with its 'AB' header when its first page carries it.
     c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, MapperId) {
         if (size < 16 || image[0] != 'A' || image[1] != 'B')

@@ -80,7 +80,8 @@ bool reportRecord(InfoThread &w, const SfcRecord &r)
 // carries the code of the next power of two. Its board holds a chip of the largest power of
 // two below and a smaller one above it, and the smaller chip answers again and again up to the
 // next power of two (which is also how the header's checksum counts it). The probes read
-// 32 KiB chunks as the dump would, each twice; two reads that differ make the answer unknown.
+// 32 KiB chunks as the dump would, each until two reads agree; where none do, the answer is
+// unknown.
 
 constexpr std::uint32_t kChunk = 0x8000;
 
@@ -100,16 +101,17 @@ Sample readChunk(DeviceIo &io, const DumpSettings &settings, std::uint32_t a, st
             writes = p.before;
     }
     const ChunkPlan p = m->plan(settings, a);
-    std::vector<std::uint8_t> again(kChunk);
     out.resize(kChunk);
-    for (std::vector<std::uint8_t> *into : {&out, &again}) {
-        for (const BusWrite &w : writes)
-            if (!io.command(sfcWrite(w)))
-                return Sample::Failed;
-        if (!readBus(io, p.address, into->data(), kChunk))
-            return Sample::Failed;
-    }
-    return out == again ? Sample::Read : Sample::Disagree;
+    bool same = true;
+    const bool read = read_agreeing(
+        [&](std::uint8_t *into) {
+            for (const BusWrite &w : writes)
+                if (!io.command(sfcWrite(w)))
+                    return false;
+            return readBus(io, p.address, into, kChunk);
+        },
+        out.data(), kChunk, same);
+    return !read ? Sample::Failed : same ? Sample::Read : Sample::Disagree;
 }
 
 bool oneByte(const std::vector<std::uint8_t> &v)
@@ -118,7 +120,14 @@ bool oneByte(const std::vector<std::uint8_t> &v)
 }
 
 struct SizeFinding {
-    enum Kind { Header, Repeats, Unknown, None } kind = Header;
+    enum Kind {
+        Header,  // nothing seen against the header's size
+        Repeats, // the cartridge shows its start again at `size`
+        Unknown, // two reads differed
+        None,    // nothing found
+        Empty,   // one byte throughout from `size` on: an empty bus (or, inside the header's size, padding)
+        Past,    // the cartridge holds more than its header says: up to `size`
+    } kind = Header;
     std::uint32_t size = 0;
 };
 
@@ -187,23 +196,39 @@ bool probeUpperChip(DeviceIo &io, DumpSettings settings, SizeFinding &found)
     return true;
 }
 
-// A header without a usable size code: the ROM ends at the first power of two where its first
-// two chunks show again. None when it does not repeat within what the map can show.
-bool probeRepeat(DeviceIo &io, DumpSettings settings, SizeFinding &found)
+// The most the map shows of a ROM.
+std::uint32_t mapEnd(const DumpSettings &settings)
 {
-    const std::uint32_t most = settings.mapper.sfc() == SfcMapper::ExHiRom ? 0x800000 : 0x400000;
+    return settings.mapper.sfc() == SfcMapper::ExHiRom ? 0x800000 : 0x400000;
+}
+
+// Where the cartridge ends: the first power of two from 32 KiB on at which its first two chunks
+// show again (Repeats), or at which two chunks read one byte throughout (Empty: an empty bus, or
+// the ROM's own padding); None when it shows data up to what the map can show.
+bool probeEnd(DeviceIo &io, DumpSettings settings, SizeFinding &found)
+{
+    const std::uint32_t most = mapEnd(settings);
     settings.romSize = most;
     found = {SizeFinding::None, 0};
-    for (std::uint32_t p = kChunk; p < most; p <<= 1) {
-        bool repeat = false, unknown = false;
-        if (!chunksRepeat(io, settings, {{p, 0}, {p + (p > kChunk ? kChunk : 0), p > kChunk ? kChunk : 0}}, repeat, unknown))
-            return false;
-        if (unknown) {
+    std::vector<std::uint8_t> first, second, at, next;
+    auto read = [&](std::uint32_t a, std::vector<std::uint8_t> &into) {
+        const Sample s = readChunk(io, settings, a, into);
+        if (s == Sample::Disagree)
             found.kind = SizeFinding::Unknown;
+        return s;
+    };
+    if (read(0, first) != Sample::Read || read(kChunk, second) != Sample::Read)
+        return found.kind == SizeFinding::Unknown;
+    for (std::uint32_t p = kChunk; p < most; p <<= 1) {
+        if (read(p, at) != Sample::Read || (p > kChunk && read(p + kChunk, next) != Sample::Read))
+            return found.kind == SizeFinding::Unknown;
+        const bool pair = p > kChunk;
+        if (at == first && (!pair || next == second) && !oneByte(first)) {
+            found = {SizeFinding::Repeats, p};
             return true;
         }
-        if (repeat) {
-            found = {SizeFinding::Repeats, p};
+        if (oneByte(at) && (!pair || (oneByte(next) && next.front() == at.front()))) {
+            found = {SizeFinding::Empty, p};
             return true;
         }
     }
@@ -243,15 +268,24 @@ bool reportHeader(InfoThread &w, DeviceIo &io, const std::uint8_t *block)
     DumpSettings settings;
     settings.mapper = mapper;
 
-    // The size: the header's, a smaller chip repeated above the largest power of two, or, with
-    // no usable code, where the cartridge repeats itself.
+    // The size: the header's, a smaller chip repeated above the largest power of two, or where
+    // the cartridge repeats itself or nothing answers, where the header gives no usable code or
+    // says less than that.
     std::uint32_t small = h.romSize ? 0 : sfc_small_rom_size(h.romSizeCode);
     SizeFinding size{SizeFinding::Header, h.romSize};
+    SizeFinding end;
     bool probed = false;
-    if (h.romSize == 0 && small == 0) {
-        if (!probeRepeat(io, settings, size))
+    if (small == 0 && !h.exactSize) {
+        if (!probeEnd(io, settings, end))
             return false;
         probed = true;
+        const std::uint32_t shown = end.kind == SizeFinding::None ? mapEnd(settings) : end.size;
+        if (end.kind == SizeFinding::Unknown)
+            size.kind = SizeFinding::Unknown;
+        else if (h.romSize == 0 || h.romSize > mapEnd(settings)) // no size, or more than the map shows
+            size = {end.kind == SizeFinding::None ? SizeFinding::Past : end.kind, shown};
+        else if (shown > h.romSize)
+            size = {SizeFinding::Past, shown};
         if (size.kind == SizeFinding::Repeats && size.size < smallestRomSize())
             small = size.size;
     }
@@ -268,6 +302,11 @@ bool reportHeader(InfoThread &w, DeviceIo &io, const std::uint8_t *block)
     }
     if (probed && !io.command(CommandSector(cmd::start(kConsoleSfc))))
         return false;
+    // Two reads that differ prove nothing: no size, rather than one the cartridge may exceed.
+    if (size.kind == SizeFinding::Unknown) {
+        w.readsDisagree();
+        return true;
+    }
     const std::uint32_t romSize = small ? smallestRomSize() : size.kind == SizeFinding::None ? 0 : size.size;
 
     w.say("--SFC/SNES Cartridge information--");
@@ -291,8 +330,17 @@ bool reportHeader(InfoThread &w, DeviceIo &io, const std::uint8_t *block)
               "(homebrew often leaves them unset).");
     if (!check.mapModeOk)
         w.say("The header's map mode byte is not one a cartridge has.");
-    if (!h.romSize && probed && powerOfTwo)
+    if (!h.romSize && size.kind == SizeFinding::Repeats && powerOfTwo)
         w.line(w.t("The header gives no ROM size; the cartridge repeats itself above %1 Kbytes.").arg(powerOfTwo >> 10));
+    else if (!h.romSize && size.kind != SizeFinding::Unknown && powerOfTwo)
+        w.line(w.t("The header gives no ROM size; the cartridge shows data up to %1 Kbytes, and nothing (or the ROM's "
+                   "own padding) above.")
+                   .arg(powerOfTwo >> 10));
+    else if (h.romSize && size.kind == SizeFinding::Past)
+        w.line(w.t("The header's size code says %1 Kbytes, but the cartridge shows more: it repeats, or nothing "
+                   "answers, only from %2 Kbytes on.")
+                   .arg(h.romSize >> 10)
+                   .arg(powerOfTwo >> 10));
     if (twoChips)
         w.line(w.t("The ROM's last %1 Kbytes answer again up to %2 Mbit, as on a board of two chips: the ROM is %3 "
                    "Mbit.")
@@ -307,12 +355,14 @@ bool reportHeader(InfoThread &w, DeviceIo &io, const std::uint8_t *block)
                    "more than once).")
                    .arg(QString::fromLatin1(kRomSizes[0].text)));
     w.line(QStringLiteral("<hr><br>"));
-    const char *from = size.kind == SizeFinding::Repeats ? "probe" : "header";
+    const char *from = size.kind == SizeFinding::Header || size.kind == SizeFinding::Unknown ? "header" : "probe";
     w.preset(RomSizeField, int(romSize), from);
     if (h.romSize || small)
         w.evidence("the header's ROM size code 0x%1", {QStringLiteral("%1").arg(h.romSizeCode, 2, 16, QLatin1Char('0'))});
-    if (!h.romSize && probed && powerOfTwo)
+    if (size.kind == SizeFinding::Repeats && powerOfTwo)
         w.evidence("probe: the cartridge repeats itself above %1", {size_text(powerOfTwo)});
+    else if ((size.kind == SizeFinding::Past || size.kind == SizeFinding::Empty) && powerOfTwo)
+        w.evidence("probe: the cartridge shows data up to %1, and repeats or shows nothing above", {size_text(powerOfTwo)});
     if (twoChips)
         w.evidence("probe: the last %1 answer again up to %2, as on a board of two chips",
                    {size_text(size.size - powerOfTwo / 2), size_text(powerOfTwo)});
@@ -331,8 +381,15 @@ void identify(InfoThread &w)
 {
     DeviceIo io(w.link());
     std::uint8_t block[kIdentificationBlockSize];
-    if (readKey(io, block) != KeyRead::Read)
+    // The block is read until two reads agree: a database hit or a header read once through
+    // dirty contacts proves nothing.
+    bool same = true;
+    if (!io.command(CommandSector(cmd::start(kConsoleSfc))) ||
+        !read_agreeing([&](std::uint8_t *dst) { return readBus(io, sfc_bus::kBlock, dst, kIdentificationBlockSize); },
+                       block, sizeof block, same))
         return w.readFailed(io.fault());
+    if (!same)
+        return w.readsDisagree();
 
     const SfcRecord *record = lookup(w.databases.sfc, crc32(block, sizeof block));
     if (record && reportRecord(w, *record))
@@ -386,9 +443,19 @@ ConsoleDescriptor sfc_console()
     c.driver.readKey = readKey;
     c.driver.checkImage = [](const std::uint8_t *image, std::size_t size) { return sfc_check_image(image, size); };
     c.driver.checkMappedImage = sfc_check_image;
-    // Past its ROM a board's address lines wrap, and a two-chip board repeats its upper chip:
-    // never an empty bus (0xFF at the end of an image is padding).
-    c.driver.tail = {true, nullptr, kNoEmptyTail};
+    // Past its ROM a board's address lines wrap, and a two-chip board repeats its upper chip
+    // (other boards answer 0xFF or 0x00 there). A ROM ends at a power of two, or (two chips)
+    // a half or a quarter above one.
+    // The extended HiROM map shows 8 MiB.
+    c.driver.tail = {true, nullptr,
+                     [](std::uint32_t at) {
+                         for (std::uint32_t p = smallestRomSize(); p && p < 0x80000000u; p <<= 1)
+                             for (std::uint32_t end : {p, p + p / 4, p + p / 2})
+                                 if (end >= at && (end == p || p >= kSmallestTwoChips / 2))
+                                     return end;
+                         return 0u;
+                     },
+                     0x800000};
     c.driver.checksumAt = sfc_checksum_at;
     c.mapperNamed = [](const QString &name) { return sfc_mapper_named(name.toStdString()); };
     c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, MapperId mapper) {

@@ -52,6 +52,8 @@ KeyRead readKey(DeviceIo &io, std::uint8_t *block)
                : KeyRead::Failed;
 }
 
+std::uint32_t chipEnd(std::uint32_t at);
+
 // Probing reads through slot 2: banks up to 64 (1 MiB, the largest cartridge).
 constexpr std::uint32_t kMaxBanks = 64;
 constexpr std::size_t kHeaderSpan = 0x8000;
@@ -79,24 +81,29 @@ bool probeSize(DeviceIo &io, std::uint32_t &size, bool &same)
         return false;
     const bool halfBank = std::equal(first.begin(), first.begin() + kBank / 2, first.begin() + kBank / 2);
     std::uint32_t banks = kMaxBanks;
+    bool repeats = false;
     for (std::uint32_t n = 1; n < kMaxBanks; n <<= 1) {
         if (!show(n, other))
             return false;
         if (other == first) {
             banks = n;
+            repeats = true;
             break;
         }
     }
+    // Below a repeat the ROM holds more than half of it; without one, nothing is known.
     std::uint32_t open = 0;
-    for (std::uint32_t b = banks - 1; b > banks / 2; --b, ++open) {
+    const std::uint32_t floor = repeats ? banks / 2 : 0;
+    for (std::uint32_t b = banks - 1; b > floor; --b, ++open) {
         if (!show(b, other))
             return false;
-        if (!reads_open_bus(other.data(), other.size()))
+        if (!reads_blank(other.data(), other.size()))
             break;
     }
     if (!kBus.send(io, {kFirstBanks[2]}))
         return false;
-    size = sms_rom_size(banks, open, halfBank);
+    // Where a chip can end: an open bank below it is the ROM's own padding.
+    size = chipEnd(sms_rom_size(banks, open, halfBank));
     return true;
 }
 
@@ -205,6 +212,16 @@ bool prepare(DumpThread &w, DumpJob &job, DumpSettings &settings)
     if (settings.romSize <= kUnmappedEnd)
         settings.end = kUnmappedEnd;
     return true;
+}
+
+// Where a ROM can end: a size of the list, or a power of two.
+std::uint32_t chipEnd(std::uint32_t at)
+{
+    std::uint32_t best = power_of_two_at_least(at);
+    for (const OptionEntry &e : kRomSizes)
+        if (std::uint32_t(e.value) >= at && std::uint32_t(e.value) < best)
+            best = std::uint32_t(e.value);
+    return best >= at ? best : 0;
 }
 
 } // namespace
@@ -344,8 +361,8 @@ ConsoleDescriptor sms_console()
     c.driver.readKey = readKey;
     c.driver.checkImage = sms_check_image;
     // The mapper decodes only the bank bits a ROM needs: a smaller ROM repeats in the banks
-    // above it.
-    c.driver.tail = {true, nullptr, kBank};
+    // above it (on other boards nothing answers there). Slot 2 reaches 64 banks: 1 MiB.
+    c.driver.tail = {true, nullptr, chipEnd, kMaxBanks * kBank};
     c.driver.checksumAt = sms_checksum_at;
     c.driver.headerFields = [](const std::uint8_t *image, std::size_t size, MapperId) {
         const SmsHeader h = sms_decode_header(image, size);

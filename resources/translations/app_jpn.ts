@@ -32,6 +32,14 @@
         <source>Settings</source>
         <translation>設定</translation>
     </message>
+    <message>
+        <source>Read once, even where nothing confirms the image</source>
+        <translation>イメージを確かめるものがなくても一回だけ読み出す</translation>
+    </message>
+    <message>
+        <source>An image that neither the reference list nor a checksum of the cartridge's own confirms is read a second time to compare. Checked, it is read once: faster, but a bit read wrong through dirty contacts goes unseen.</source>
+        <translation>参照リストにもカートリッジ自身のチェックサムにも確かめられないイメージは、比較のためもう一度読み出します。チェックすると一回だけ読み出します。速くなりますが、汚れた端子で読み誤ったビットに気づきません。</translation>
+    </message>
 </context>
 <context>
     <name>TabAbout</name>
@@ -190,6 +198,10 @@
     <message>
         <source>Reading data from ROM to file:</source>
         <translation>ROM からファイルへ読み出しています:</translation>
+    </message>
+    <message>
+        <source>&gt;Saved, but the ROM size is in doubt: see above.</source>
+        <translation>&gt;保存しましたが、ROM サイズが確かではありません。上をご覧ください。</translation>
     </message>
 </context>
 <context>

@@ -313,8 +313,40 @@
         <translation>%1 によるとカートリッジの容量は %2 ですが、保存したイメージは %3 です。カートリッジがそれ以上を示さなかったか、選んだサイズが小さすぎます。</translation>
     </message>
     <message>
-        <source>The cartridge&apos;s own checksum agrees, but the image ends in %1 of 0xFF from %2 on, which adds nothing to it: the checksum can not tell the cartridge&apos;s data from an empty bus there.</source>
-        <translation>カートリッジ自身のチェックサムは一致しますが、イメージは %2 以降 %1 が 0xFF で終わっており、チェックサムに影響しません。そこではチェックサムでカートリッジのデータと空のバスを区別できません。</translation>
+        <source>Nothing confirms a single read (no reference list entry, no checksum of the cartridge&apos;s own over the whole image): the cartridge is read a second time to compare.</source>
+        <translation>一回の読み出しを確かめるものがありません (参照リストの項目も、イメージ全体を含むカートリッジ自身のチェックサムもありません)。比較のためカートリッジをもう一度読み出します。</translation>
+    </message>
+    <message>
+        <source>The second read gave the same image: the reads are not at fault. The cartridge&apos;s own checksum does not match it at the ROM size and MMC type used, which were given by hand or are in doubt: they may not be the cartridge&apos;s.</source>
+        <translation>二回目の読み出しも同じイメージでした。読み出しに誤りはありません。使った ROM サイズと MMC タイプではカートリッジ自身のチェックサムが一致しません。これらは手動で指定されたか確かではないため、カートリッジのものではない可能性があります。</translation>
+    </message>
+    <message>
+        <source>Read once, as asked: nothing confirms the image, and no second read shows whether every read was right.</source>
+        <translation>指定どおり一回だけ読み出しました。イメージを確かめるものがなく、すべての読み出しが正しかったかを示す二回目の読み出しもありません。</translation>
+    </message>
+    <message>
+        <source>a reference list entry, or the ROM size given by hand, would decide</source>
+        <translation>参照リストの項目か、手動で指定した ROM サイズがあれば決まります</translation>
+    </message>
+    <message>
+        <source>The ROM holds %1 or %2: the image repeats from %1 on, and no checksum tells a mirror from a ROM that holds itself twice. %2 were saved, which holds both; %3.</source>
+        <translation>ROM の容量は %1 か %2 です。イメージは %1 以降で繰り返しており、ミラーと同じ内容を二度収めた ROM をチェックサムで区別できません。両方を含む %2 を保存しました。%3。</translation>
+    </message>
+    <message>
+        <source>The ROM holds %1 or %2: the image is %4 from %1 on, and nothing here tells the ROM&apos;s own padding from an empty bus (a checksum adds nothing for it). %2 were saved, which holds both; %3.</source>
+        <translation>ROM の容量は %1 か %2 です。イメージは %1 以降が %4 で、ROM 自身の埋め草と空のバスを区別するものがありません (チェックサムはこれを数えません)。両方を含む %2 を保存しました。%3。</translation>
+    </message>
+    <message>
+        <source>The ROM holds %1 or %2: its data ends at %1, where no chip ends, and %4 follows up to %2 (an empty bus, or the ROM&apos;s own padding). %2 were saved, which holds both; %3.</source>
+        <translation>ROM の容量は %1 か %2 です。データはチップの境目ではない %1 で終わり、%2 まで %4 が続きます (空のバスか ROM 自身の埋め草)。両方を含む %2 を保存しました。%3。</translation>
+    </message>
+    <message>
+        <source>The ROM holds %1 or more: a source says %2, and nothing showed that the cartridge ends where the image does. A dump at %2 would decide.</source>
+        <translation>ROM の容量は %1 以上です。%2 とする情報があり、カートリッジがイメージの終わりで終わることを示すものはありません。%2 でダンプすれば決まります。</translation>
+    </message>
+    <message>
+        <source>Verdict: not in the reference list, and no checksum of the cartridge&apos;s own covers the image, but two reads agree.</source>
+        <translation>判定: 参照リストになく、イメージ全体を含むカートリッジ自身のチェックサムもありませんが、二回の読み出しは一致しました。</translation>
     </message>
     <message>
         <source>the reference list&apos;s entry of this CRC-32 has another SHA-1</source>
@@ -341,8 +373,8 @@
         <translation>イメージが %1 の示す容量より短いです</translation>
     </message>
     <message>
-        <source>the checksum can not tell the image&apos;s last bytes from an empty bus</source>
-        <translation>チェックサムではイメージの末尾と空のバスを区別できません</translation>
+        <source>the ROM size is in doubt (%1 or %2)</source>
+        <translation>ROM サイズが確かではありません (%1 か %2)</translation>
     </message>
     <message>
         <source>the image past %1 adds nothing the cartridge holds</source>
@@ -361,6 +393,10 @@
         <translation>空のバス (0xFF)</translation>
     </message>
     <message>
+        <source>an empty bus (0x00)</source>
+        <translation>空のバス (0x00)</translation>
+    </message>
+    <message>
         <source>the bus&apos;s address pattern</source>
         <translation>バスのアドレスパターン</translation>
     </message>
@@ -375,6 +411,10 @@
     <message>
         <source>what the cartridge shows past its end</source>
         <translation>カートリッジの末尾より先に見えるもの</translation>
+    </message>
+    <message>
+        <source>the size the header or a list gives, the 0xFF inside it being the ROM&apos;s own</source>
+        <translation>ヘッダーまたはリストの示す容量 (その中の 0xFF は ROM 自身のもの)</translation>
     </message>
     <message>
         <source>header</source>
@@ -703,8 +743,40 @@
         <translation>%1 によるとカートリッジの容量は %2 ですが、保存したイメージは %3 です。カートリッジがそれ以上を示さなかったか、選んだサイズが小さすぎます。</translation>
     </message>
     <message>
-        <source>The cartridge&apos;s own checksum agrees, but the image ends in %1 of 0xFF from %2 on, which adds nothing to it: the checksum can not tell the cartridge&apos;s data from an empty bus there.</source>
-        <translation>カートリッジ自身のチェックサムは一致しますが、イメージは %2 以降 %1 が 0xFF で終わっており、チェックサムに影響しません。そこではチェックサムでカートリッジのデータと空のバスを区別できません。</translation>
+        <source>Nothing confirms a single read (no reference list entry, no checksum of the cartridge&apos;s own over the whole image): the cartridge is read a second time to compare.</source>
+        <translation>一回の読み出しを確かめるものがありません (参照リストの項目も、イメージ全体を含むカートリッジ自身のチェックサムもありません)。比較のためカートリッジをもう一度読み出します。</translation>
+    </message>
+    <message>
+        <source>The second read gave the same image: the reads are not at fault. The cartridge&apos;s own checksum does not match it at the ROM size and MMC type used, which were given by hand or are in doubt: they may not be the cartridge&apos;s.</source>
+        <translation>二回目の読み出しも同じイメージでした。読み出しに誤りはありません。使った ROM サイズと MMC タイプではカートリッジ自身のチェックサムが一致しません。これらは手動で指定されたか確かではないため、カートリッジのものではない可能性があります。</translation>
+    </message>
+    <message>
+        <source>Read once, as asked: nothing confirms the image, and no second read shows whether every read was right.</source>
+        <translation>指定どおり一回だけ読み出しました。イメージを確かめるものがなく、すべての読み出しが正しかったかを示す二回目の読み出しもありません。</translation>
+    </message>
+    <message>
+        <source>a reference list entry, or the ROM size given by hand, would decide</source>
+        <translation>参照リストの項目か、手動で指定した ROM サイズがあれば決まります</translation>
+    </message>
+    <message>
+        <source>The ROM holds %1 or %2: the image repeats from %1 on, and no checksum tells a mirror from a ROM that holds itself twice. %2 were saved, which holds both; %3.</source>
+        <translation>ROM の容量は %1 か %2 です。イメージは %1 以降で繰り返しており、ミラーと同じ内容を二度収めた ROM をチェックサムで区別できません。両方を含む %2 を保存しました。%3。</translation>
+    </message>
+    <message>
+        <source>The ROM holds %1 or %2: the image is %4 from %1 on, and nothing here tells the ROM&apos;s own padding from an empty bus (a checksum adds nothing for it). %2 were saved, which holds both; %3.</source>
+        <translation>ROM の容量は %1 か %2 です。イメージは %1 以降が %4 で、ROM 自身の埋め草と空のバスを区別するものがありません (チェックサムはこれを数えません)。両方を含む %2 を保存しました。%3。</translation>
+    </message>
+    <message>
+        <source>The ROM holds %1 or %2: its data ends at %1, where no chip ends, and %4 follows up to %2 (an empty bus, or the ROM&apos;s own padding). %2 were saved, which holds both; %3.</source>
+        <translation>ROM の容量は %1 か %2 です。データはチップの境目ではない %1 で終わり、%2 まで %4 が続きます (空のバスか ROM 自身の埋め草)。両方を含む %2 を保存しました。%3。</translation>
+    </message>
+    <message>
+        <source>The ROM holds %1 or more: a source says %2, and nothing showed that the cartridge ends where the image does. A dump at %2 would decide.</source>
+        <translation>ROM の容量は %1 以上です。%2 とする情報があり、カートリッジがイメージの終わりで終わることを示すものはありません。%2 でダンプすれば決まります。</translation>
+    </message>
+    <message>
+        <source>Verdict: not in the reference list, and no checksum of the cartridge&apos;s own covers the image, but two reads agree.</source>
+        <translation>判定: 参照リストになく、イメージ全体を含むカートリッジ自身のチェックサムもありませんが、二回の読み出しは一致しました。</translation>
     </message>
     <message>
         <source>the reference list&apos;s entry of this CRC-32 has another SHA-1</source>
@@ -731,8 +803,8 @@
         <translation>イメージが %1 の示す容量より短いです</translation>
     </message>
     <message>
-        <source>the checksum can not tell the image&apos;s last bytes from an empty bus</source>
-        <translation>チェックサムではイメージの末尾と空のバスを区別できません</translation>
+        <source>the ROM size is in doubt (%1 or %2)</source>
+        <translation>ROM サイズが確かではありません (%1 か %2)</translation>
     </message>
     <message>
         <source>the image past %1 adds nothing the cartridge holds</source>
@@ -751,6 +823,10 @@
         <translation>空のバス (0xFF)</translation>
     </message>
     <message>
+        <source>an empty bus (0x00)</source>
+        <translation>空のバス (0x00)</translation>
+    </message>
+    <message>
         <source>the bus&apos;s address pattern</source>
         <translation>バスのアドレスパターン</translation>
     </message>
@@ -765,6 +841,10 @@
     <message>
         <source>what the cartridge shows past its end</source>
         <translation>カートリッジの末尾より先に見えるもの</translation>
+    </message>
+    <message>
+        <source>the size the header or a list gives, the 0xFF inside it being the ROM&apos;s own</source>
+        <translation>ヘッダーまたはリストの示す容量 (その中の 0xFF は ROM 自身のもの)</translation>
     </message>
     <message>
         <source>header</source>
@@ -1093,8 +1173,40 @@
         <translation>%1 によるとカートリッジの容量は %2 ですが、保存したイメージは %3 です。カートリッジがそれ以上を示さなかったか、選んだサイズが小さすぎます。</translation>
     </message>
     <message>
-        <source>The cartridge&apos;s own checksum agrees, but the image ends in %1 of 0xFF from %2 on, which adds nothing to it: the checksum can not tell the cartridge&apos;s data from an empty bus there.</source>
-        <translation>カートリッジ自身のチェックサムは一致しますが、イメージは %2 以降 %1 が 0xFF で終わっており、チェックサムに影響しません。そこではチェックサムでカートリッジのデータと空のバスを区別できません。</translation>
+        <source>Nothing confirms a single read (no reference list entry, no checksum of the cartridge&apos;s own over the whole image): the cartridge is read a second time to compare.</source>
+        <translation>一回の読み出しを確かめるものがありません (参照リストの項目も、イメージ全体を含むカートリッジ自身のチェックサムもありません)。比較のためカートリッジをもう一度読み出します。</translation>
+    </message>
+    <message>
+        <source>The second read gave the same image: the reads are not at fault. The cartridge&apos;s own checksum does not match it at the ROM size and MMC type used, which were given by hand or are in doubt: they may not be the cartridge&apos;s.</source>
+        <translation>二回目の読み出しも同じイメージでした。読み出しに誤りはありません。使った ROM サイズと MMC タイプではカートリッジ自身のチェックサムが一致しません。これらは手動で指定されたか確かではないため、カートリッジのものではない可能性があります。</translation>
+    </message>
+    <message>
+        <source>Read once, as asked: nothing confirms the image, and no second read shows whether every read was right.</source>
+        <translation>指定どおり一回だけ読み出しました。イメージを確かめるものがなく、すべての読み出しが正しかったかを示す二回目の読み出しもありません。</translation>
+    </message>
+    <message>
+        <source>a reference list entry, or the ROM size given by hand, would decide</source>
+        <translation>参照リストの項目か、手動で指定した ROM サイズがあれば決まります</translation>
+    </message>
+    <message>
+        <source>The ROM holds %1 or %2: the image repeats from %1 on, and no checksum tells a mirror from a ROM that holds itself twice. %2 were saved, which holds both; %3.</source>
+        <translation>ROM の容量は %1 か %2 です。イメージは %1 以降で繰り返しており、ミラーと同じ内容を二度収めた ROM をチェックサムで区別できません。両方を含む %2 を保存しました。%3。</translation>
+    </message>
+    <message>
+        <source>The ROM holds %1 or %2: the image is %4 from %1 on, and nothing here tells the ROM&apos;s own padding from an empty bus (a checksum adds nothing for it). %2 were saved, which holds both; %3.</source>
+        <translation>ROM の容量は %1 か %2 です。イメージは %1 以降が %4 で、ROM 自身の埋め草と空のバスを区別するものがありません (チェックサムはこれを数えません)。両方を含む %2 を保存しました。%3。</translation>
+    </message>
+    <message>
+        <source>The ROM holds %1 or %2: its data ends at %1, where no chip ends, and %4 follows up to %2 (an empty bus, or the ROM&apos;s own padding). %2 were saved, which holds both; %3.</source>
+        <translation>ROM の容量は %1 か %2 です。データはチップの境目ではない %1 で終わり、%2 まで %4 が続きます (空のバスか ROM 自身の埋め草)。両方を含む %2 を保存しました。%3。</translation>
+    </message>
+    <message>
+        <source>The ROM holds %1 or more: a source says %2, and nothing showed that the cartridge ends where the image does. A dump at %2 would decide.</source>
+        <translation>ROM の容量は %1 以上です。%2 とする情報があり、カートリッジがイメージの終わりで終わることを示すものはありません。%2 でダンプすれば決まります。</translation>
+    </message>
+    <message>
+        <source>Verdict: not in the reference list, and no checksum of the cartridge&apos;s own covers the image, but two reads agree.</source>
+        <translation>判定: 参照リストになく、イメージ全体を含むカートリッジ自身のチェックサムもありませんが、二回の読み出しは一致しました。</translation>
     </message>
     <message>
         <source>the reference list&apos;s entry of this CRC-32 has another SHA-1</source>
@@ -1121,8 +1233,8 @@
         <translation>イメージが %1 の示す容量より短いです</translation>
     </message>
     <message>
-        <source>the checksum can not tell the image&apos;s last bytes from an empty bus</source>
-        <translation>チェックサムではイメージの末尾と空のバスを区別できません</translation>
+        <source>the ROM size is in doubt (%1 or %2)</source>
+        <translation>ROM サイズが確かではありません (%1 か %2)</translation>
     </message>
     <message>
         <source>the image past %1 adds nothing the cartridge holds</source>
@@ -1141,6 +1253,10 @@
         <translation>空のバス (0xFF)</translation>
     </message>
     <message>
+        <source>an empty bus (0x00)</source>
+        <translation>空のバス (0x00)</translation>
+    </message>
+    <message>
         <source>the bus&apos;s address pattern</source>
         <translation>バスのアドレスパターン</translation>
     </message>
@@ -1155,6 +1271,10 @@
     <message>
         <source>what the cartridge shows past its end</source>
         <translation>カートリッジの末尾より先に見えるもの</translation>
+    </message>
+    <message>
+        <source>the size the header or a list gives, the 0xFF inside it being the ROM&apos;s own</source>
+        <translation>ヘッダーまたはリストの示す容量 (その中の 0xFF は ROM 自身のもの)</translation>
     </message>
     <message>
         <source>header</source>
@@ -1483,8 +1603,40 @@
         <translation>%1 によるとカートリッジの容量は %2 ですが、保存したイメージは %3 です。カートリッジがそれ以上を示さなかったか、選んだサイズが小さすぎます。</translation>
     </message>
     <message>
-        <source>The cartridge&apos;s own checksum agrees, but the image ends in %1 of 0xFF from %2 on, which adds nothing to it: the checksum can not tell the cartridge&apos;s data from an empty bus there.</source>
-        <translation>カートリッジ自身のチェックサムは一致しますが、イメージは %2 以降 %1 が 0xFF で終わっており、チェックサムに影響しません。そこではチェックサムでカートリッジのデータと空のバスを区別できません。</translation>
+        <source>Nothing confirms a single read (no reference list entry, no checksum of the cartridge&apos;s own over the whole image): the cartridge is read a second time to compare.</source>
+        <translation>一回の読み出しを確かめるものがありません (参照リストの項目も、イメージ全体を含むカートリッジ自身のチェックサムもありません)。比較のためカートリッジをもう一度読み出します。</translation>
+    </message>
+    <message>
+        <source>The second read gave the same image: the reads are not at fault. The cartridge&apos;s own checksum does not match it at the ROM size and MMC type used, which were given by hand or are in doubt: they may not be the cartridge&apos;s.</source>
+        <translation>二回目の読み出しも同じイメージでした。読み出しに誤りはありません。使った ROM サイズと MMC タイプではカートリッジ自身のチェックサムが一致しません。これらは手動で指定されたか確かではないため、カートリッジのものではない可能性があります。</translation>
+    </message>
+    <message>
+        <source>Read once, as asked: nothing confirms the image, and no second read shows whether every read was right.</source>
+        <translation>指定どおり一回だけ読み出しました。イメージを確かめるものがなく、すべての読み出しが正しかったかを示す二回目の読み出しもありません。</translation>
+    </message>
+    <message>
+        <source>a reference list entry, or the ROM size given by hand, would decide</source>
+        <translation>参照リストの項目か、手動で指定した ROM サイズがあれば決まります</translation>
+    </message>
+    <message>
+        <source>The ROM holds %1 or %2: the image repeats from %1 on, and no checksum tells a mirror from a ROM that holds itself twice. %2 were saved, which holds both; %3.</source>
+        <translation>ROM の容量は %1 か %2 です。イメージは %1 以降で繰り返しており、ミラーと同じ内容を二度収めた ROM をチェックサムで区別できません。両方を含む %2 を保存しました。%3。</translation>
+    </message>
+    <message>
+        <source>The ROM holds %1 or %2: the image is %4 from %1 on, and nothing here tells the ROM&apos;s own padding from an empty bus (a checksum adds nothing for it). %2 were saved, which holds both; %3.</source>
+        <translation>ROM の容量は %1 か %2 です。イメージは %1 以降が %4 で、ROM 自身の埋め草と空のバスを区別するものがありません (チェックサムはこれを数えません)。両方を含む %2 を保存しました。%3。</translation>
+    </message>
+    <message>
+        <source>The ROM holds %1 or %2: its data ends at %1, where no chip ends, and %4 follows up to %2 (an empty bus, or the ROM&apos;s own padding). %2 were saved, which holds both; %3.</source>
+        <translation>ROM の容量は %1 か %2 です。データはチップの境目ではない %1 で終わり、%2 まで %4 が続きます (空のバスか ROM 自身の埋め草)。両方を含む %2 を保存しました。%3。</translation>
+    </message>
+    <message>
+        <source>The ROM holds %1 or more: a source says %2, and nothing showed that the cartridge ends where the image does. A dump at %2 would decide.</source>
+        <translation>ROM の容量は %1 以上です。%2 とする情報があり、カートリッジがイメージの終わりで終わることを示すものはありません。%2 でダンプすれば決まります。</translation>
+    </message>
+    <message>
+        <source>Verdict: not in the reference list, and no checksum of the cartridge&apos;s own covers the image, but two reads agree.</source>
+        <translation>判定: 参照リストになく、イメージ全体を含むカートリッジ自身のチェックサムもありませんが、二回の読み出しは一致しました。</translation>
     </message>
     <message>
         <source>the reference list&apos;s entry of this CRC-32 has another SHA-1</source>
@@ -1511,8 +1663,8 @@
         <translation>イメージが %1 の示す容量より短いです</translation>
     </message>
     <message>
-        <source>the checksum can not tell the image&apos;s last bytes from an empty bus</source>
-        <translation>チェックサムではイメージの末尾と空のバスを区別できません</translation>
+        <source>the ROM size is in doubt (%1 or %2)</source>
+        <translation>ROM サイズが確かではありません (%1 か %2)</translation>
     </message>
     <message>
         <source>the image past %1 adds nothing the cartridge holds</source>
@@ -1531,6 +1683,10 @@
         <translation>空のバス (0xFF)</translation>
     </message>
     <message>
+        <source>an empty bus (0x00)</source>
+        <translation>空のバス (0x00)</translation>
+    </message>
+    <message>
         <source>the bus&apos;s address pattern</source>
         <translation>バスのアドレスパターン</translation>
     </message>
@@ -1545,6 +1701,10 @@
     <message>
         <source>what the cartridge shows past its end</source>
         <translation>カートリッジの末尾より先に見えるもの</translation>
+    </message>
+    <message>
+        <source>the size the header or a list gives, the 0xFF inside it being the ROM&apos;s own</source>
+        <translation>ヘッダーまたはリストの示す容量 (その中の 0xFF は ROM 自身のもの)</translation>
     </message>
     <message>
         <source>header</source>
@@ -1873,8 +2033,40 @@
         <translation>%1 によるとカートリッジの容量は %2 ですが、保存したイメージは %3 です。カートリッジがそれ以上を示さなかったか、選んだサイズが小さすぎます。</translation>
     </message>
     <message>
-        <source>The cartridge&apos;s own checksum agrees, but the image ends in %1 of 0xFF from %2 on, which adds nothing to it: the checksum can not tell the cartridge&apos;s data from an empty bus there.</source>
-        <translation>カートリッジ自身のチェックサムは一致しますが、イメージは %2 以降 %1 が 0xFF で終わっており、チェックサムに影響しません。そこではチェックサムでカートリッジのデータと空のバスを区別できません。</translation>
+        <source>Nothing confirms a single read (no reference list entry, no checksum of the cartridge&apos;s own over the whole image): the cartridge is read a second time to compare.</source>
+        <translation>一回の読み出しを確かめるものがありません (参照リストの項目も、イメージ全体を含むカートリッジ自身のチェックサムもありません)。比較のためカートリッジをもう一度読み出します。</translation>
+    </message>
+    <message>
+        <source>The second read gave the same image: the reads are not at fault. The cartridge&apos;s own checksum does not match it at the ROM size and MMC type used, which were given by hand or are in doubt: they may not be the cartridge&apos;s.</source>
+        <translation>二回目の読み出しも同じイメージでした。読み出しに誤りはありません。使った ROM サイズと MMC タイプではカートリッジ自身のチェックサムが一致しません。これらは手動で指定されたか確かではないため、カートリッジのものではない可能性があります。</translation>
+    </message>
+    <message>
+        <source>Read once, as asked: nothing confirms the image, and no second read shows whether every read was right.</source>
+        <translation>指定どおり一回だけ読み出しました。イメージを確かめるものがなく、すべての読み出しが正しかったかを示す二回目の読み出しもありません。</translation>
+    </message>
+    <message>
+        <source>a reference list entry, or the ROM size given by hand, would decide</source>
+        <translation>参照リストの項目か、手動で指定した ROM サイズがあれば決まります</translation>
+    </message>
+    <message>
+        <source>The ROM holds %1 or %2: the image repeats from %1 on, and no checksum tells a mirror from a ROM that holds itself twice. %2 were saved, which holds both; %3.</source>
+        <translation>ROM の容量は %1 か %2 です。イメージは %1 以降で繰り返しており、ミラーと同じ内容を二度収めた ROM をチェックサムで区別できません。両方を含む %2 を保存しました。%3。</translation>
+    </message>
+    <message>
+        <source>The ROM holds %1 or %2: the image is %4 from %1 on, and nothing here tells the ROM&apos;s own padding from an empty bus (a checksum adds nothing for it). %2 were saved, which holds both; %3.</source>
+        <translation>ROM の容量は %1 か %2 です。イメージは %1 以降が %4 で、ROM 自身の埋め草と空のバスを区別するものがありません (チェックサムはこれを数えません)。両方を含む %2 を保存しました。%3。</translation>
+    </message>
+    <message>
+        <source>The ROM holds %1 or %2: its data ends at %1, where no chip ends, and %4 follows up to %2 (an empty bus, or the ROM&apos;s own padding). %2 were saved, which holds both; %3.</source>
+        <translation>ROM の容量は %1 か %2 です。データはチップの境目ではない %1 で終わり、%2 まで %4 が続きます (空のバスか ROM 自身の埋め草)。両方を含む %2 を保存しました。%3。</translation>
+    </message>
+    <message>
+        <source>The ROM holds %1 or more: a source says %2, and nothing showed that the cartridge ends where the image does. A dump at %2 would decide.</source>
+        <translation>ROM の容量は %1 以上です。%2 とする情報があり、カートリッジがイメージの終わりで終わることを示すものはありません。%2 でダンプすれば決まります。</translation>
+    </message>
+    <message>
+        <source>Verdict: not in the reference list, and no checksum of the cartridge&apos;s own covers the image, but two reads agree.</source>
+        <translation>判定: 参照リストになく、イメージ全体を含むカートリッジ自身のチェックサムもありませんが、二回の読み出しは一致しました。</translation>
     </message>
     <message>
         <source>the reference list&apos;s entry of this CRC-32 has another SHA-1</source>
@@ -1901,8 +2093,8 @@
         <translation>イメージが %1 の示す容量より短いです</translation>
     </message>
     <message>
-        <source>the checksum can not tell the image&apos;s last bytes from an empty bus</source>
-        <translation>チェックサムではイメージの末尾と空のバスを区別できません</translation>
+        <source>the ROM size is in doubt (%1 or %2)</source>
+        <translation>ROM サイズが確かではありません (%1 か %2)</translation>
     </message>
     <message>
         <source>the image past %1 adds nothing the cartridge holds</source>
@@ -1921,6 +2113,10 @@
         <translation>空のバス (0xFF)</translation>
     </message>
     <message>
+        <source>an empty bus (0x00)</source>
+        <translation>空のバス (0x00)</translation>
+    </message>
+    <message>
         <source>the bus&apos;s address pattern</source>
         <translation>バスのアドレスパターン</translation>
     </message>
@@ -1935,6 +2131,10 @@
     <message>
         <source>what the cartridge shows past its end</source>
         <translation>カートリッジの末尾より先に見えるもの</translation>
+    </message>
+    <message>
+        <source>the size the header or a list gives, the 0xFF inside it being the ROM&apos;s own</source>
+        <translation>ヘッダーまたはリストの示す容量 (その中の 0xFF は ROM 自身のもの)</translation>
     </message>
     <message>
         <source>header</source>
@@ -2263,8 +2463,40 @@
         <translation>%1 によるとカートリッジの容量は %2 ですが、保存したイメージは %3 です。カートリッジがそれ以上を示さなかったか、選んだサイズが小さすぎます。</translation>
     </message>
     <message>
-        <source>The cartridge&apos;s own checksum agrees, but the image ends in %1 of 0xFF from %2 on, which adds nothing to it: the checksum can not tell the cartridge&apos;s data from an empty bus there.</source>
-        <translation>カートリッジ自身のチェックサムは一致しますが、イメージは %2 以降 %1 が 0xFF で終わっており、チェックサムに影響しません。そこではチェックサムでカートリッジのデータと空のバスを区別できません。</translation>
+        <source>Nothing confirms a single read (no reference list entry, no checksum of the cartridge&apos;s own over the whole image): the cartridge is read a second time to compare.</source>
+        <translation>一回の読み出しを確かめるものがありません (参照リストの項目も、イメージ全体を含むカートリッジ自身のチェックサムもありません)。比較のためカートリッジをもう一度読み出します。</translation>
+    </message>
+    <message>
+        <source>The second read gave the same image: the reads are not at fault. The cartridge&apos;s own checksum does not match it at the ROM size and MMC type used, which were given by hand or are in doubt: they may not be the cartridge&apos;s.</source>
+        <translation>二回目の読み出しも同じイメージでした。読み出しに誤りはありません。使った ROM サイズと MMC タイプではカートリッジ自身のチェックサムが一致しません。これらは手動で指定されたか確かではないため、カートリッジのものではない可能性があります。</translation>
+    </message>
+    <message>
+        <source>Read once, as asked: nothing confirms the image, and no second read shows whether every read was right.</source>
+        <translation>指定どおり一回だけ読み出しました。イメージを確かめるものがなく、すべての読み出しが正しかったかを示す二回目の読み出しもありません。</translation>
+    </message>
+    <message>
+        <source>a reference list entry, or the ROM size given by hand, would decide</source>
+        <translation>参照リストの項目か、手動で指定した ROM サイズがあれば決まります</translation>
+    </message>
+    <message>
+        <source>The ROM holds %1 or %2: the image repeats from %1 on, and no checksum tells a mirror from a ROM that holds itself twice. %2 were saved, which holds both; %3.</source>
+        <translation>ROM の容量は %1 か %2 です。イメージは %1 以降で繰り返しており、ミラーと同じ内容を二度収めた ROM をチェックサムで区別できません。両方を含む %2 を保存しました。%3。</translation>
+    </message>
+    <message>
+        <source>The ROM holds %1 or %2: the image is %4 from %1 on, and nothing here tells the ROM&apos;s own padding from an empty bus (a checksum adds nothing for it). %2 were saved, which holds both; %3.</source>
+        <translation>ROM の容量は %1 か %2 です。イメージは %1 以降が %4 で、ROM 自身の埋め草と空のバスを区別するものがありません (チェックサムはこれを数えません)。両方を含む %2 を保存しました。%3。</translation>
+    </message>
+    <message>
+        <source>The ROM holds %1 or %2: its data ends at %1, where no chip ends, and %4 follows up to %2 (an empty bus, or the ROM&apos;s own padding). %2 were saved, which holds both; %3.</source>
+        <translation>ROM の容量は %1 か %2 です。データはチップの境目ではない %1 で終わり、%2 まで %4 が続きます (空のバスか ROM 自身の埋め草)。両方を含む %2 を保存しました。%3。</translation>
+    </message>
+    <message>
+        <source>The ROM holds %1 or more: a source says %2, and nothing showed that the cartridge ends where the image does. A dump at %2 would decide.</source>
+        <translation>ROM の容量は %1 以上です。%2 とする情報があり、カートリッジがイメージの終わりで終わることを示すものはありません。%2 でダンプすれば決まります。</translation>
+    </message>
+    <message>
+        <source>Verdict: not in the reference list, and no checksum of the cartridge&apos;s own covers the image, but two reads agree.</source>
+        <translation>判定: 参照リストになく、イメージ全体を含むカートリッジ自身のチェックサムもありませんが、二回の読み出しは一致しました。</translation>
     </message>
     <message>
         <source>the reference list&apos;s entry of this CRC-32 has another SHA-1</source>
@@ -2291,8 +2523,8 @@
         <translation>イメージが %1 の示す容量より短いです</translation>
     </message>
     <message>
-        <source>the checksum can not tell the image&apos;s last bytes from an empty bus</source>
-        <translation>チェックサムではイメージの末尾と空のバスを区別できません</translation>
+        <source>the ROM size is in doubt (%1 or %2)</source>
+        <translation>ROM サイズが確かではありません (%1 か %2)</translation>
     </message>
     <message>
         <source>the image past %1 adds nothing the cartridge holds</source>
@@ -2311,6 +2543,10 @@
         <translation>空のバス (0xFF)</translation>
     </message>
     <message>
+        <source>an empty bus (0x00)</source>
+        <translation>空のバス (0x00)</translation>
+    </message>
+    <message>
         <source>the bus&apos;s address pattern</source>
         <translation>バスのアドレスパターン</translation>
     </message>
@@ -2325,6 +2561,10 @@
     <message>
         <source>what the cartridge shows past its end</source>
         <translation>カートリッジの末尾より先に見えるもの</translation>
+    </message>
+    <message>
+        <source>the size the header or a list gives, the 0xFF inside it being the ROM&apos;s own</source>
+        <translation>ヘッダーまたはリストの示す容量 (その中の 0xFF は ROM 自身のもの)</translation>
     </message>
     <message>
         <source>header</source>

@@ -33,10 +33,6 @@
         <translation>バンクレジスタを書いても何も切り替わりません。応答するのはヘッダーの示す %1 KB ではなく 32 KB だけです。</translation>
     </message>
     <message>
-        <source>Two reads of a bank differed while the size was checked: the header's %1 KB are proposed unconfirmed (clean the contacts and press Info again).</source>
-        <translation>サイズの確認中にバンクを 2 回読んだ結果が一致しませんでした。ヘッダーの示す %1 KB を未確認のまま提案します (端子を清掃して、もう一度 Info を押してください)。</translation>
-    </message>
-    <message>
         <source>MMM01 cartridges can not be dumped yet: nothing was read and no file was written.</source>
         <translation>MMM01 カートリッジはまだダンプできません。何も読み出さず、ファイルも書き込んでいません。</translation>
     </message>
@@ -109,8 +105,28 @@
         <translation>未確認: ROM は繰り返し、グローバルチェックサムはどちらのサイズにも合わない</translation>
     </message>
     <message>
-        <source>unconfirmed: two reads of a bank differed</source>
-        <translation>未確認: 同じバンクを 2 回読んだ結果が異なった</translation>
+        <source>The cartridge holds more than the %1 KB its header says: it repeats, or nothing answers, only from %2 KB on. The ROM is %2 KB.</source>
+        <translation>カートリッジはヘッダーの示す %1 KB より多くを収めています。繰り返すか何も応答しなくなるのは %2 KB からです。ROM は %2 KB です。</translation>
+    </message>
+    <message>
+        <source>The header says %1 KB, but its controller switches %2 KB at most: %2 KB are read.</source>
+        <translation>ヘッダーは %1 KB としていますが、コントローラーが切り替えられるのは最大 %2 KB です。%2 KB を読み出します。</translation>
+    </message>
+    <message>
+        <source>Nothing but one byte answers from %1 KB on, inside the %2 KB the header says: the ROM's own padding, or an empty bus. The header's %2 KB are read, and the dump decides.</source>
+        <translation>ヘッダーの示す %2 KB の内側の %1 KB 以降は同じ 1 バイトしか応答しません。ROM 自身の埋め草か空のバスです。ヘッダーの示す %2 KB を読み出し、ダンプ時に判断します。</translation>
+    </message>
+    <message>
+        <source>probe: the ROM goes on past the header's size code %1 up to %2</source>
+        <translation>プローブ: ROM はヘッダーのサイズコード %1 を越えて %2 まで続く</translation>
+    </message>
+    <message>
+        <source>the controller switches %1 at most, less than the header's size code %2</source>
+        <translation>コントローラーが切り替えられるのは最大 %1 で、ヘッダーのサイズコード %2 より少ない</translation>
+    </message>
+    <message>
+        <source>unconfirmed: one byte answers from the middle of it on (padding, or an empty bus)</source>
+        <translation>未確認: 途中から同じ 1 バイトしか応答しない (埋め草か空のバス)</translation>
     </message>
 </context>
 </TS>

@@ -100,6 +100,18 @@
         <source>unconfirmed: two reads of the same chunk differed</source>
         <translation>未確認: 同じチャンクを 2 回読んだ結果が異なった</translation>
     </message>
+    <message>
+        <source>The header gives no ROM size; the cartridge shows data up to %1 Kbytes, and nothing (or the ROM's own padding) above.</source>
+        <translation>ヘッダーに ROM サイズがありません。カートリッジは %1 Kbytes までデータを示し、その上は何もありません (または ROM 自身の埋め草です)。</translation>
+    </message>
+    <message>
+        <source>The header's size code says %1 Kbytes, but the cartridge shows more: it repeats, or nothing answers, only from %2 Kbytes on.</source>
+        <translation>ヘッダーのサイズコードは %1 Kbytes ですが、カートリッジはそれより多くを示します。繰り返すか何も応答しなくなるのは %2 Kbytes からです。</translation>
+    </message>
+    <message>
+        <source>probe: the cartridge shows data up to %1, and repeats or shows nothing above</source>
+        <translation>プローブ: カートリッジは %1 までデータを示し、その上は繰り返すか何も示さない</translation>
+    </message>
 </context>
 <context>
     <name>sfcThreadDump</name>

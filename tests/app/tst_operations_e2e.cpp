@@ -447,7 +447,11 @@ void TestOperations::aShortImageOffersADumpAtTheClaimedSize()
         return names.last();
     };
     QTest::mouseClick(button(tab, "dumpButton"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().count(">Success!") == (yes ? 2 : 1), 60000);
+    // A size that no probe confirmed, short of what the header says: saved, but not called good.
+    const QString doubt = ">Saved, but the ROM size is in doubt: see above.";
+    QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().count(">Success!") + log->toPlainText().count(doubt) == (yes ? 2 : 1),
+                             60000);
+    QCOMPARE(log->toPlainText().count(doubt), sizeBy == "preset" ? 1 : 0);
     settle(tab);
     QTest::qWait(100);
     settle(tab);
@@ -471,7 +475,7 @@ void TestOperations::aShortImageOffersADumpAtTheClaimedSize()
         QCOMPARE(fileBytes(names.last()), bytesOf(image));
         QCOMPARE(settings->romSize, 0x40000);
         QCOMPARE(settings->origin[RomSizeField], SettingSource::Header);
-        QVERIFY(text.indexOf("The cartridge is dumped again at 256 KB.") > text.indexOf(">Success!"));
+        QVERIFY(text.indexOf("The cartridge is dumped again at 256 KB.") > text.indexOf(doubt));
     } else {
         QCOMPARE(names.size(), 1);
         QCOMPARE(settings->romSize, 0x10000);

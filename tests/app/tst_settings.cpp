@@ -73,11 +73,11 @@ void TestSettings::startsWithTheMegaDriveLists()
     QCOMPARE(box.settings.romSize, 0x20000);
     QCOMPARE(box.settings.ramType, 0);
     QCOMPARE(box.settings.ramSize, 0x4000);
-    // No controls that do nothing: the only check boxes are the two dump options.
+    // No controls that do nothing: the only check boxes are the three dump options.
     QStringList checks;
     for (const QCheckBox *check : box.settings.findChildren<QCheckBox *>())
         checks << check->objectName();
-    QCOMPARE(checks, (QStringList{"readTwice", "saveReport"}));
+    QCOMPARE(checks, (QStringList{"readTwice", "singleRead", "saveReport"}));
 }
 
 void TestSettings::consoleSelectionLoadsItsLists_data()
@@ -330,7 +330,7 @@ void TestSettings::everyFieldHasAKeyAndATip()
             QVERIFY2(!keys.contains(key[0]), qPrintable(label->text()));
             keys.insert(key[0]);
         }
-        for (QCheckBox *option : {box.settings.readTwice, box.settings.saveReport}) {
+        for (QCheckBox *option : {box.settings.readTwice, box.settings.singleRead, box.settings.saveReport}) {
             const QKeySequence key = QKeySequence::mnemonic(option->text());
             QVERIFY2(!key.isEmpty() && !keys.contains(key[0]), qPrintable(option->text()));
             keys.insert(key[0]);

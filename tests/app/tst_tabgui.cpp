@@ -333,7 +333,9 @@ void TestTabGui::printErrorEndsTheBusyState_data()
     QTest::addColumn<QStringList>("tail");
     QTest::newRow("failure") << 0 << QStringList{"Default is MD", "", ">Operation failure."} + kSeparator;
     QTest::newRow("success") << 1 << QStringList{"Default is MD", "", ">Success!"} + kSeparator;
-    QTest::newRow("any other code") << 2 << QStringList{"Default is MD", ""} + kSeparator;
+    QTest::newRow("saved, the size in doubt")
+        << 2 << QStringList{"Default is MD", "", ">Saved, but the ROM size is in doubt: see above."} + kSeparator;
+    QTest::newRow("any other code") << 3 << QStringList{"Default is MD", ""} + kSeparator;
 }
 
 void TestTabGui::printErrorEndsTheBusyState()

@@ -133,7 +133,8 @@ FlakyTally flakyIdentify(const sim::Cartridge &cart, int seeds, double readRate,
 }
 
 inline InfoThenDump infoThenDump(const ConsoleDescriptor &console, const QString &path,
-                                 std::function<void(InfoThread &)> setUp = {})
+                                 std::function<void(InfoThread &)> setUp = {},
+                                 std::function<void(DumpThread &)> setUpDump = {})
 {
     InfoThenDump r;
     std::unique_ptr<InfoThread> info(console.makeInfo());
@@ -154,6 +155,8 @@ inline InfoThenDump infoThenDump(const ConsoleDescriptor &console, const QString
     dump->claimSizes(r.info.identification);
     if (auto *mapped = qobject_cast<MappedDumpThread *>(dump.get()))
         mapped->mapper = mapper_from_option(console.code, r.mmcType);
+    if (setUpDump)
+        setUpDump(*dump);
     r.dump = runWorker(*dump);
     r.file = fileBytes(path);
     return r;

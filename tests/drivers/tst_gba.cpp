@@ -197,33 +197,49 @@ void TestGba::identifyWithTheShippedDatabase()
 void TestGba::dump_data()
 {
     QTest::addColumn<int>("size");
-    QTest::newRow("1 MiB") << 0x100000;
-    QTest::newRow("32 MiB") << 0x2000000;
+    QTest::addColumn<bool>("singleRead");
+    QTest::newRow("1 MiB, read once as asked") << 0x100000 << true;
+    QTest::newRow("1 MiB") << 0x100000 << false;
+    QTest::newRow("32 MiB") << 0x2000000 << false;
 }
 
 void TestGba::dump()
 {
     QFETCH(int, size);
+    QFETCH(bool, singleRead);
 
-    // A header whose complement agrees: a single read that nothing contradicts is not read again.
+    // A header whose complement agrees: it counts the header alone, so nothing confirms the
+    // image, and it is read a second time unless a single read was asked for.
     const QByteArray rom = gbaImage("DUMP", true, size);
     sim::ScopedSimReader s(gbaCart(rom));
     gbaThreadDump worker;
     worker.fileName = tmp.filePath("game.gba");
     worker.romSize = size;
+    worker.singleRead = singleRead;
     const WorkerRun run = runWorker(worker);
 
     QCOMPARE(run.errors, QVector<int>{1});
     QVERIFY(run.logged("File CRC: 0x" + QString::number(crcOf(rom), 16)));
     QCOMPARE(crcOf(fileBytes(worker.fileName)), crcOf(rom));
-    // The complement counts the header alone: an unlisted image is not called consistent by it.
-    QVERIFY2(run.logged("Verdict: unverified (not in the reference list; its own checksum does not cover the whole "
-                        "image)."),
-             qPrintable(run.log.join('\n')));
+    // The complement counts the header alone: an unlisted image is not called consistent by it,
+    // only by two reads that agree.
+    if (singleRead) {
+        QVERIFY2(run.logged("Verdict: unverified (not in the reference list; its own checksum does not cover the whole "
+                            "image)."),
+                 qPrintable(run.log.join('\n')));
+        QVERIFY(run.logged("Read once, as asked: nothing confirms the image, and no second read shows whether every "
+                           "read was right."));
+    } else {
+        QVERIFY2(run.logged("Verdict: not in the reference list, and no checksum of the cartridge's own covers the "
+                            "image, but two reads agree."),
+                 qPrintable(run.log.join('\n')));
+        QVERIFY(run.logged("The second read gave the same image: the reads are not at fault."));
+    }
 
-    // The whole, the end of every 32 KiB chunk, then done.
+    // The whole, the end of every 32 KiB chunk, then done; each pass of a second read again.
     const int chunks = size / 0x8000;
-    QCOMPARE(run.progress.size(), chunks + 2);
+    const int passes = singleRead ? 1 : 2;
+    QCOMPARE(run.progress.size(), passes * (chunks + 1) + 1);
     QCOMPARE(run.progress.first(), qMakePair(1, size));
     for (int k = 0; k < chunks; ++k)
         QCOMPARE(run.progress[k + 1], qMakePair((k + 1) * 0x8000, size));
@@ -231,7 +247,7 @@ void TestGba::dump()
 
     // Handheld select, console start, then per chunk one set-address command and one read.
     const auto events = s.reader().events();
-    QCOMPARE(int(events.size()), 2 + 2 * chunks);
+    QCOMPARE(int(events.size()), passes * (2 + 2 * chunks));
     QCOMPARE(events[0].word(), std::uint16_t(0x03F0));
     QCOMPARE(events[1].word(), std::uint16_t(0x0103));
     for (int k = 0; k < chunks; ++k) {

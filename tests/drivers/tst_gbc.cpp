@@ -501,10 +501,10 @@ void TestGbc::infoThenDumpGivesTheImage_data()
                                                     "global checksum counts all 256 KB the header says: the ROM holds "
                                                     "itself twice or more.";
     const QByteArray unset = gbImage(0x20000, 0x19, 0x03, 0x00).replace(0x14E, 2, QByteArray(2, '\0'));
-    // Nothing proves either size: the dump keeps what the cartridge shows (the repeat is cut, and
-    // said) and is not called consistent.
-    QTest::newRow("repeats, no checksum fits: said, and unverified")
-        << sim::Board::GbMbc5 << unset << unset
+    // Nothing proves either size: a cut could lose half of the ROM, the larger image loses
+    // nothing. The header's size is kept, the doubt said, and the dump not called good.
+    QTest::newRow("repeats, no checksum fits: said, and in doubt")
+        << sim::Board::GbMbc5 << unset << unset + unset
         << "The cartridge shows its first 128 KB again above them, and its global checksum fits neither size: the ROM "
            "may be 128 KB; the header's 256 KB are read, and the dump decides from what they show.";
 }
@@ -524,10 +524,16 @@ void TestGbc::infoThenDumpGivesTheImage()
         QVERIFY(!QFile::exists(tmp.filePath(QTest::currentDataTag())));
         return;
     }
-    QCOMPARE(r.dump.errors, QVector<int>{1});
+    const bool doubt = says.contains("fits neither");
+    QCOMPARE(r.dump.errors, QVector<int>{doubt ? 2 : 1});
     QVERIFY(r.file == image);
-    if (says.contains("fits neither"))
+    if (doubt) {
         QVERIFY2(!r.dump.log.filter(QRegularExpression("^Verdict: unverified")).isEmpty(), qPrintable(r.dump.log.join(" | ")));
+        QVERIFY2(r.dump.logged("The ROM holds 128 KB or 256 KB: the image repeats from 128 KB on, and no checksum "
+                               "tells a mirror from a ROM that holds itself twice. 256 KB were saved, which holds "
+                               "both; a reference list entry, or the ROM size given by hand, would decide."),
+                 qPrintable(r.dump.log.join(" | ")));
+    }
 }
 
 void TestGbc::checksums_data()

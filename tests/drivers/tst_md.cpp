@@ -262,7 +262,8 @@ void TestMd::probeSizes_data()
     QTest::newRow("no repeat: data on a 128 KiB boundary short of the header") << 0x100000u << 0u << 0x20000u << 0x20000u;
     QTest::newRow("no repeat: erased tail before the header's end") << 0x40000u << 0u << 0x37000u << 0x40000u;
     QTest::newRow("header short of the data") << 0x20000u << 0u << 0x40000u << 0x40000u;
-    QTest::newRow("no header, no repeat: the data's end, even") << 0u << 0u << 0x12345u << 0x12346u;
+    QTest::newRow("no header, no repeat: the data's end, at a chip's end") << 0u << 0u << 0x12345u << 0x20000u;
+    QTest::newRow("a header past the bus is no size") << 0x800000u << 0u << 0x7FFFFu << 0x80000u;
 }
 
 void TestMd::probeSizes()
@@ -377,6 +378,7 @@ void TestMd::dumpReadsChunksAndSavesTheImage()
     mdThreadDump worker;
     worker.fileName = tmp.filePath("game.md");
     worker.romSize = 0x80000;
+    worker.singleRead = true; // one pass: what a read shows of its progress
     const WorkerRun run = runWorker(worker);
 
     const QVector<QPair<int, int>> progress = {{1, 524288}, {0, 524288}, {131072, 524288}, {262144, 524288},
@@ -487,29 +489,30 @@ void TestMd::sizesEndToEnd_data()
     QTest::addColumn<QByteArray>("saved");
     QTest::addColumn<QString>("said"); // a line the dump logs; empty: none asked
     QTest::addColumn<bool>("consistent");
+    QTest::addColumn<int>("result"); // 1 saved, 2 saved with the size in doubt
 
     const QByteArray halves = mdEqualHalves(true);
     QVERIFY(halves.left(0x80000) == halves.mid(0x80000));
     QTest::newRow("1 MiB whose halves are equal, header and checksum say 1 MiB")
-        << sim::Board::MdMirrored << halves << halves << QString() << true;
+        << sim::Board::MdMirrored << halves << halves << QString() << true << 1;
+    // A mirror and a ROM that holds itself twice read alike: nothing is cut, and the doubt is said.
     const QByteArray wrongSum = mdEqualHalves(false);
-    QTest::newRow("halves equal, checksum wrong: the mirror is cut and named")
-        << sim::Board::MdMirrored << wrongSum << wrongSum.left(0x80000)
-        << "The image was read at 1 MB, but from 512 KB on it shows a mirror of lower banks: the cartridge holds "
-           "512 KB, and 512 KB were saved (decided by what the cartridge shows past its end)."
-        << false;
+    QTest::newRow("halves equal, checksum wrong: nothing cut, the doubt named")
+        << sim::Board::MdMirrored << wrongSum << wrongSum
+        << "The ROM holds 512 KB or 1 MB: the image repeats from 512 KB on, and no checksum tells a mirror from a ROM "
+           "that holds itself twice. 1 MB were saved, which holds both; a reference list entry, or the ROM size "
+           "given by hand, would decide."
+        << false << 2;
+    // 8 MiB is more than the cartridge's bus shows: no claim, and the checksum covers the image.
     const QByteArray claims8 = mdImage(0x80000, 22, 0x7FFFFF);
     for (sim::Board board : {sim::Board::Linear, sim::Board::MdMirrored})
         QTest::addRow("header says 8 MiB on a 512 KiB cartridge (%s)", sim::board_name(board))
-            << board << claims8 << claims8
-            << "The header says the cartridge holds 8 MB, but the image saved holds 512 KB: the cartridge showed "
-               "nothing more, or the size chosen was too small."
-            << false;
+            << board << claims8 << claims8 << QString() << true << 1;
     const QByteArray m1 = mdImage(0x100000, 23);
     for (sim::Board board : {sim::Board::Linear, sim::Board::MdMirrored})
-        QTest::addRow("1 MiB, header to its end (%s)", sim::board_name(board)) << board << m1 << m1 << QString() << true;
+        QTest::addRow("1 MiB, header to its end (%s)", sim::board_name(board)) << board << m1 << m1 << QString() << true << 1;
     const QByteArray odd = mdImage(0x140000, 24);
-    QTest::newRow("1280 KiB on a board that does not mirror") << sim::Board::Linear << odd << odd << QString() << true;
+    QTest::newRow("1280 KiB on a board that does not mirror") << sim::Board::Linear << odd << odd << QString() << true << 1;
 }
 
 void TestMd::sizesEndToEnd()
@@ -519,13 +522,14 @@ void TestMd::sizesEndToEnd()
     QFETCH(QByteArray, saved);
     QFETCH(QString, said);
     QFETCH(bool, consistent);
+    QFETCH(int, result);
 
     sim::ScopedSimReader s({sim::Console::MegaDrive, board, bytes(rom)});
     const InfoThenDump r = infoThenDump(md_console(), tmp.filePath("sizes.md"), [](InfoThread &w) {
         w.databases.md = {};
     });
     const QString log = r.info.log.join('\n') + "\n---\n" + r.dump.log.join('\n');
-    QCOMPARE(r.dump.errors, QVector<int>{1});
+    QCOMPARE(r.dump.errors, QVector<int>{result});
     QVERIFY2(r.file == saved, qPrintable(QString("%1 bytes saved\n").arg(r.file.size()) + log));
     if (!said.isEmpty())
         QVERIFY2(r.dump.logged(said), qPrintable(log));

@@ -119,6 +119,7 @@ RunResult dumpThrough(const sim::Cartridge &cart, int mmcType, int romSize, cons
     worker.fileName = path;
     worker.romSize = romSize;
     worker.mapper = MsxMapper(mmcType);
+    worker.singleRead = true; // one pass: the writes and reads a dump makes
     RunResult r;
     r.run = runWorker(worker);
     r.trace = trace(s.reader());

@@ -73,7 +73,8 @@ QStringList describe(const std::vector<sim::Event> &events)
 }
 
 const QString kInfoLine = "--SFC/SNES Cartridge information--";
-const QStringList kBlockRead = {"start", "half 0", "read e000+2000"};
+// The identification block, read twice: a block read once through dirty contacts proves nothing.
+const QStringList kBlockRead = {"start", "half 0", "read e000+2000", "half 0", "read e000+2000"};
 
 } // namespace
 Q_DECLARE_METATYPE(sim::Board)
@@ -397,8 +398,11 @@ void TestSfc::identifyByDatabase()
     QCOMPARE(run.presets, presets);
     QVERIFY(run.errors.isEmpty());
     const QStringList events = describe(s.reader().events());
-    QCOMPARE(events.mid(0, 3), kBlockRead);
-    QCOMPARE(events.size(), which == 2 ? 5 : 3); // the header path reads its RAM code
+    QCOMPARE(events.mid(0, kBlockRead.size()), kBlockRead);
+    if (which != 2) // a hit reads nothing more; the header path reads its RAM code first
+        QCOMPARE(events.size(), kBlockRead.size());
+    else
+        QCOMPARE(events.mid(kBlockRead.size(), 2), (QStringList{"half 0", "read fc00+800"})); // 0x00FFD8
 }
 
 void TestSfc::identifyReadFailurePresetsNothing_data()
@@ -473,6 +477,7 @@ void TestSfc::dumpSavesTheImage()
     worker.fileName = tmp.filePath(QString("dump-%1.sfc").arg(QTest::currentDataTag()).replace(' ', '_').remove(':'));
     worker.romSize = size;
     worker.mapper = SfcMapper(mmcType);
+    worker.singleRead = true; // one pass: the reads and writes a dump makes
     const WorkerRun run = runWorker(worker);
 
     QCOMPARE(run.errors, QVector<int>{1});

@@ -44,25 +44,64 @@ Bytes padded(Bytes rom, std::size_t size, std::uint8_t (*bus)(std::uint32_t) = n
     return rom;
 }
 
-// The checksum rule of a test row: agrees at exactly this size (0: nowhere).
-std::uint32_t gChecksumSize = 0;
-bool checksumAtRow(const std::uint8_t *, std::size_t size) { return gChecksumSize && size == gChecksumSize; }
+// The checksum rule of a test row: agrees at exactly these sizes (empty: nowhere).
+std::vector<std::uint32_t> gAgreesAt;
+bool checksumAtRow(const std::uint8_t *, std::size_t size)
+{
+    return std::find(gAgreesAt.begin(), gAgreesAt.end(), std::uint32_t(size)) != gAgreesAt.end();
+}
+
+// A checksum counted as a two-chip console counts it: the part above the largest power of two
+// repeated up to the next. `gStored` is the cartridge's.
+std::uint16_t gStored = 0;
+std::uint16_t repeatSum(const std::uint8_t *image, std::size_t size)
+{
+    std::size_t whole = 1;
+    while (whole * 2 <= size)
+        whole *= 2;
+    std::uint32_t sum = byte_sum(image, whole);
+    for (std::size_t i = 0; size > whole && i < whole; ++i)
+        sum += image[whole + i % (size - whole)];
+    return std::uint16_t(sum);
+}
+bool repeatSumAt(const std::uint8_t *image, std::size_t size) { return repeatSum(image, size) == gStored; }
+
+// Where a two-chip board's ROM can end: powers of two, and a half or a quarter above one.
+std::uint32_t twoChipEnds(std::uint32_t at)
+{
+    for (std::uint32_t p = 1; p; p <<= 1)
+        for (std::uint32_t end : {p, p + p / 4, p + p / 2})
+            if (end >= at)
+                return end;
+    return 0;
+}
 
 constexpr std::uint32_t K = 1024;
+
+// Two chips, the upper one repeated up to the next power of two (or 0xFF there).
+Bytes twoChips(std::size_t big, std::size_t small, bool repeat)
+{
+    Bytes image = pattern(big + small, 11);
+    for (std::size_t a = big + small; a < 2 * big; ++a)
+        image.push_back(repeat ? image[big + (a - big) % small] : 0xFF);
+    return image;
+}
 
 } // namespace
 
 struct Row {
     Bytes image;
-    std::uint32_t checksumAt = 0; // 0: the console's cartridges carry none
-    std::uint32_t listed = 0;     // the list knows the image's first this many bytes
+    std::vector<std::uint32_t> agreesAt; // where the checksum agrees; empty: the console's cartridges carry none
+    std::uint32_t listed = 0;            // the list knows the image's first this many bytes
     SizeSource readBy = SizeSource::Probe;
     std::vector<SizeClaim> claims;
-    TailRules tail{true, nullptr, 2};
+    TailRules tail{};
+    std::uint32_t stored = 0x10000;      // below 0x10000: the checksum is the two-chip sum, the cartridge holds this
 };
 Q_DECLARE_METATYPE(Row)
 Q_DECLARE_METATYPE(SizeEvidence)
 Q_DECLARE_METATYPE(TailKind)
+Q_DECLARE_METATYPE(SizeDoubt::Kind)
 
 class TestSizes : public QObject {
     Q_OBJECT
@@ -84,59 +123,114 @@ void TestSizes::conclusions_data()
     QTest::addColumn<SizeEvidence>("decidedBy");
     QTest::addColumn<TailKind>("tail");
     QTest::addColumn<int>("shorterThan"); // the size a source claims above the one kept, 0: none
+    QTest::addColumn<SizeDoubt::Kind>("doubt");
 
     const Bytes k256 = pattern(256 * K, 1);
     const Bytes half = pattern(512 * K, 2);
+    const SizeDoubt::Kind sure = SizeDoubt::None;
     Row r;
 
     r = {repeated(k256, 1024 * K)};
     QTest::newRow("256 KiB mirrored to 1 MiB: the tail decides") << r << int(256 * K) << int(256 * K)
-                                                                 << SizeEvidence::Tail << TailKind::Mirror << 0;
-    r = {repeated(half, 1024 * K), 1024 * K, 0, SizeSource::Header, {{SizeSource::Header, 1024 * K}}};
+                                                                 << SizeEvidence::Tail << TailKind::Mirror << 0 << sure;
+    r = {repeated(half, 1024 * K), {1024 * K}, 0, SizeSource::Header, {{SizeSource::Header, 1024 * K}}};
     QTest::newRow("halves equal, header and checksum say 1 MiB: kept") << r << int(1024 * K) << int(1024 * K)
-                                                                      << SizeEvidence::Checksum << TailKind::None << 0;
-    r = {repeated(half, 1024 * K), 0, 0, SizeSource::Header, {{SizeSource::Header, 1024 * K}}};
-    QTest::newRow("halves equal, header alone: a mirror") << r << int(512 * K) << int(512 * K) << SizeEvidence::Tail
-                                                          << TailKind::Mirror << int(1024 * K);
-    r = {repeated(k256, 8192 * K), 256 * K, 0, SizeSource::Header, {{SizeSource::Header, 8192 * K}}};
+                                                                      << SizeEvidence::Checksum << TailKind::None << 0 << sure;
+    r = {repeated(half, 1024 * K), {}, 0, SizeSource::Header, {{SizeSource::Header, 1024 * K}}};
+    QTest::newRow("halves equal, header alone: in doubt, the header's kept")
+        << r << int(1024 * K) << int(1024 * K) << SizeEvidence::None << TailKind::None << 0 << SizeDoubt::RepeatOrClaim;
+    r = {repeated(half, 1024 * K), {768 * K}, 0, SizeSource::Header, {{SizeSource::Header, 1024 * K}}};
+    QTest::newRow("halves equal, a checksum that agrees at neither: in doubt, the header's kept")
+        << r << int(1024 * K) << int(1024 * K) << SizeEvidence::None << TailKind::None << 0 << SizeDoubt::RepeatOrClaim;
+    r = {repeated(k256, 8192 * K), {256 * K}, 0, SizeSource::Header, {{SizeSource::Header, 8192 * K}}};
     QTest::newRow("header says 8 MiB, checksum agrees at the mirror") << r << int(256 * K) << int(256 * K)
                                                                       << SizeEvidence::Checksum << TailKind::Mirror
-                                                                      << int(8192 * K);
-    r = {padded(half, 8192 * K), 0, 0, SizeSource::Probe, {}, {true, nullptr, 128 * K}};
-    QTest::newRow("empty bus past 512 KiB on a board that does not mirror")
-        << r << int(512 * K) << int(512 * K) << SizeEvidence::Tail << TailKind::OpenBus << 0;
-    r = {padded(half, 1024 * K), 1024 * K, 0, SizeSource::Header, {{SizeSource::Header, 1024 * K}},
-         {true, nullptr, 128 * K}};
-    QTest::newRow("checksum agrees over a tail of 0xFF: it can not tell, nothing cut")
-        << r << int(1024 * K) << int(1024 * K) << SizeEvidence::None << TailKind::OpenBus << 0;
+                                                                      << int(8192 * K) << sure;
+    r = {padded(half, 8192 * K), {512 * K}};
+    QTest::newRow("empty bus past 512 KiB on a board that does not mirror: the checksum decides")
+        << r << int(512 * K) << int(512 * K) << SizeEvidence::Checksum << TailKind::OpenBus << 0 << sure;
+    r = {padded(half, 8192 * K)};
+    QTest::newRow("0xFF past 512 KiB, no checksum, nothing claims: padding or an empty bus, in doubt")
+        << r << int(8192 * K) << int(8192 * K) << SizeEvidence::None << TailKind::None << 0 << SizeDoubt::PaddingOrBus;
+    r = {padded(half, 1024 * K), {512 * K, 1024 * K}, 0, SizeSource::Header, {{SizeSource::Header, 1024 * K}}};
+    QTest::newRow("checksum agrees with and without a tail of 0xFF the header claims: in doubt, nothing cut")
+        << r << int(1024 * K) << int(1024 * K) << SizeEvidence::Checksum << TailKind::None << 0 << SizeDoubt::PaddingOrBus;
+    r = {padded(half, 1024 * K), {512 * K}, 0, SizeSource::Header, {{SizeSource::Header, 1024 * K}}};
+    QTest::newRow("checksum agrees only without the tail of 0xFF: cut") << r << int(512 * K) << int(512 * K)
+                                                                        << SizeEvidence::Checksum << TailKind::OpenBus
+                                                                        << int(1024 * K) << sure;
     Bytes ended = padded(pattern(500 * K, 3), 512 * K);
-    r = {padded(ended, 1024 * K), 0, 0, SizeSource::Probe, {}, {true, nullptr, 128 * K}};
-    QTest::newRow("0xFF padding inside the last 128 KiB is kept") << r << int(512 * K) << int(512 * K)
-                                                                  << SizeEvidence::Tail << TailKind::OpenBus << 0;
-    r = {repeated(k256, 1024 * K), 0, 256 * K};
+    r = {padded(ended, 1024 * K), {512 * K}};
+    QTest::newRow("0xFF padding up to a chip's end is kept") << r << int(512 * K) << int(512 * K)
+                                                             << SizeEvidence::Checksum << TailKind::OpenBus << 0 << sure;
+    r = {padded(half, 1024 * K), {}, 0, SizeSource::Header, {{SizeSource::Header, 1024 * K}}};
+    QTest::newRow("0xFF inside a possible claim is the ROM's own padding")
+        << r << int(1024 * K) << int(1024 * K) << SizeEvidence::Claim << TailKind::None << 0 << sure;
+    r = {padded(half, 1024 * K, [](std::uint32_t) { return std::uint8_t(0); }), {}, 0, SizeSource::Header,
+         {{SizeSource::Header, 1024 * K}}};
+    QTest::newRow("0x00 inside a possible claim is padding too")
+        << r << int(1024 * K) << int(1024 * K) << SizeEvidence::Claim << TailKind::None << 0 << sure;
+    // Data up to one byte short of 512 KiB, whose last byte is 0xFF, then nothing: a header
+    // that claims more than the bus shows is no claim. A sum of words is blind to 128 KiB of 0xFF.
+    std::vector<std::uint32_t> blind;
+    for (std::uint32_t at = 512 * K; at <= 8192 * K; at += 128 * K)
+        blind.push_back(at);
+    r = {padded(padded(pattern(512 * K - 1, 4), 512 * K), 8192 * K), blind, 0, SizeSource::Header,
+         {{SizeSource::Header, 8192 * K}}, {true, nullptr, [](std::uint32_t at) { return (at + 128 * K - 1) / (128 * K) * (128 * K); }, 4096 * K}};
+    QTest::newRow("a ROM that ends in 0xFF, a header past the bus") << r << int(512 * K) << int(512 * K)
+                                                                    << SizeEvidence::Checksum << TailKind::OpenBus << 0 << sure;
+    r = {pattern(1024 * K, 12), {}, 0, SizeSource::Probe, {{SizeSource::Header, 256 * K}, {SizeSource::Probe, 1024 * K}}};
+    QTest::newRow("a header that says less: nothing cut") << r << int(1024 * K) << int(1024 * K)
+                                                          << SizeEvidence::None << TailKind::None << 0 << sure;
+    r = {repeated(k256, 1024 * K), {}, 256 * K};
     QTest::newRow("the list knows the 256 KiB prefix") << r << int(256 * K) << int(256 * K)
-                                                       << SizeEvidence::ReferenceList << TailKind::Mirror << 0;
+                                                       << SizeEvidence::ReferenceList << TailKind::Mirror << 0 << sure;
     Bytes longer = k256;
     const Bytes more = pattern(768 * K, 4);
     longer.insert(longer.end(), more.begin(), more.end());
-    r = {longer, 0, 256 * K};
+    r = {longer, {}, 256 * K};
     QTest::newRow("a listed prefix with data after it: not cut") << r << int(1024 * K) << int(1024 * K)
-                                                                 << SizeEvidence::None << TailKind::None << 0;
-    r = {padded(pattern(110892, 5), 1024 * K, gba_open_bus), 0, 0, SizeSource::Probe, {}, {false, gba_open_bus, 2}};
+                                                                 << SizeEvidence::None << TailKind::None << 0 << sure;
+    const TailRules gba{true, gba_open_bus, nullptr, 32768 * K, true};
+    r = {padded(pattern(110892, 5), 1024 * K, gba_open_bus), {}, 0, SizeSource::Probe, {}, gba};
     QTest::newRow("GBA: the address pattern past 110892 bytes")
-        << r << 110892 << 110892 << SizeEvidence::Tail << TailKind::AddressPattern << 0;
-    r = {repeated(k256, 1024 * K), 0, 0, SizeSource::User};
+        << r << 110892 << 110892 << SizeEvidence::Tail << TailKind::AddressPattern << 0 << sure;
+    r = {padded(pattern(110892, 5), 128 * K), {}, 0, SizeSource::Probe, {}, gba};
+    QTest::newRow("GBA: 0xFF past 110892 bytes: that image, or a ROM padded to 128 KiB")
+        << r << int(128 * K) << int(128 * K) << SizeEvidence::Tail << TailKind::None << 0 << SizeDoubt::EndOffChip;
+    // The pattern's halfword 0xFFFF ends each 128 KiB, as the padding does.
+    r = {padded(padded(pattern(120 * K, 6), 128 * K), 256 * K, gba_open_bus), {}, 0, SizeSource::Probe, {}, gba};
+    QTest::newRow("GBA: a ROM padded with 0xFF up to the pattern") << r << int(128 * K) << int(128 * K) << SizeEvidence::Tail
+                                                                   << TailKind::AddressPattern << 0 << sure;
+    r = {repeated(k256, 1024 * K), {}, 0, SizeSource::User};
     QTest::newRow("given by hand: kept, the evidence said") << r << int(1024 * K) << int(256 * K)
-                                                            << SizeEvidence::Tail << TailKind::Mirror << 0;
-    r = {half, 0, 0, SizeSource::Probe, {{SizeSource::Header, 1024 * K}, {SizeSource::Probe, 512 * K}}};
-    QTest::newRow("shorter than the header says") << r << int(512 * K) << int(512 * K) << SizeEvidence::None
-                                                  << TailKind::None << int(1024 * K);
-    r = {half, 0, 0, SizeSource::Probe, {{SizeSource::Database, 1024 * K}, {SizeSource::Header, 768 * K}}};
+                                                            << SizeEvidence::Tail << TailKind::Mirror << 0 << sure;
+    r = {half, {}, 0, SizeSource::Probe, {{SizeSource::Header, 1024 * K}, {SizeSource::Probe, 512 * K}}};
+    QTest::newRow("shorter than the header says, where a probe saw the end")
+        << r << int(512 * K) << int(512 * K) << SizeEvidence::None << TailKind::None << int(1024 * K) << sure;
+    r = {half, {}, 0, SizeSource::Database, {{SizeSource::Database, 512 * K}, {SizeSource::Header, 1024 * K}}};
+    QTest::newRow("shorter than the header says, and nothing saw the end: in doubt")
+        << r << int(512 * K) << int(512 * K) << SizeEvidence::None << TailKind::None << int(1024 * K)
+        << SizeDoubt::ShortOfClaim;
+    r = {half, {}, 0, SizeSource::Probe, {{SizeSource::Database, 1024 * K}, {SizeSource::Header, 768 * K}}};
     QTest::newRow("the largest claim above is named") << r << int(512 * K) << int(512 * K) << SizeEvidence::None
-                                                      << TailKind::None << int(1024 * K);
-    r = {pattern(1024 * K, 6), 0, 0, SizeSource::Database, {{SizeSource::Database, 1024 * K}}};
+                                                      << TailKind::None << int(1024 * K) << sure;
+    r = {pattern(1024 * K, 6), {}, 0, SizeSource::Database, {{SizeSource::Database, 1024 * K}}};
     QTest::newRow("data to the end: nothing to cut") << r << int(1024 * K) << int(1024 * K) << SizeEvidence::None
-                                                     << TailKind::None << 0;
+                                                     << TailKind::None << 0 << sure;
+
+    // Two-chip boards read at the next power of two, checked by the two-chip sum (scaled down:
+    // a KiB for a Mbit). The sum counts a repeated top chip as the ROM does: it agrees at every
+    // size whose image past it repeats, and the smallest of them is the ROM.
+    const TailRules two{true, nullptr, twoChipEnds};
+    for (auto [big, small] : {std::pair{8u, 2u}, {8u, 4u}, {16u, 4u}, {16u, 8u}, {32u, 8u}, {32u, 16u}})
+        for (bool repeat : {true, false}) {
+            r = {twoChips(big * K, small * K, repeat), {}, 0, SizeSource::Header, {{SizeSource::Header, 2 * big * K}}, two};
+            r.stored = repeatSum(r.image.data(), (big + small) * K);
+            QTest::addRow("%u + %u, %s", big, small, repeat ? "the top chip again" : "0xFF above")
+                << r << int((big + small) * K) << int((big + small) * K) << SizeEvidence::Checksum
+                << (repeat ? TailKind::Mirror : TailKind::OpenBus) << int(2 * big * K) << sure;
+        }
 }
 
 void TestSizes::conclusions()
@@ -147,14 +241,16 @@ void TestSizes::conclusions()
     QFETCH(SizeEvidence, decidedBy);
     QFETCH(TailKind, tail);
     QFETCH(int, shorterThan);
+    QFETCH(SizeDoubt::Kind, doubt);
 
-    gChecksumSize = row.checksumAt;
+    gAgreesAt = row.agreesAt;
+    gStored = std::uint16_t(row.stored);
     const ReferenceRecord entry{1, crc32(row.image.data(), row.listed), "", row.listed, "Listed", "1990", "A"};
     SizeRules rules;
     rules.console = 1;
     rules.references = {row.listed ? &entry : nullptr, row.listed ? 1u : 0u};
     rules.tail = row.tail;
-    rules.checksum = row.checksumAt ? checksumAtRow : nullptr;
+    rules.checksum = row.stored < 0x10000 ? repeatSumAt : !row.agreesAt.empty() ? checksumAtRow : nullptr;
     rules.smallest = 8 * K;
 
     const SizeConclusion c = conclude_size(row.image.data(), std::uint32_t(row.image.size()), row.readBy, row.claims, rules);
@@ -163,6 +259,8 @@ void TestSizes::conclusions()
     QCOMPARE(c.decidedBy, decidedBy);
     QCOMPARE(c.tail.kind, tail);
     QCOMPARE(int(c.shorterThan.size), shorterThan);
+    QCOMPARE(c.doubt.kind, doubt);
+    QCOMPARE(c.inDoubt(), doubt != SizeDoubt::None && row.readBy != SizeSource::User);
     QCOMPARE(c.listed != nullptr, decidedBy == SizeEvidence::ReferenceList);
 }
 
@@ -180,9 +278,9 @@ void TestSizes::mirrorsOfSizesThatAreNoPowerOfTwo()
     image[15 * K] ^= 1;
 
     // The checksum proves 12 KiB; the repeat past it is cut.
-    gChecksumSize = 12 * K;
+    gAgreesAt = {12 * K};
     SizeRules rules;
-    rules.tail = {true, nullptr, 2};
+    rules.tail = {true, nullptr, twoChipEnds};
     rules.checksum = checksumAtRow;
     rules.smallest = 1 * K;
     const SizeConclusion c = conclude_size(image.data(), 16 * K, SizeSource::Header, {{SizeSource::Header, 16 * K}}, rules);

@@ -425,6 +425,7 @@ void TestSms::dump()
     smsThreadDump worker;
     worker.fileName = tmp.filePath(QString("dump%1.sms").arg(size));
     worker.romSize = size;
+    worker.singleRead = true; // one pass: the reads a dump makes
     const WorkerRun run = runWorker(worker);
 
     QVector<QPair<int, int>> expectedProgress = {{1, size}};

@@ -137,14 +137,17 @@ void TestVerify::dumpEndsWithTheVerdict_data()
     QTest::newRow("listed") << m1 << true
                             << QStringList{"Verified: Sample Quest (Europe), 1993, Velko",
                                            "Verdict: verified against the reference list."};
+    // Nothing confirms a single read: the second read does, where it agrees.
     QTest::newRow("unlisted") << m1 << false
-                              << QStringList{"Not in the reference list: the dump can't be verified.",
-                                             "Verdict: unverified (not in the reference list; the cartridge carries "
-                                             "no checksum of its own)."};
+                              << QStringList{"The second read gave the same image: the reads are not at fault.",
+                                             "Not in the reference list: the dump can't be verified.",
+                                             "Verdict: not in the reference list, and no checksum of the cartridge's "
+                                             "own covers the image, but two reads agree."};
     QTest::newRow("1 MiB dump of a 256 KiB cartridge")
         << k256 + k256 + k256 + k256 << false
         << QStringList{"The image repeats after 256 KB: the cartridge probably holds 256 KB. "
                        "Choose that ROM size and dump again.",
+                       "The second read gave the same image: the reads are not at fault.",
                        "Not in the reference list: the dump can't be verified.",
                        "Verdict: unverified (not in the reference list; the cartridge carries no checksum of its "
                        "own; the image past 256 KB adds nothing the cartridge holds)."};
@@ -441,10 +444,11 @@ void TestVerify::theCartridgesOwnChecksums_data()
     QTest::addColumn<bool>("listDisagrees");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("identified"); // the size and the type come from identify, not by hand
     QTest::newRow("both agree") << false << false
                                 << QStringList{"Header checksum agrees: 0x@H.", "Global checksum agrees: 0x@G.",
                                                "Verdict: not in the reference list, but the cartridge's own checksums agree."}
-                                << true;
+                                << true << true;
     QTest::newRow("global checksum wrong: a warning")
         << true << false
         << QStringList{"A single read does not verify: the cartridge is read a second time to compare.",
@@ -452,9 +456,18 @@ void TestVerify::theCartridgesOwnChecksums_data()
                        "match its data (common in homebrew).",
                        "Header checksum agrees: 0x@H.", "Global checksum differs: the cartridge says 0x@W, the image gives 0x@G.",
                        "Verdict: unverified (not in the reference list; its own checksum differs)."}
-        << true;
+        << true << true;
+    // The settings given by hand may be what makes the checksum differ: the cartridge is not blamed.
+    QTest::newRow("global checksum wrong, the size and type given by hand")
+        << true << false
+        << QStringList{"The second read gave the same image: the reads are not at fault. The cartridge's own checksum "
+                       "does not match it at the ROM size and MMC type used, which were given by hand or are in "
+                       "doubt: they may not be the cartridge's.",
+                       "Verdict: unverified (not in the reference list; its own checksum differs)."}
+        << true << false;
     QTest::newRow("global checksum wrong and the list disagrees: not saved")
-        << true << true << QStringList{"Global checksum differs: the cartridge says 0x@W, the image gives 0x@G."} << false;
+        << true << true << QStringList{"Global checksum differs: the cartridge says 0x@W, the image gives 0x@G."} << false
+        << true;
 }
 
 void TestVerify::theCartridgesOwnChecksums()
@@ -463,6 +476,7 @@ void TestVerify::theCartridgesOwnChecksums()
     QFETCH(bool, listDisagrees);
     QFETCH(QStringList, lines);
     QFETCH(bool, saved);
+    QFETCH(bool, identified);
     std::vector<std::uint8_t> rom = sim::testrom::gb_image(sim::Board::GbMbc5, 0x40000, "CHECKSUMS");
     const std::uint8_t header = rom[0x14D];
     const std::uint16_t global = std::uint16_t(rom[0x14E] << 8 | rom[0x14F]);
@@ -478,6 +492,8 @@ void TestVerify::theCartridgesOwnChecksums()
     worker.fileName = tmp.filePath(QString("checksums-%1-%2.gb").arg(globalWrong).arg(listDisagrees));
     worker.romSize = image.size();
     worker.mapper = GbMapper::Mbc5;
+    if (identified)
+        worker.origin[RomSizeField] = worker.origin[MmcField] = SettingSource::Header;
     const WorkerRun run = runWorker(worker);
 
     QCOMPARE(run.errors, QVector<int>{saved ? 1 : 0});

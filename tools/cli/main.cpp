@@ -32,8 +32,8 @@ Examples:
   carvex-cli info --console gba --device /media/CARVEX
 
 Exit status: 0 success, 1 the operation failed (the reason is on standard error; also when the
-image was saved but its report could not be), 2 usage error, 130 canceled with Ctrl-C (143 with
-SIGTERM).
+image was saved but its report could not be, or its ROM size is in doubt), 2 usage error, 130
+canceled with Ctrl-C (143 with SIGTERM).
 )";
 
 struct Cli {
@@ -61,6 +61,10 @@ struct Cli {
     QCommandLineOption verifyRead{QStringLiteral("verify-read"),
                                   QStringLiteral("dump: read every chunk twice and compare; a chunk that differs is "
                                                  "read again until two reads agree (dirty contacts).")};
+    QCommandLineOption singleRead{QStringLiteral("single-read"),
+                                  QStringLiteral("dump: read the cartridge once: no second read where neither the "
+                                                 "reference list nor a checksum of the cartridge's own confirms the "
+                                                 "image (one still follows a checksum or list that disagrees).")};
     QCommandLineOption keepBlank{QStringLiteral("keep-blank"),
                                  QStringLiteral("dump: save the image even when every byte is the same 0xFF or 0x00 "
                                                 "(an erased flash cartridge is really blank).")};
@@ -126,7 +130,7 @@ int main(int argc, char **argv)
                                  QStringLiteral("info|dump"));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addOptions({cli.console, cli.output, cli.romSize, cli.mmc, cli.noIdentify, cli.verifyRead, cli.keepBlank,
+    parser.addOptions({cli.console, cli.output, cli.romSize, cli.mmc, cli.noIdentify, cli.verifyRead, cli.singleRead, cli.keepBlank,
                        cli.report, cli.device});
 
     // File and folder names keep their bytes, UTF-8 or not.
@@ -168,7 +172,7 @@ int main(int argc, char **argv)
     }
     if (!dumping) {
         for (const QCommandLineOption *o :
-             {&cli.output, &cli.romSize, &cli.mmc, &cli.noIdentify, &cli.verifyRead, &cli.keepBlank, &cli.report})
+             {&cli.output, &cli.romSize, &cli.mmc, &cli.noIdentify, &cli.verifyRead, &cli.singleRead, &cli.keepBlank, &cli.report})
             if (parser.isSet(*o)) {
                 usageError(QStringLiteral("--%1 belongs to dump, not info").arg(o->names().constLast()));
                 return ExitUsage;
@@ -211,6 +215,7 @@ int main(int argc, char **argv)
         }
         request.identify = !parser.isSet(cli.noIdentify);
         request.verifyReads = parser.isSet(cli.verifyRead);
+        request.singleRead = parser.isSet(cli.singleRead);
         request.keepBlank = parser.isSet(cli.keepBlank);
         if (parser.isSet(cli.report)) {
             const QString format = parser.value(cli.report).toLower();

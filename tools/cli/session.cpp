@@ -126,6 +126,7 @@ int Session::dump(const DumpRequest &request)
     worker->fileNameBytes = request.outputBytes;
     worker->romSize = romSize;
     worker->verifyReads = request.verifyReads;
+    worker->singleRead = request.singleRead;
     worker->keepBlank = request.keepBlank;
     worker->report = request.report;
     auto sourceOf = [this](Field field) {
@@ -166,6 +167,12 @@ int Session::dump(const DumpRequest &request)
     dumping_ = true;
     runToEnd(worker.get());
     dumping_ = false;
+    // Saved, with its ROM size in doubt (the log says between which): not a success.
+    if (result_ == 2) {
+        complain(QStringLiteral("the image was saved, but its ROM size is in doubt (see above): give --rom-size to "
+                                "decide"));
+        return ExitFailure;
+    }
     if (result_ == 1) {
         if (interrupted_)
             complain(QStringLiteral("Ctrl-C came after the last read: the dump is complete and was saved"));

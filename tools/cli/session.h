@@ -39,6 +39,7 @@ struct DumpRequest {
     std::optional<MapperId> mapper; // from the command line
     bool identify = true;
     bool verifyReads = false;
+    bool singleRead = false;
     bool keepBlank = false;
     ReportFormat report = ReportFormat::Text;
 };
