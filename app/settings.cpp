@@ -80,13 +80,13 @@ Settings::Settings(QWidget *parent) : QGroupBox(tr("Settings"), parent)
     readTwice->setToolTip(tr("For dirty or worn contacts: every chunk is read twice and read again until two "
                              "reads agree. Slower."));
     readTwice->setChecked(preferences::readTwice());
-    // A dump that neither the list nor a checksum of the cartridge's own confirms is read a
-    // second time by itself; this leaves that read out.
-    singleRead = new QCheckBox(withMnemonic(tr("Read once, even where nothing confirms the image"), 'O'));
+    // A dump that the reference list does not confirm is read a second time by itself; this
+    // leaves that read out.
+    singleRead = new QCheckBox(withMnemonic(tr("Read once, even where the list does not confirm the image"), 'O'));
     singleRead->setObjectName(QStringLiteral("singleRead"));
-    singleRead->setToolTip(tr("An image that neither the reference list nor a checksum of the cartridge's own "
-                              "confirms is read a second time to compare. Checked, it is read once: faster, but a "
-                              "bit read wrong through dirty contacts goes unseen."));
+    singleRead->setToolTip(tr("An image that the reference list does not confirm is read a second time to compare "
+                              "(a cartridge's own checksum can agree over two bits read wrong). Checked, it is read "
+                              "once: faster, but a bit read wrong through dirty contacts can go unseen."));
     singleRead->setChecked(preferences::singleRead());
     saveReport = new QCheckBox(withMnemonic(tr("Save a report beside the image"), 'P'));
     saveReport->setObjectName(QStringLiteral("saveReport"));

@@ -6,11 +6,15 @@
 //
 //   carvex-bench-replay compile RECORDING PLAN   a recording (text) to a plan (binary)
 //   carvex-bench-replay play PLAN                sends and reads what the plan holds
-//   carvex-bench-replay play PLAN --keep FILE    the same, and also does what the design of a dump
+//   carvex-bench-replay play PLAN --keep FILE [SIZE]
+//                                                the same, and also does what the design of a dump
 //                                                asks beyond the I/O: the reads land one after the
-//                                                other in a zeroed image buffer, which is saved to
+//                                                other in a zeroed image buffer of SIZE bytes (all
+//                                                the plan reads when not given), which is saved to
 //                                                FILE with the link's atomic save, then its CRC-32
-//                                                is computed (printed as "crc <hex>")
+//                                                is computed (printed as "crc <hex>"); reads past
+//                                                SIZE are a second read, each compared with the
+//                                                first where it lands
 //   carvex-bench-replay sweep PLAN SIZE CHUNK    the plan's commands up to its first read, then
 //                                                SIZE bytes of the window from that read's offset
 //                                                in CHUNK-byte reads; prints "<bytes> <seconds>"
@@ -181,7 +185,7 @@ bool findReader()
     return false;
 }
 
-int play(const char *plan, const char *keep)
+int play(const char *plan, const char *keep, std::size_t size = 0)
 {
     std::vector<Step> steps;
     if (!load(plan, steps) || !findReader())
@@ -189,17 +193,28 @@ int play(const char *plan, const char *keep)
     std::size_t total = 0;
     for (const Step &s : steps)
         total += s.kind == 'R' ? s.length : 0;
-    Buffer buffer = keep ? imageBuffer(total) : pageAligned(largestRead(steps));
-    if (!buffer)
+    if (!size || size > total)
+        size = total;
+    Buffer buffer = keep ? imageBuffer(size) : pageAligned(largestRead(steps));
+    Buffer again = pageAligned(largestRead(steps));
+    if (!buffer || !again)
         return 1;
-    std::size_t at = 0;
+    std::size_t at = 0, differing = 0;
     for (const Step &s : steps) {
         bool ok = true;
         if (s.kind == 'C') {
             ok = send(s);
-        } else {
+        } else if (!keep) {
+            ok = bool(default_device_link().readWindow(s.offset, buffer.get(), s.length));
+        } else if (at + s.length <= size) {
             ok = bool(default_device_link().readWindow(s.offset, buffer.get() + at, s.length));
-            at += keep ? s.length : 0;
+            at += s.length;
+        } else {
+            // A second read: compared with the first where it lands.
+            const std::size_t in = at % size;
+            ok = bool(default_device_link().readWindow(s.offset, again.get(), s.length));
+            differing += ok && in + s.length <= size && std::memcmp(again.get(), buffer.get() + in, s.length) != 0;
+            at += s.length;
         }
         if (!ok) {
             std::fprintf(stderr, "carvex-bench-replay: the reader failed a %s\n", s.kind == 'C' ? "command" : "read");
@@ -207,11 +222,13 @@ int play(const char *plan, const char *keep)
         }
     }
     if (keep) {
-        if (!save_file(keep, buffer.get(), total)) {
+        if (!save_file(keep, buffer.get(), size)) {
             std::fprintf(stderr, "carvex-bench-replay: cannot save %s\n", keep);
             return 1;
         }
-        std::printf("crc %lx\n", crc32_z(0L, buffer.get(), total));
+        std::printf("crc %lx\n", crc32_z(0L, buffer.get(), size));
+        if (differing)
+            std::printf("differing %zu\n", differing);
     }
     return 0;
 }
@@ -267,7 +284,7 @@ int main(int argc, char **argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "--help" && argc == 2) {
-        std::printf("Usage: carvex-bench-replay compile RECORDING PLAN | play PLAN [--keep FILE] | "
+        std::printf("Usage: carvex-bench-replay compile RECORDING PLAN | play PLAN [--keep FILE [SIZE]] | "
                     "sweep PLAN SIZE CHUNK\n");
         return 0;
     }
@@ -277,10 +294,13 @@ int main(int argc, char **argv)
         return play(argv[2], nullptr);
     if (mode == "play" && argc == 5 && std::strcmp(argv[3], "--keep") == 0)
         return play(argv[2], argv[4]);
+    std::size_t size = 0;
+    if (mode == "play" && argc == 6 && std::strcmp(argv[3], "--keep") == 0 && parseCount(argv[5], size))
+        return play(argv[2], argv[4], size);
     if (mode == "sweep" && argc == 5)
         return sweep(argv[2], argv[3], argv[4]);
     std::fprintf(stderr, "Usage: carvex-bench-replay compile RECORDING PLAN\n"
-                         "       carvex-bench-replay play PLAN [--keep FILE]\n"
+                         "       carvex-bench-replay play PLAN [--keep FILE [SIZE]]\n"
                          "       carvex-bench-replay sweep PLAN SIZE CHUNK\n");
     return 2;
 }

@@ -378,24 +378,17 @@ const char *size_doubt_name(SizeDoubt::Kind kind)
     return "none";
 }
 
-SizeEvidence first_read_confirmed_by(bool listed, bool checksumsCoverImage, const SizeConclusion &sizes)
+SizeEvidence first_read_confirmed_by(bool listed)
 {
-    if (listed)
-        return SizeEvidence::ReferenceList;
-    if (checksumsCoverImage && sizes.doubt.kind == SizeDoubt::None && !sizes.shorterThan.size)
-        return SizeEvidence::Checksum;
-    return SizeEvidence::None;
+    return listed ? SizeEvidence::ReferenceList : SizeEvidence::None;
 }
 
 QString second_read_note(bool readTwice, SizeEvidence confirmedBy, bool singleRead)
 {
     if (readTwice)
         return {};
-    switch (confirmedBy) {
-    case SizeEvidence::ReferenceList: return QStringLiteral("none needed: the reference list confirms the image");
-    case SizeEvidence::Checksum: return QStringLiteral("none needed: the cartridge's own checksums confirm the image");
-    default: break;
-    }
+    if (confirmedBy == SizeEvidence::ReferenceList)
+        return QStringLiteral("none needed: the reference list confirms the image");
     return singleRead ? QStringLiteral("none: a single read was asked for, and nothing confirms the image") : QString();
 }
 

@@ -169,10 +169,12 @@ struct SizeConclusion {
 // "a repeat, or a ROM that holds itself twice", ...: the report's words for a doubt.
 const char *size_doubt_name(SizeDoubt::Kind kind);
 
-// What confirms an image read once: the reference list (its CRC-32 and SHA-1), or the
-// cartridge's own checksums agreeing over the whole image where the size is not in doubt; None:
-// nothing does, and a second read is what shows whether every read was right.
-SizeEvidence first_read_confirmed_by(bool listed, bool checksumsCoverImage, const SizeConclusion &sizes);
+// What confirms the bytes of an image read once: the reference list (its CRC-32 and SHA-1) alone.
+// A cartridge's own checksum is a 16-bit sum: on contacts that flip a bit now and then, two
+// flips that cancel in it (a bit set here, the same bit cleared there) leave it agreeing over a
+// wrong image, so it confirms the size and the cartridge, not the reads. None: a second read is
+// what shows whether every read was right.
+SizeEvidence first_read_confirmed_by(bool listed);
 // The report's line for the second read before one is made: empty where every chunk was read
 // twice, else why none is needed or none was made.
 QString second_read_note(bool readTwice, SizeEvidence confirmedBy, bool singleRead);

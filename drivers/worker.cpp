@@ -421,18 +421,17 @@ void DumpThread::dumpAndSave()
     assess();
 
     // A single read is read again by itself where a checksum or the list disagrees with it, or
-    // where nothing confirms it (neither the list nor a checksum of the cartridge's own over the
-    // whole image) unless the user asked for a single read: a second read tells a cartridge that
-    // carries a wrong checksum from contacts that read a bit wrong. Chunks that differ are read
-    // until two reads agree.
+    // where the list does not confirm it unless the user asked for a single read (a checksum of
+    // the cartridge's own can agree over a bit read wrong and another that cancels it): a second
+    // read tells a cartridge that carries a wrong checksum from contacts that read a bit wrong.
+    // Chunks that differ are read until two reads agree.
     QStringList secondReadLines;
     r.secondRead = second_read_note(verifyReads, confirmedBy_, singleRead);
     if (!verifyReads && (outcome != Outcome::Good || (confirmedBy_ == SizeEvidence::None && !singleRead))) {
         if (outcome != Outcome::Good)
             say("A single read does not verify: the cartridge is read a second time to compare.");
         else
-            say("Nothing confirms a single read (no reference list entry, no checksum of the cartridge's own over the "
-                "whole image): the cartridge is read a second time to compare.");
+            say("The reference list does not confirm a single read: the cartridge is read a second time to compare.");
         DumpSettings again = settings;
         again.confirmOnly = true;
         job.setConsumer(nullptr);
@@ -466,8 +465,8 @@ void DumpThread::dumpAndSave()
                                    .arg(at.join(QStringLiteral(", ")));
         }
     } else if (!verifyReads && confirmedBy_ == SizeEvidence::None) {
-        secondReadLines << t("Read once, as asked: nothing confirms the image, and no second read shows whether every "
-                             "read was right.");
+        secondReadLines << t("Read once, as asked: the reference list does not confirm the image, and no second read "
+                             "shows whether every read was right.");
     }
 
     r.size = size;
@@ -822,10 +821,7 @@ DumpThread::Outcome DumpThread::verify(const std::uint8_t *image, std::size_t si
         }
     report.checksumVerdict = checked ? checksumNotes.join(QStringLiteral("; ")) : QStringLiteral("none to check");
     checksumDiffers_ = checked > agreeing;
-    confirmedBy_ = first_read_confirmed_by(v.verdict == Verdict::Verified || v.verdict == Verdict::VerifiedCrc,
-                                           checked > 0 && agreeing == checked &&
-                                               (!console().driver.checksumAt || console().driver.checksumAt(image, size)),
-                                           sizes);
+    confirmedBy_ = first_read_confirmed_by(v.verdict == Verdict::Verified || v.verdict == Verdict::VerifiedCrc);
 
     // Verified: the list knows the image. Consistent: the cartridge's own checksums agree over
     // the whole image, and the image is as long as every source says. Else: unverified, with

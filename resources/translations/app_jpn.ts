@@ -33,12 +33,12 @@
         <translation>設定</translation>
     </message>
     <message>
-        <source>Read once, even where nothing confirms the image</source>
-        <translation>イメージを確かめるものがなくても一回だけ読み出す</translation>
+        <source>Read once, even where the list does not confirm the image</source>
+        <translation>参照リストでイメージを確かめられなくても一回だけ読み出す</translation>
     </message>
     <message>
-        <source>An image that neither the reference list nor a checksum of the cartridge's own confirms is read a second time to compare. Checked, it is read once: faster, but a bit read wrong through dirty contacts goes unseen.</source>
-        <translation>参照リストにもカートリッジ自身のチェックサムにも確かめられないイメージは、比較のためもう一度読み出します。チェックすると一回だけ読み出します。速くなりますが、汚れた端子で読み誤ったビットに気づきません。</translation>
+        <source>An image that the reference list does not confirm is read a second time to compare (a cartridge's own checksum can agree over two bits read wrong). Checked, it is read once: faster, but a bit read wrong through dirty contacts can go unseen.</source>
+        <translation>参照リストで確かめられないイメージは、比較のためもう一度読み出します (カートリッジ自身のチェックサムは、読み誤った 2 ビットがあっても一致することがあります)。チェックすると一回だけ読み出します。速くなりますが、汚れた端子で読み誤ったビットに気づかないことがあります。</translation>
     </message>
 </context>
 <context>

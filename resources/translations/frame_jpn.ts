@@ -313,16 +313,16 @@
         <translation>%1 によるとカートリッジの容量は %2 ですが、保存したイメージは %3 です。カートリッジがそれ以上を示さなかったか、選んだサイズが小さすぎます。</translation>
     </message>
     <message>
-        <source>Nothing confirms a single read (no reference list entry, no checksum of the cartridge&apos;s own over the whole image): the cartridge is read a second time to compare.</source>
-        <translation>一回の読み出しを確かめるものがありません (参照リストの項目も、イメージ全体を含むカートリッジ自身のチェックサムもありません)。比較のためカートリッジをもう一度読み出します。</translation>
+        <source>The reference list does not confirm a single read: the cartridge is read a second time to compare.</source>
+        <translation>参照リストでは一回の読み出しを確かめられません。比較のためカートリッジをもう一度読み出します。</translation>
     </message>
     <message>
         <source>The second read gave the same image: the reads are not at fault. The cartridge&apos;s own checksum does not match it at the ROM size and MMC type used, which were given by hand or are in doubt: they may not be the cartridge&apos;s.</source>
         <translation>二回目の読み出しも同じイメージでした。読み出しに誤りはありません。使った ROM サイズと MMC タイプではカートリッジ自身のチェックサムが一致しません。これらは手動で指定されたか確かではないため、カートリッジのものではない可能性があります。</translation>
     </message>
     <message>
-        <source>Read once, as asked: nothing confirms the image, and no second read shows whether every read was right.</source>
-        <translation>指定どおり一回だけ読み出しました。イメージを確かめるものがなく、すべての読み出しが正しかったかを示す二回目の読み出しもありません。</translation>
+        <source>Read once, as asked: the reference list does not confirm the image, and no second read shows whether every read was right.</source>
+        <translation>指定どおり一回だけ読み出しました。参照リストではイメージを確かめられず、すべての読み出しが正しかったかを示す二回目の読み出しもありません。</translation>
     </message>
     <message>
         <source>a reference list entry, or the ROM size given by hand, would decide</source>
@@ -743,16 +743,16 @@
         <translation>%1 によるとカートリッジの容量は %2 ですが、保存したイメージは %3 です。カートリッジがそれ以上を示さなかったか、選んだサイズが小さすぎます。</translation>
     </message>
     <message>
-        <source>Nothing confirms a single read (no reference list entry, no checksum of the cartridge&apos;s own over the whole image): the cartridge is read a second time to compare.</source>
-        <translation>一回の読み出しを確かめるものがありません (参照リストの項目も、イメージ全体を含むカートリッジ自身のチェックサムもありません)。比較のためカートリッジをもう一度読み出します。</translation>
+        <source>The reference list does not confirm a single read: the cartridge is read a second time to compare.</source>
+        <translation>参照リストでは一回の読み出しを確かめられません。比較のためカートリッジをもう一度読み出します。</translation>
     </message>
     <message>
         <source>The second read gave the same image: the reads are not at fault. The cartridge&apos;s own checksum does not match it at the ROM size and MMC type used, which were given by hand or are in doubt: they may not be the cartridge&apos;s.</source>
         <translation>二回目の読み出しも同じイメージでした。読み出しに誤りはありません。使った ROM サイズと MMC タイプではカートリッジ自身のチェックサムが一致しません。これらは手動で指定されたか確かではないため、カートリッジのものではない可能性があります。</translation>
     </message>
     <message>
-        <source>Read once, as asked: nothing confirms the image, and no second read shows whether every read was right.</source>
-        <translation>指定どおり一回だけ読み出しました。イメージを確かめるものがなく、すべての読み出しが正しかったかを示す二回目の読み出しもありません。</translation>
+        <source>Read once, as asked: the reference list does not confirm the image, and no second read shows whether every read was right.</source>
+        <translation>指定どおり一回だけ読み出しました。参照リストではイメージを確かめられず、すべての読み出しが正しかったかを示す二回目の読み出しもありません。</translation>
     </message>
     <message>
         <source>a reference list entry, or the ROM size given by hand, would decide</source>
@@ -1173,16 +1173,16 @@
         <translation>%1 によるとカートリッジの容量は %2 ですが、保存したイメージは %3 です。カートリッジがそれ以上を示さなかったか、選んだサイズが小さすぎます。</translation>
     </message>
     <message>
-        <source>Nothing confirms a single read (no reference list entry, no checksum of the cartridge&apos;s own over the whole image): the cartridge is read a second time to compare.</source>
-        <translation>一回の読み出しを確かめるものがありません (参照リストの項目も、イメージ全体を含むカートリッジ自身のチェックサムもありません)。比較のためカートリッジをもう一度読み出します。</translation>
+        <source>The reference list does not confirm a single read: the cartridge is read a second time to compare.</source>
+        <translation>参照リストでは一回の読み出しを確かめられません。比較のためカートリッジをもう一度読み出します。</translation>
     </message>
     <message>
         <source>The second read gave the same image: the reads are not at fault. The cartridge&apos;s own checksum does not match it at the ROM size and MMC type used, which were given by hand or are in doubt: they may not be the cartridge&apos;s.</source>
         <translation>二回目の読み出しも同じイメージでした。読み出しに誤りはありません。使った ROM サイズと MMC タイプではカートリッジ自身のチェックサムが一致しません。これらは手動で指定されたか確かではないため、カートリッジのものではない可能性があります。</translation>
     </message>
     <message>
-        <source>Read once, as asked: nothing confirms the image, and no second read shows whether every read was right.</source>
-        <translation>指定どおり一回だけ読み出しました。イメージを確かめるものがなく、すべての読み出しが正しかったかを示す二回目の読み出しもありません。</translation>
+        <source>Read once, as asked: the reference list does not confirm the image, and no second read shows whether every read was right.</source>
+        <translation>指定どおり一回だけ読み出しました。参照リストではイメージを確かめられず、すべての読み出しが正しかったかを示す二回目の読み出しもありません。</translation>
     </message>
     <message>
         <source>a reference list entry, or the ROM size given by hand, would decide</source>
@@ -1603,16 +1603,16 @@
         <translation>%1 によるとカートリッジの容量は %2 ですが、保存したイメージは %3 です。カートリッジがそれ以上を示さなかったか、選んだサイズが小さすぎます。</translation>
     </message>
     <message>
-        <source>Nothing confirms a single read (no reference list entry, no checksum of the cartridge&apos;s own over the whole image): the cartridge is read a second time to compare.</source>
-        <translation>一回の読み出しを確かめるものがありません (参照リストの項目も、イメージ全体を含むカートリッジ自身のチェックサムもありません)。比較のためカートリッジをもう一度読み出します。</translation>
+        <source>The reference list does not confirm a single read: the cartridge is read a second time to compare.</source>
+        <translation>参照リストでは一回の読み出しを確かめられません。比較のためカートリッジをもう一度読み出します。</translation>
     </message>
     <message>
         <source>The second read gave the same image: the reads are not at fault. The cartridge&apos;s own checksum does not match it at the ROM size and MMC type used, which were given by hand or are in doubt: they may not be the cartridge&apos;s.</source>
         <translation>二回目の読み出しも同じイメージでした。読み出しに誤りはありません。使った ROM サイズと MMC タイプではカートリッジ自身のチェックサムが一致しません。これらは手動で指定されたか確かではないため、カートリッジのものではない可能性があります。</translation>
     </message>
     <message>
-        <source>Read once, as asked: nothing confirms the image, and no second read shows whether every read was right.</source>
-        <translation>指定どおり一回だけ読み出しました。イメージを確かめるものがなく、すべての読み出しが正しかったかを示す二回目の読み出しもありません。</translation>
+        <source>Read once, as asked: the reference list does not confirm the image, and no second read shows whether every read was right.</source>
+        <translation>指定どおり一回だけ読み出しました。参照リストではイメージを確かめられず、すべての読み出しが正しかったかを示す二回目の読み出しもありません。</translation>
     </message>
     <message>
         <source>a reference list entry, or the ROM size given by hand, would decide</source>
@@ -2033,16 +2033,16 @@
         <translation>%1 によるとカートリッジの容量は %2 ですが、保存したイメージは %3 です。カートリッジがそれ以上を示さなかったか、選んだサイズが小さすぎます。</translation>
     </message>
     <message>
-        <source>Nothing confirms a single read (no reference list entry, no checksum of the cartridge&apos;s own over the whole image): the cartridge is read a second time to compare.</source>
-        <translation>一回の読み出しを確かめるものがありません (参照リストの項目も、イメージ全体を含むカートリッジ自身のチェックサムもありません)。比較のためカートリッジをもう一度読み出します。</translation>
+        <source>The reference list does not confirm a single read: the cartridge is read a second time to compare.</source>
+        <translation>参照リストでは一回の読み出しを確かめられません。比較のためカートリッジをもう一度読み出します。</translation>
     </message>
     <message>
         <source>The second read gave the same image: the reads are not at fault. The cartridge&apos;s own checksum does not match it at the ROM size and MMC type used, which were given by hand or are in doubt: they may not be the cartridge&apos;s.</source>
         <translation>二回目の読み出しも同じイメージでした。読み出しに誤りはありません。使った ROM サイズと MMC タイプではカートリッジ自身のチェックサムが一致しません。これらは手動で指定されたか確かではないため、カートリッジのものではない可能性があります。</translation>
     </message>
     <message>
-        <source>Read once, as asked: nothing confirms the image, and no second read shows whether every read was right.</source>
-        <translation>指定どおり一回だけ読み出しました。イメージを確かめるものがなく、すべての読み出しが正しかったかを示す二回目の読み出しもありません。</translation>
+        <source>Read once, as asked: the reference list does not confirm the image, and no second read shows whether every read was right.</source>
+        <translation>指定どおり一回だけ読み出しました。参照リストではイメージを確かめられず、すべての読み出しが正しかったかを示す二回目の読み出しもありません。</translation>
     </message>
     <message>
         <source>a reference list entry, or the ROM size given by hand, would decide</source>
@@ -2463,16 +2463,16 @@
         <translation>%1 によるとカートリッジの容量は %2 ですが、保存したイメージは %3 です。カートリッジがそれ以上を示さなかったか、選んだサイズが小さすぎます。</translation>
     </message>
     <message>
-        <source>Nothing confirms a single read (no reference list entry, no checksum of the cartridge&apos;s own over the whole image): the cartridge is read a second time to compare.</source>
-        <translation>一回の読み出しを確かめるものがありません (参照リストの項目も、イメージ全体を含むカートリッジ自身のチェックサムもありません)。比較のためカートリッジをもう一度読み出します。</translation>
+        <source>The reference list does not confirm a single read: the cartridge is read a second time to compare.</source>
+        <translation>参照リストでは一回の読み出しを確かめられません。比較のためカートリッジをもう一度読み出します。</translation>
     </message>
     <message>
         <source>The second read gave the same image: the reads are not at fault. The cartridge&apos;s own checksum does not match it at the ROM size and MMC type used, which were given by hand or are in doubt: they may not be the cartridge&apos;s.</source>
         <translation>二回目の読み出しも同じイメージでした。読み出しに誤りはありません。使った ROM サイズと MMC タイプではカートリッジ自身のチェックサムが一致しません。これらは手動で指定されたか確かではないため、カートリッジのものではない可能性があります。</translation>
     </message>
     <message>
-        <source>Read once, as asked: nothing confirms the image, and no second read shows whether every read was right.</source>
-        <translation>指定どおり一回だけ読み出しました。イメージを確かめるものがなく、すべての読み出しが正しかったかを示す二回目の読み出しもありません。</translation>
+        <source>Read once, as asked: the reference list does not confirm the image, and no second read shows whether every read was right.</source>
+        <translation>指定どおり一回だけ読み出しました。参照リストではイメージを確かめられず、すべての読み出しが正しかったかを示す二回目の読み出しもありません。</translation>
     </message>
     <message>
         <source>a reference list entry, or the ROM size given by hand, would decide</source>

@@ -227,8 +227,8 @@ void TestGba::dump()
         QVERIFY2(run.logged("Verdict: unverified (not in the reference list; its own checksum does not cover the whole "
                             "image)."),
                  qPrintable(run.log.join('\n')));
-        QVERIFY(run.logged("Read once, as asked: nothing confirms the image, and no second read shows whether every "
-                           "read was right."));
+        QVERIFY(run.logged("Read once, as asked: the reference list does not confirm the image, and no second read "
+                           "shows whether every read was right."));
     } else {
         QVERIFY2(run.logged("Verdict: not in the reference list, and no checksum of the cartridge's own covers the "
                             "image, but two reads agree."),

@@ -350,6 +350,7 @@ void TestGbc::dump()
     worker.fileName = tmp.filePath("game.gb");
     worker.romSize = size;
     worker.mapper = GbMapper(mmc);
+    worker.singleRead = true; // one pass: the writes and reads a dump makes
     const WorkerRun run = runWorker(worker);
 
     QCOMPARE(run.errors, QVector<int>{1});

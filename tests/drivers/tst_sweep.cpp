@@ -415,6 +415,7 @@ private slots:
     void twoChipBoardsComeOutExact_data();
     void twoChipBoardsComeOutExact();
     void unlistedGbaOnDirtyContacts();
+    void aChecksumDoesNotConfirmTheReads();
     void full();
 
 private:
@@ -477,6 +478,19 @@ void TestSweep::unlistedGbaOnDirtyContacts()
             exact += o.result == Result::Exact;
         }
     QVERIFY(exact > 0); // the dirty contacts were read through, not just refused
+}
+
+// A cartridge's own checksum is a 16-bit sum: a bit read wrong one way and the same bit read
+// wrong the other way elsewhere leave it agreeing over a wrong image. These seeds did so on the
+// first read, once in a hundred and fifty or so: only a second read (or the list) shows it.
+void TestSweep::aChecksumDoesNotConfirmTheReads()
+{
+    for (std::uint32_t seed : {1000082u, 1000157u, 1000436u, 1000445u}) {
+        const Case c{seed % 2 ? kConsoleGb : kConsoleSfc, seed % 2 ? 0x100000u : 0x180000u, PastEnd::Mirror, Claim::True,
+                     false, 8, seed};
+        const Outcome o = runCase(c, dir_.path());
+        QVERIFY2(o.result != Result::Wrong, qPrintable(c.name() + ": " + o.reason + "\n" + o.log));
+    }
 }
 
 void TestSweep::full()

@@ -137,7 +137,7 @@ void TestVerify::dumpEndsWithTheVerdict_data()
     QTest::newRow("listed") << m1 << true
                             << QStringList{"Verified: Sample Quest (Europe), 1993, Velko",
                                            "Verdict: verified against the reference list."};
-    // Nothing confirms a single read: the second read does, where it agrees.
+    // The list does not confirm a single read: the second read does, where it agrees.
     QTest::newRow("unlisted") << m1 << false
                               << QStringList{"The second read gave the same image: the reads are not at fault.",
                                              "Not in the reference list: the dump can't be verified.",

@@ -62,9 +62,9 @@ struct Cli {
                                   QStringLiteral("dump: read every chunk twice and compare; a chunk that differs is "
                                                  "read again until two reads agree (dirty contacts).")};
     QCommandLineOption singleRead{QStringLiteral("single-read"),
-                                  QStringLiteral("dump: read the cartridge once: no second read where neither the "
-                                                 "reference list nor a checksum of the cartridge's own confirms the "
-                                                 "image (one still follows a checksum or list that disagrees).")};
+                                  QStringLiteral("dump: read the cartridge once: no second read where the reference "
+                                                 "list does not confirm the image (one still follows a checksum or "
+                                                 "list that disagrees).")};
     QCommandLineOption keepBlank{QStringLiteral("keep-blank"),
                                  QStringLiteral("dump: save the image even when every byte is the same 0xFF or 0x00 "
                                                 "(an erased flash cartridge is really blank).")};
