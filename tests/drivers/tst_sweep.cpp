@@ -412,8 +412,8 @@ private slots:
     void initTestCase();
     void sample_data();
     void sample();
-    void twoChipBoardsComeOutExact_data();
-    void twoChipBoardsComeOutExact();
+    void exactWhereTheEvidenceDecides_data();
+    void exactWhereTheEvidenceDecides();
     void unlistedGbaOnDirtyContacts();
     void aChecksumDoesNotConfirmTheReads();
     void full();
@@ -445,9 +445,11 @@ void TestSweep::sample()
         QFAIL(qPrintable(o.reason + "\n" + o.log));
 }
 
-// The Super Famicom's two-chip boards, whatever lies above their ROM: the top chip again, or an
-// empty bus. Each on a LoROM and a HiROM board (the seed's parity picks).
-void TestSweep::twoChipBoardsComeOutExact_data()
+// Where the evidence decides, the exact image: the Super Famicom's two-chip boards, whatever
+// lies above their ROM (the top chip again, or an empty bus; each on a LoROM and a HiROM board,
+// by the seed's parity), and a Mega Drive ROM that ends in 0xFF of its own on a board where
+// nothing answers past it, whose header claims more than the console's bus shows.
+void TestSweep::exactWhereTheEvidenceDecides_data()
 {
     QTest::addColumn<Case>("c");
     for (std::uint32_t mbit : {10u, 12u, 20u, 24u, 40u, 48u})
@@ -456,9 +458,14 @@ void TestSweep::twoChipBoardsComeOutExact_data()
                 const Case c{kConsoleSfc, mbit << 17, past, Claim::True, false, 0, seed};
                 QTest::newRow(qPrintable(c.name())) << c;
             }
+    // A seed that is a multiple of 3 pads the ROM's end with 0xFF; the header says 8 MiB.
+    for (std::uint32_t seed : {900003u, 900006u}) {
+        const Case c{kConsoleMd, 0x400000, PastEnd::OpenFF, Claim::Larger, false, 0, seed};
+        QTest::newRow(qPrintable(c.name())) << c;
+    }
 }
 
-void TestSweep::twoChipBoardsComeOutExact()
+void TestSweep::exactWhereTheEvidenceDecides()
 {
     QFETCH(Case, c);
     const Outcome o = runCase(c, dir_.path());
