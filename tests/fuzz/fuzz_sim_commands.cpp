@@ -34,8 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     sim::Console console = sim::board_console(board);
     if (board == sim::Board::Linear && (data[1] & 1))
         console = sim::Console::GameBoyAdvance;
-    const std::size_t romSize = std::size_t(0x2000) << (data[2] % 9); // 8 KiB .. 2 MiB
+    // 8 KiB .. 2 MiB, and half as much again (two chips): every board past its ROM's end.
+    const std::size_t power = std::size_t(0x2000) << (data[2] % 9);
+    const std::size_t romSize = power + ((data[2] & 0x80) ? power / 2 : 0);
     sim::Cartridge cart{console, board, sim::testrom::patterned(romSize, data[1])};
+    cart.pastEnd = sim::PastEnd((data[1] >> 1) % 6);
     sim::Reader reader(std::move(cart));
     reader.setKeepEvents(false);
     data += 3;

@@ -261,6 +261,8 @@ void TestMappers::pastTheEnd_data()
     row("gba 1 MiB, open bus", Console::GameBoyAdvance, Board::Linear, 0x100000, P::OpenFF, "a 100000", 0, kOpenBus);
     row("sms 128 KiB, bank 8 mirrored", Console::MasterSystem, Board::SegaMapper, 0x20000, P::Board, "w ffff 08", 0x8000, 0);
     row("sms 128 KiB, bank 8 on a bus pulled low", Console::MasterSystem, Board::SegaMapper, 0x20000, P::Open00, "w ffff 08", 0x8000, kZeros);
+    // 432 KiB is chips of 256, 128, 32 and 16 KiB: past it the 16 KiB chip answers, at 416 KiB.
+    row("sms 432 KiB, the smallest chip again", Console::MasterSystem, Board::SegaMapper, 0x6C000, P::TopRepeat, "w ffff 1b", 0x8000, 0x68000);
     row("msx ascii8 128 KiB, bank 16 on an open bus", Console::Msx, Board::MsxAscii8, 0x20000, P::OpenFF, "w 6000 10", 0x4000, kOpenBus);
     row("msx ascii8 128 KiB, bank 17 mirrored", Console::Msx, Board::MsxAscii8, 0x20000, P::Mirror, "w 6000 11", 0x4000, 0x2000);
 }
