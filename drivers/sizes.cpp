@@ -296,9 +296,11 @@ SizeConclusion conclude_size(const std::uint8_t *image, std::uint32_t readSize, 
             decide(r->size, SizeEvidence::ReferenceList);
         }
 
-    // 2. The cartridge's own checksum, at the smallest size where it agrees. Where 0xFF follows
-    // and the checksum agrees as well at a size a source claims above (a sum of 0xFF can add
-    // nothing), the checksum can not tell the ROM's own padding from an empty bus.
+    // 2. The cartridge's own checksum, at the smallest size where it agrees (a two-chip board
+    // that repeats its upper chip agrees at every size the repeat explains: the smallest is the
+    // ROM). Where it agrees over a run of 0xFF or 0x00, one that begins below that size or
+    // reaches a size a source claims where it agrees too, it can not tell the ROM's own padding
+    // from an empty bus: a sum of 0x00, and of 0xFF in steps of 64 KiB, adds nothing.
     if (c.decidedBy == SizeEvidence::None && rules.checksum) {
         std::vector<std::uint32_t> agreeing;
         for (std::uint32_t s : explained)
@@ -308,8 +310,6 @@ SizeConclusion conclude_size(const std::uint8_t *image, std::uint32_t readSize, 
             const std::uint32_t s = agreeing.front();
             auto fill = [&](std::uint32_t at) { return past(at) == TailKind::OpenBus || past(at) == TailKind::Zeros; };
             c.checksumAgrees = true;
-            // It agrees over a run of 0xFF (or 0x00) that begins below it: that run may be the
-            // ROM's own padding or an empty bus, and the checksum may count either alike.
             std::uint32_t below = 0;
             for (std::uint32_t at : explained)
                 if (at < s && fill(at)) {
@@ -389,7 +389,8 @@ QString second_read_note(bool readTwice, SizeEvidence confirmedBy, bool singleRe
         return {};
     if (confirmedBy == SizeEvidence::ReferenceList)
         return QStringLiteral("none needed: the reference list confirms the image");
-    return singleRead ? QStringLiteral("none: a single read was asked for, and nothing confirms the image") : QString();
+    return singleRead ? QStringLiteral("none: a single read was asked for, and the reference list does not confirm the image")
+                      : QString();
 }
 
 QString size_text(std::uint32_t size)
