@@ -714,6 +714,13 @@ long long LinuxPlatform::writeFile(const std::string &path, const void *buffer, 
         return -(long long)errno;
     if (fileMount != folderMount)
         return kNotAFile;
+    // Nor one that has another name elsewhere (a hard link): the reader's file system gives
+    // each of its files one name.
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        return -(long long)errno;
+    if (st.st_nlink > 1)
+        return kNotAFile;
     if (::ftruncate(fd.get(), 0) != 0 && errno != EINVAL)
         return -(long long)errno;
     if (const int error = writeAll(fd.get(), static_cast<const std::uint8_t *>(buffer), length))

@@ -42,8 +42,9 @@ public:
     // without waiting, and read only when it is a regular file.
     long long readDirect(const std::string &path, void *buffer, std::size_t length,
                          std::uint64_t offset) override;
-    // Create or truncate, write all, fsync, close; only a regular file that is no symbolic link
-    // and lies on the mount of its own folder (the reader's), never waiting on another.
+    // Create or truncate, write all, fsync, close; only a regular file that is no symbolic link,
+    // has no other name (hard link) and lies on the mount of its own folder (the reader's),
+    // never waiting on another.
     long long writeFile(const std::string &path, const void *buffer, std::size_t length) override;
     // A file without a name in the target's folder (O_TMPFILE), written and fsynced, linked
     // under a temporary name of this program's own and renamed over `path`, then an fsync of

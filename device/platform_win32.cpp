@@ -545,9 +545,11 @@ long long Win32Platform::writeFile(const std::string &path, const void *buffer, 
             return kNotAFile;
         return fail(error);
     }
+    // Nor a file with another name elsewhere (a hard link): the reader's drive gives each of its
+    // files one name.
     BY_HANDLE_FILE_INFORMATION info;
     if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) || info.nNumberOfLinks > 1) {
         closeQuietly(h);
         return kNotAFile;
     }

@@ -1007,11 +1007,13 @@ private slots:
     }
 
     // A folder made to look like a reader, whose CMD.CMD is a user's file (a symbolic link to it,
-    // or the file mounted over the name): no command sector is written into that file.
+    // a second name of it, or the file mounted over the name): no command sector is written into
+    // that file.
     void aCommandFileThatIsNotTheReadersOwnIsNotWritten_data()
     {
         QTest::addColumn<QString>("how");
         QTest::newRow("a symbolic link") << "link";
+        QTest::newRow("a hard link") << "hard";
         QTest::newRow("a file mounted over the name") << "bind";
     }
     void aCommandFileThatIsNotTheReadersOwnIsNotWritten()
@@ -1027,6 +1029,8 @@ private slots:
         bool mounted = false;
         if (how == "link") {
             QVERIFY(QFile::link(user, fake + "/CMD.CMD"));
+        } else if (how == "hard") {
+            QVERIFY(::link(QFile::encodeName(user).constData(), QFile::encodeName(fake + "/CMD.CMD").constData()) == 0);
         } else {
             QVERIFY(writeBytes(fake + "/CMD.CMD", QByteArray(512, '\0')));
             mounted = ::geteuid() == 0 && QProcess::execute("mount", {"--bind", user, fake + "/CMD.CMD"}) == 0;

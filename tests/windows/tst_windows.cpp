@@ -550,8 +550,16 @@ TEST_CASE(writes_go_through_and_are_flushed_before_they_count)
     CHECK(seen.openFlags.back() & FILE_FLAG_WRITE_THROUGH);
     CHECK((seen.order == std::vector<std::string>{"write", "flush", "close"}));
 
-    // Never into a folder.
+    // Never into a folder, nor into a file that has another name (a second name of a user's file).
     CHECK(backend.writeFile(env("CARVEX_TEST_SCRATCH"), start.data(), kSectorSize) == platform::kNotAFile);
+    const std::string user = env("CARVEX_TEST_SCRATCH") + "\\notes.txt";
+    const std::string second = env("CARVEX_TEST_SCRATCH") + "\\CMD.CMD";
+    REQUIRE(writeAll(user, "a user's own words"));
+    REQUIRE(::CreateHardLinkA(second.c_str(), user.c_str(), nullptr));
+    CHECK(backend.writeFile(second, start.data(), kSectorSize) == platform::kNotAFile);
+    CHECK(readAll(user) == "a user's own words");
+    ::DeleteFileA(second.c_str());
+    ::DeleteFileA(user.c_str());
 
     // A command the reader's drive did not take is not sent.
     seen.fails["flush"] = ERROR_WRITE_FAULT;
