@@ -203,6 +203,7 @@ private slots:
     void aHoldThatCannotBeTakenStopsTheRun();
     void namesAreShownSafely();
     void aReaderClosedToThisUserIsNotCalledAbsent();
+    void aClosedOutputDoesNotLoseTheDump();
 
 private:
     QString noReader() const { return tmp.filePath("no-reader"); }
@@ -981,6 +982,30 @@ void TestCli::aReaderClosedToThisUserIsNotCalledAbsent()
     const Run r = finish(p);
     QCOMPARE(r.status, 1);
     QCOMPARE(r.err, QString("carvex-cli: the reader can not be opened: permission denied (Permission denied)\n"));
+}
+
+// The log piped into a program that reads two lines and ends (`| head -2`): the lines after
+// them have nowhere to go, and the dump goes on all the same, saves the image and its report,
+// and ends as it would have.
+void TestCli::aClosedOutputDoesNotLoseTheDump()
+{
+    if (!canMount())
+        QSKIP("No /dev/fuse or no fusermount3 here: carvex-sim cannot be mounted.");
+    // Slow enough that head has long ended before the lines that follow the first two.
+    const QByteArray image = gbImage(sim::Board::GbMbc5, 0x80000, "CLI PIPED");
+    Mount m(work, "gb", image, {"--read-delay-us", "2000"});
+    QVERIFY2(m.ready(), "carvex-sim did not mount");
+    const QString output = work + "/dump.gb", status = work + "/status";
+    QProcess p;
+    p.setProcessEnvironment(cliEnvironment(noReader()));
+    p.start("/bin/sh", {"-c", "(\"$0\" dump --console gb --device \"$1\" -o \"$2\"; echo $? > \"$3\") | head -2", kCli,
+                        m.dir(), output, status});
+    const Run r = finish(p);
+    QCOMPARE(r.out, (QStringList{"--Device information--", "Driver label: CARVEX"}));
+    QCOMPARE(QString::fromLatin1(readFile(status)).trimmed(), QString("0"));
+    QCOMPARE(readFile(output), image);
+    QVERIFY(QFileInfo::exists(output + ".txt"));
+    QVERIFY2(r.err.contains("standard output"), qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -14,6 +14,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -109,6 +110,11 @@ std::string absolutePath(const QByteArray &path)
 
 int main(int argc, char **argv)
 {
+#ifdef SIGPIPE
+    // Output piped into a program that stops reading (`| head`) must not end a dump: a write
+    // there fails instead, and the session goes on without it.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("carvex-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(CARVEX_VERSION));

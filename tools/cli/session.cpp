@@ -419,10 +419,18 @@ void Session::printProposal(int code)
 void Session::line(const QString &text)
 {
     clearBar();
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), out_);
-    std::fputc('\n', out_);
-    std::fflush(out_);
+    if (outLost_)
+        return;
+    const QByteArray bytes = text.toUtf8() + '\n';
+    errno = 0;
+    if (std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), out_) != std::size_t(bytes.size()) ||
+        std::fflush(out_) != 0) {
+        // Closed (`| head`) or full: the run goes on, and says once that its lines go nowhere.
+        const int error = errno;
+        outLost_ = true;
+        complain(QStringLiteral("standard output can not be written (%1): the run goes on without showing its lines")
+                     .arg(QString::fromLocal8Bit(std::strerror(error ? error : EIO))));
+    }
 }
 
 void Session::complain(const QString &text)

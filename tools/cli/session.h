@@ -85,6 +85,7 @@ private:
 
     std::FILE *out_, *err_;
     bool progressBar_;
+    bool outLost_ = false; // a write to standard output failed: nothing more goes there
     bool interrupted_ = false;
     int signal_ = 0;            // the first signal that interrupted the run
     QString reportFailure_;     // why the dump's report could not be saved
