@@ -6,9 +6,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 
 namespace {
 QString hex(std::uint32_t v) { return QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')); }
+// "0x3ff6-0x3ff7", or "0x3ff6" for one byte.
+QString span(std::uint64_t offset, std::uint64_t length)
+{
+    const QString first = QStringLiteral("0x") + QString::number(offset, 16);
+    return length <= 1 ? first : first + QStringLiteral("-0x") + QString::number(offset + length - 1, 16);
+}
 QString offsets(const QVector<std::uint32_t> &chunks)
 {
     QStringList out;
@@ -46,6 +53,20 @@ QByteArray report_text(const DumpReport &r)
         l << QString() << QStringLiteral("Cartridge header:");
         for (const auto &f : r.header)
             l << QStringLiteral("  %1: %2").arg(f.first, f.second);
+    }
+    if (!r.registers.isEmpty()) {
+        l << QString() << QStringLiteral("Registers, not ROM (a read through the slot shows the cartridge's registers "
+                                         "at these bytes, never the ROM's own; an image of the ROM chip may differ there):");
+        // One line per register set, with every place it shows in the image.
+        QStringList order;
+        QMap<QString, QStringList> places;
+        for (const DumpReport::Registers &g : r.registers) {
+            if (!places.contains(g.what))
+                order << g.what;
+            places[g.what] << span(g.offset, g.length);
+        }
+        for (const QString &what : order)
+            l << QStringLiteral("  %1: %2").arg(places[what].join(QStringLiteral(", ")), what);
     }
     l << QString() << QStringLiteral("Checksums:");
     l << QStringLiteral("  CRC-32:  %1").arg(hex(r.crc32));
@@ -86,6 +107,12 @@ QByteArray report_json(const DumpReport &r)
     for (const auto &f : r.header)
         header[f.first] = f.second;
     o[QStringLiteral("header")] = header;
+    QJsonArray registers;
+    for (const DumpReport::Registers &g : r.registers)
+        registers.append(QJsonObject{{QStringLiteral("offset"), double(g.offset)},
+                                     {QStringLiteral("length"), double(g.length)},
+                                     {QStringLiteral("what"), g.what}});
+    o[QStringLiteral("registers")] = registers;
     o[QStringLiteral("hashes")] = QJsonObject{{QStringLiteral("crc32"), hex(r.crc32)},
                                               {QStringLiteral("md5"), QString::fromLatin1(r.md5)},
                                               {QStringLiteral("sha1"), QString::fromLatin1(r.sha1)},

@@ -27,6 +27,13 @@ struct DumpReport {
     };
     QVector<Setting> settings;
     QVector<QPair<QString, QString>> header; // the cartridge header's fields, from the image
+    // Bytes of the image that are the cartridge's registers, not its ROM: a read through the
+    // slot shows the registers there, and an image of the ROM chip itself may differ in them.
+    struct Registers {
+        std::uint64_t offset, length;
+        QString what;
+    };
+    QVector<Registers> registers;
     std::uint32_t crc32 = 0;
     QByteArray md5, sha1, sha256;
     QString referenceVerdict;  // what the reference list says

@@ -477,6 +477,9 @@ void DumpThread::dumpAndSave()
     if (driver.headerFields)
         for (const auto &f : driver.headerFields(image, size, mapperType()))
             r.header.append({f.first, visible_text(f.second)});
+    if (driver.registerBytes)
+        for (const RegisterBytes &b : driver.registerBytes(size, mapperType()))
+            r.registers.append({b.offset, b.length, QString::fromLatin1(b.what)});
     r.crc32 = hashes.crc32;
     r.md5 = hashes.md5;
     r.sha1 = hashes.sha1;

@@ -579,6 +579,35 @@ ChunkPlan msx_plan(const DumpSettings &settings, std::uint32_t a)
     return p;
 }
 
+namespace {
+// Bytes of every 16 KiB bank that a board answers with its own registers when the slot reads
+// them, whichever bank is in view: a dump through the slot holds the registers' values there.
+struct RegisterRow {
+    MsxMapper type;
+    std::uint16_t at; // within the bank
+    std::uint16_t length;
+    const char *what;
+};
+const RegisterRow kRegisterRows[] = {
+    // FM-PAC: 0x7FF6 reads back the sound chip's enable bit, 0x7FF7 the bank register.
+    {MsxMapper::FmPac, 0x3FF6, 2, "the FM-PAC's sound enable and bank registers"},
+    // Disk interface: the floppy controller's status, track, sector and data registers, the
+    // side and drive latches and the interrupt and data request lines, at 0x7FF8..0x7FFF.
+    {MsxMapper::DiskRom, 0x3FF8, 8, "the disk controller's registers"},
+};
+} // namespace
+
+std::vector<RegisterBytes> msx_register_bytes(std::size_t size, MapperId mapper)
+{
+    std::vector<RegisterBytes> out;
+    const std::optional<MsxMapper> type = mapper.msx();
+    for (const RegisterRow &row : kRegisterRows)
+        if (type == row.type)
+            for (std::size_t bank = 0; bank + row.at + row.length <= size; bank += kChunk)
+                out.push_back({std::uint32_t(bank + row.at), row.length, row.what});
+    return out;
+}
+
 ConsoleDescriptor msx_console()
 {
     ConsoleDescriptor c{};
@@ -615,6 +644,7 @@ ConsoleDescriptor msx_console()
         };
         return HeaderFields{{"Init", word(2)}, {"Statement", word(4)}, {"Device", word(6)}, {"Text", word(8)}};
     };
+    c.driver.registerBytes = msx_register_bytes;
     c.makeInfo = make_worker<msxThreadInfo, InfoThread>;
     c.makeDump = make_worker<msxThreadDump, DumpThread>;
     return c;

@@ -13,6 +13,9 @@
 #include "sim/reader.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -165,6 +168,8 @@ private slots:
     void dumpAfterAnotherConsolesInfo();
     void flakyIdentifyNeverGivesAWrongAnswer_data();
     void flakyIdentifyNeverGivesAWrongAnswer();
+    void reportNamesTheRegisterBytes_data();
+    void reportNamesTheRegisterBytes();
 };
 
 void TestMsx::identify_data()
@@ -737,6 +742,58 @@ void TestMsx::flakyIdentifyNeverGivesAWrongAnswer()
             w.databases.msx = listed ? Table<MsxRecord>{&record, 1} : Table<MsxRecord>{};
         }).fault();
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+// An FM-PAC and a disk interface answer reads of a few bytes of every bank with their registers:
+// the report, text and JSON, says which bytes of the image those are and whose; a board without
+// such registers has no such part.
+void TestMsx::reportNamesTheRegisterBytes_data()
+{
+    QTest::addColumn<Board>("board");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVector<int>>("offsets");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("FM-PAC 64 KiB") << Board::MsxFmPac << 0x10000 << 11 << QVector<int>{0x3FF6, 0x7FF6, 0xBFF6, 0xFFF6} << 2
+                                   << "the FM-PAC's sound enable and bank registers";
+    QTest::newRow("disk interface ROM") << Board::MsxDiskRom << 0x4000 << 15 << QVector<int>{0x3FF8} << 8
+                                        << "the disk controller's registers";
+    QTest::newRow("ASCII 16 KiB: none") << Board::MsxAscii16 << 0x20000 << 5 << QVector<int>{} << 0 << "";
+}
+
+void TestMsx::reportNamesTheRegisterBytes()
+{
+    QFETCH(Board, board);
+    QFETCH(int, size);
+    QFETCH(int, type);
+    QFETCH(QVector<int>, offsets);
+    QFETCH(int, length);
+    QFETCH(QString, what);
+    sim::ScopedSimReader s(msxCart(board, msxImage(size, 48)));
+    QStringList places;
+    QJsonArray expected;
+    for (int at : offsets) {
+        places << QString("0x%1-0x%2").arg(at, 0, 16).arg(at + length - 1, 0, 16);
+        expected.append(QJsonObject{{"offset", at}, {"length", length}, {"what", what}});
+    }
+    for (const ReportFormat format : {ReportFormat::Text, ReportFormat::Json}) {
+        msxThreadDump worker;
+        worker.fileName = path(QTest::currentDataTag());
+        worker.romSize = size;
+        worker.mapper = MsxMapper(type);
+        worker.report = format;
+        QCOMPARE(runWorker(worker).errors, QVector<int>{1});
+        if (format == ReportFormat::Text) {
+            const QString text = QString::fromUtf8(fileBytes(worker.fileName + ".txt"));
+            QVERIFY2(offsets.isEmpty() ? !text.contains("Registers, not ROM")
+                                       : text.contains("\n  " + places.join(", ") + ": " + what + "\n"),
+                     qPrintable(text));
+        } else {
+            const QJsonObject o = QJsonDocument::fromJson(fileBytes(worker.fileName + ".json")).object();
+            QCOMPARE(o["registers"].toArray(), expected);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMsx)
