@@ -14,6 +14,7 @@
 
 #include "bounce.h"
 #include "platform_linux.h"
+#include "temporary.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,8 +24,6 @@
 #include <fstream>
 #include <limits>
 #include <memory>
-#include <mutex>
-#include <random>
 #include <sstream>
 
 #include <dirent.h>
@@ -608,42 +607,22 @@ int writeAll(int fd, const std::uint8_t *src, std::size_t length)
     return 0;
 }
 
-// Temporaries carry a name no user picks and only this program makes: ".carvex-" and 16 hex
-// digits, ".part".
-constexpr const char kTemporaryPrefix[] = ".carvex-";
-constexpr const char kTemporarySuffix[] = ".part";
-constexpr std::size_t kTemporaryDigits = 16;
-
-std::string temporaryName()
+// Temporaries carry a name that only this program gives, and only in the folder it gave it in
+// (temporary.h): the folder is named by its full path with every link resolved, so that the
+// names a save gave there pass whichever path the next save takes to the folder.
+std::string folderKey(const std::string &dir)
 {
-    static std::mt19937_64 generator{std::random_device{}()};
-    static std::mutex mutex;
-    std::uint64_t n;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        n = generator();
-    }
-    char name[64];
-    std::snprintf(name, sizeof name, "%s%016llx%s", kTemporaryPrefix, (unsigned long long)n, kTemporarySuffix);
-    return name;
+    std::string real;
+    return realPath(dir, real) ? real : dir;
 }
 
-bool isTemporaryName(const char *name)
-{
-    const std::size_t prefix = sizeof kTemporaryPrefix - 1, suffix = sizeof kTemporarySuffix - 1;
-    if (std::strlen(name) != prefix + kTemporaryDigits + suffix || std::strncmp(name, kTemporaryPrefix, prefix) != 0 ||
-        std::strcmp(name + prefix + kTemporaryDigits, kTemporarySuffix) != 0)
-        return false;
-    for (std::size_t i = 0; i < kTemporaryDigits; ++i)
-        if (hexDigit(name[prefix + i]) < 0)
-            return false;
-    return true;
-}
+std::string temporaryName(const std::string &key) { return temporary_name(key.data(), key.size()); }
 
-// Removes the temporaries that a killed save left in `folder`: those of our own names that are
-// regular files and that no live process holds locked (a save holds its temporary locked while
-// it has a name). Symbolic links are left alone.
-void removeStaleTemporaries(int folder)
+// Removes the temporaries that a killed save left in `folder` (whose key is `key`): regular
+// files under a name this program gives there, that no live process holds locked (a save holds
+// its temporary locked while it has a name). Symbolic links, and files of the user's that only
+// look like ours, are left alone.
+void removeStaleTemporaries(int folder, const std::string &key)
 {
     const int again = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (again < 0)
@@ -654,7 +633,7 @@ void removeStaleTemporaries(int folder)
         return;
     }
     while (const struct dirent *entry = ::readdir(dir)) {
-        if (!isTemporaryName(entry->d_name))
+        if (!is_temporary_name(key.data(), key.size(), entry->d_name))
             continue;
         Fd fd(::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat st;
@@ -764,7 +743,8 @@ long long LinuxPlatform::replaceFile(const std::string &path, const void *buffer
     Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0)
         return -(long long)errno;
-    removeStaleTemporaries(folder.get());
+    const std::string key = folderKey(dir);
+    removeStaleTemporaries(folder.get(), key);
 
     // A file without a name, where the file system makes them: nothing to leave behind.
     bool named = false;
@@ -777,7 +757,7 @@ long long LinuxPlatform::replaceFile(const std::string &path, const void *buffer
         // A named temporary, locked at once so that no later save takes it for a stale one.
         named = true;
         for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-            temporary = temporaryName();
+            temporary = temporaryName(key);
             raw = ::openat(folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (raw < 0 && errno != EEXIST) {
                 // A folder that takes no new files at all (the kernel's process table) says
@@ -803,7 +783,7 @@ long long LinuxPlatform::replaceFile(const std::string &path, const void *buffer
         // The complete file gets a name, ours, only now.
         const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
         for (int attempt = 0; attempt < 100; ++attempt) {
-            temporary = temporaryName();
+            temporary = temporaryName(key);
             if (::linkat(AT_FDCWD, self.c_str(), folder.get(), temporary.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
                 (errno == ENOENT &&
                  ::linkat(fd.get(), "", folder.get(), temporary.c_str(), AT_EMPTY_PATH) == 0)) {
@@ -852,7 +832,7 @@ long long LinuxPlatform::probeFolder(const std::string &dir, const std::vector<s
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
         return -(long long)errno;
-    const std::string probe = temporaryName();
+    const std::string probe = temporaryName(folderKey(dir));
     raw = ::openat(folder.get(), probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (raw < 0)
         return -(long long)(errno == ENOENT ? EOPNOTSUPP : errno);
