@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 using namespace simtest;
 
@@ -51,7 +52,12 @@ public:
             QThread::msleep(50);
         }
     }
-    ~Mount() { unmount(); }
+    ~Mount()
+    {
+        unmount();
+        if (dead_)
+            QProcess::execute("fusermount3", {"-u", "-z", "-q", dir_});
+    }
 
     bool ready() const { return proc_.state() == QProcess::Running && mounted(dir_); }
     // Unmounts as a user would; true when carvex-sim then ended by itself, with status 0.
@@ -66,6 +72,13 @@ public:
     {
         ::kill(pid_t(proc_.processId()), SIGINT);
         return finish();
+    }
+    // Ends carvex-sim at once, as a crash would: its mount stays, dead, until unmounted.
+    void killNow()
+    {
+        proc_.kill();
+        proc_.waitForFinished(10000);
+        dead_ = true;
     }
 
 private:
@@ -82,6 +95,7 @@ private:
 
     QString dir_;
     QProcess proc_;
+    bool dead_ = false;
 };
 
 bool send(CommandSector s) { return default_device_link().sendCommands(s.data(), s.bytes.size()).bytes == s.bytes.size(); }
@@ -109,6 +123,7 @@ private slots:
     void cleanup();
     void dumpThroughTheMountedDrive();
     void pulledOutThenStoppedWithCtrlC();
+    void aReaderWhoseFileSystemDiedIsPulledOut();
     void aWindowThatChangesIsReadAnew_data();
     void aWindowThatChangesIsReadAnew();
     void commandLine_data();
@@ -257,6 +272,39 @@ void TestMount::pulledOutThenStoppedWithCtrlC()
 // which keeps what it read across opens as a disk's file system does: a read must still reach
 // the reader, never return the bank shown before. Where another program keeps pages of the
 // window mapped, so that they can not be dropped, the read fails instead.
+// The file system behind the drive ends (carvex-sim killed): the read in flight and every
+// later one say that the reader is gone, not that a read went wrong.
+void TestMount::aReaderWhoseFileSystemDiedIsPulledOut()
+{
+    if (!canMount())
+        QSKIP("No /dev/fuse or no fusermount3 here: carvex-sim cannot be mounted.");
+    const QString romPath = tmp.filePath("dies.md");
+    writeFile(romPath, image(0x20000, 5));
+    const QString mnt = tmp.filePath("dies/CARVEX");
+    Mount m(mnt, {"--console", "md", "--rom", romPath, "--read-delay-us", "5000000"});
+    QVERIFY2(m.ready(), "carvex-sim did not mount");
+    qputenv("CARVEX_DEVICE", mnt.toUtf8());
+    platform::install(nullptr);
+    default_device_link().reset();
+    QVERIFY(default_device_link().find());
+    QVERIFY(send(CommandSector(cmd::start(kConsoleMd))));
+
+    QByteArray buffer(0x8000, '\0');
+    LinkResult inFlight;
+    std::thread reading([&] { inFlight = default_device_link().readWindow(0, buffer.data(), 0x8000); });
+    while (!default_device_link().waitingOnReader())
+        QThread::msleep(10);
+    QThread::msleep(200); // the read is with carvex-sim now
+    m.killNow();
+    reading.join();
+    CommandSector start(cmd::start(kConsoleMd));
+    const LinkResult results[] = {inFlight, default_device_link().readWindow(0, buffer.data(), 0x8000),
+                                  default_device_link().sendCommands(start.data(), kSectorSize),
+                                  default_device_link().find()};
+    for (const LinkResult &r : results)
+        QVERIFY2(r.kind == LinkError::Absent, r.text().c_str());
+}
+
 void TestMount::aWindowThatChangesIsReadAnew_data()
 {
     QTest::addColumn<bool>("cached");
