@@ -223,6 +223,8 @@ void ReaderStatus::actionFinished(const QString &action, bool ok, const QString 
     acting = false;
     if (ok && action == QLatin1String("mount"))
         emit message(tr("The drive is mounted at %1.").arg(where));
+    else if (ok && action == QLatin1String("unmount"))
+        emit message(tr("The reader's drive is unmounted; it can not be powered off, but it can be pulled out now."));
     else if (ok)
         emit message(tr("The reader's drive is unmounted and powered off: it can be pulled out now."));
     else if (action == QLatin1String("mount"))

@@ -28,9 +28,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace platform {
@@ -481,6 +484,62 @@ bool LinuxPlatform::describeFolder(const std::string &dir, Volume &out) { return
 
 // --- reads ---
 
+namespace {
+
+// How often the cached pages of a range are dropped and looked for again before a read gives
+// up, and the first pause between two tries (doubled each time: about 50 ms in all).
+constexpr int kEmptyTries = 10;
+constexpr useconds_t kEmptyPause = 100;
+
+// Where the file system refuses direct reads the window is read through the page cache, and the
+// cache must then hold none of the range: a page read before the reader's last command holds an
+// earlier window. posix_fadvise(DONTNEED) drops the pages nobody holds, but leaves a page that
+// another program is copying out that moment (a file indexer or a copy reading the drive), so a
+// mapping of the range (which faults nothing in) is asked with mincore() whether any page stayed,
+// and the range is dropped again until none has. Once the range is seen empty, every page the
+// read meets is read from the reader after its last command. Dirty pages are written first, so
+// that they can go too. The kernel shows every page as cached to a process that neither owns
+// the file nor may write it: its cached reads fail rather than risk an earlier window. Returns
+// 0, or a negative errno value: EBUSY when pages stay (a program that maps the window keeps
+// them), EOPNOTSUPP where the file can not be mapped; the read must then not go on.
+long long emptyCachedRange(int fd, std::uint64_t offset, std::size_t length)
+{
+    // A file system in memory has no device behind its pages: they are the file.
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC))
+        return 0;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const std::size_t unit = page > 0 ? std::size_t(page) : kPage;
+    const std::uint64_t first = offset / unit * unit;
+    const std::size_t span = round_up(std::size_t(offset - first) + length, unit);
+    void *range = ::mmap(nullptr, span, PROT_READ, MAP_SHARED, fd, off_t(first));
+    if (range == MAP_FAILED)
+        return -EOPNOTSUPP;
+    std::vector<unsigned char> resident(span / unit);
+    long long result = -EBUSY;
+    useconds_t pause = kEmptyPause;
+    for (int tries = 0; tries < kEmptyTries; ++tries) {
+        if (tries > 0) {
+            ::usleep(pause);
+            pause *= 2;
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        }
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        if (::mincore(range, span, resident.data()) != 0) {
+            result = -(long long)errno;
+            break;
+        }
+        if (std::none_of(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; })) {
+            result = 0;
+            break;
+        }
+    }
+    ::munmap(range, span);
+    return result;
+}
+
+} // namespace
+
 LinuxPlatform::Alignment LinuxPlatform::directAlignment(int fd) const
 {
     Alignment a;
@@ -575,12 +634,14 @@ long long LinuxPlatform::readDirect(const std::string &path, void *buffer, std::
         }
     }
 
-    // No direct I/O here: drop whatever the page cache holds of the file, then read through it.
+    // No direct I/O here: empty the page cache of the range, then read through it.
     const long long opened = openRegular(path, O_RDONLY);
     if (opened < 0)
         return opened;
     Fd fd{int(opened)};
-    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
+    const long long emptied = emptyCachedRange(fd.get(), offset, length);
+    if (emptied < 0)
+        return emptied;
     const long long got = readAll(fd.get(), static_cast<std::uint8_t *>(buffer), length, offset, 0);
     return got == kRefused ? -EINVAL : got;
 }

@@ -55,6 +55,8 @@ struct GbHeader {
     const char *typeName = nullptr; // "MBC5+RAM+BATTERY"; nullptr for a type no table knows
     GbMapper mapper = GbMapper::None;
     std::uint32_t romSize = 0; // bytes
+    std::uint8_t ramCode = 0;  // the RAM size code as the header holds it
+    bool ramKnown = false;     // a code that cartridges define; ramSize is 0 otherwise
     std::uint32_t ramSize = 0; // bytes
 };
 

@@ -559,6 +559,10 @@ Carvex リーダー用に無償で提供しています。</translation>
         <translation>リーダーのドライブをアンマウントして電源を切りました。もう抜いてかまいません。</translation>
     </message>
     <message>
+        <source>The reader's drive is unmounted; it can not be powered off, but it can be pulled out now.</source>
+        <translation>リーダーのドライブをアンマウントしました。このドライブは電源を切れませんが、もう抜いてかまいません。</translation>
+    </message>
+    <message>
         <source>The drive could not be mounted: %1</source>
         <translation>ドライブをマウントできませんでした: %1</translation>
     </message>

@@ -7,6 +7,7 @@
 #include "harness.h"
 
 #include "drivers/consoles.h"
+#include "drivers/dumpjob.h"
 #include "drivers/frame.h"
 #include "drivers/gb/gb.h"
 #include "drivers/md/md.h"
@@ -63,6 +64,8 @@ private slots:
     void hashesAgreeWithTheSystemTools();
     void readTwiceOnDirtyContacts_data();
     void readTwiceOnDirtyContacts();
+    void onlyAgreedReadingsAreHandedOver_data();
+    void onlyAgreedReadingsAreHandedOver();
     void reportBesideTheImage_data();
     void reportBesideTheImage();
     void theCartridgesOwnChecksums_data();
@@ -337,6 +340,56 @@ void TestVerify::readTwiceOnDirtyContacts()
         break;
     }
     }
+}
+
+// On dirty contacts the chunks that differ are read until two readings agree. What the dump
+// hands to its hashes is what it saves, never a first reading that a later one replaced: the
+// consumer here copies each part the moment it gets it, as a hashing thread may. A second read
+// after a single one hands nothing over again, and waits for the consumer before it rewrites
+// what it was given.
+void TestVerify::onlyAgreedReadingsAreHandedOver_data()
+{
+    QTest::addColumn<bool>("afterTheFact");
+    QTest::newRow("read twice") << false;
+    QTest::newRow("a second read after a single one") << true;
+}
+
+void TestVerify::onlyAgreedReadingsAreHandedOver()
+{
+    QFETCH(bool, afterTheFact);
+    const QByteArray rom = pattern(0x100000, 29);
+    sim::ScopedSimReader s({sim::Console::GameBoy, sim::Board::GbMbc5, bytes(rom)});
+    sim::Faults f;
+    f.flakySeed = 5;
+    f.flakyReadRate = 0.1;
+    f.flakyByteRate = 0.0005;
+    s.reader().setFaults(f);
+    QVERIFY(default_device_link().find());
+
+    DumpJob job(rom.size(), 0x4000, [](int, int) {}, [] { return false; });
+    QByteArray handed;
+    int settled = 0;
+    job.setConsumer([&](const std::uint8_t *data, std::size_t n) { handed.append(reinterpret_cast<const char *>(data), int(n)); },
+                    [&] { ++settled; });
+    QVERIFY(job.command(CommandSector(cmd::handheldSelect(kConsoleGb))));
+    QVERIFY(job.command(CommandSector(cmd::start(kConsoleGb))));
+    const ConsoleDriver &gb = console_by_code(kConsoleGb)->driver;
+    DumpSettings settings;
+    settings.romSize = settings.end = std::uint32_t(rom.size());
+    settings.mapper = mapper_from_option(kConsoleGb, int(GbMapper::Mbc5));
+    settings.verifyReads = !afterTheFact;
+    QVERIFY(read_planned(job, gb.bus, gb.plan, settings));
+    const QByteArray single = handed;
+    if (afterTheFact) {
+        settings.confirmOnly = true;
+        QVERIFY(read_planned(job, gb.bus, gb.plan, settings));
+        QCOMPARE(settled, 1);
+        QVERIFY(handed == single);
+    }
+    QVERIFY2(!job.rereadChunks.empty(), "no chunk read differently: the contacts are too clean to show anything");
+    QVERIFY(QByteArray(reinterpret_cast<const char *>(job.image()), rom.size()) == rom);
+    if (!afterTheFact)
+        QVERIFY(handed == rom);
 }
 
 void TestVerify::reportBesideTheImage_data()
