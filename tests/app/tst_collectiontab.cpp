@@ -122,10 +122,15 @@ void TestCollectionTab::theFilterNarrowsTheRows()
 {
     QFETCH(QString, typed);
     QFETCH(QStringList, titles);
-    CollectionTab tab;
-    tab.reload();
-    QTest::keyClicks(tab.findChild<QLineEdit *>(QStringLiteral("collectionFilter")), typed);
-    QCOMPARE(column(tab.findChild<QTableView *>(QStringLiteral("collectionView")), CollectionModel::TitleColumn), titles);
+    {
+        CollectionTab tab;
+        tab.reload();
+        QTest::keyClicks(tab.findChild<QLineEdit *>(QStringLiteral("collectionFilter")), typed);
+        QCOMPARE(column(tab.findChild<QTableView *>(QStringLiteral("collectionView")), CollectionModel::TitleColumn), titles);
+        // The filter's clear button fades in as text is typed: the fade ends, and frees itself,
+        // only in an event loop, which the page would have and a test has to give it.
+        QTest::qWait(250);
+    }
 }
 
 void TestCollectionTab::aRowOpensItsFolder()
