@@ -4,6 +4,7 @@
 #include "consoles.h"
 #include "digeststage.h"
 #include "carvex_version.h"
+#include "collection.h"
 #include "device/link.h"
 #include "frame.h"
 #include "identify.h"
@@ -197,6 +198,9 @@ void InfoThread::run()
     } catch (...) {
         deviceFailed(IdentifyFailure::ReadFailed, t("The identify run failed: %1").arg(t("an unknown error")));
     }
+    // A cartridge dumped before says so.
+    for (const QString &line : Collection::recall(found))
+        emit log(line);
     emit identified(found);
 }
 
@@ -519,8 +523,10 @@ void DumpThread::dumpAndSave()
                          .arg(at.join(QStringLiteral(", "))));
         }
     }
-    if (report != ReportFormat::None)
-        writeReport(r);
+    const bool reportSaved = report != ReportFormat::None && writeReport(r);
+    // On record in the user's collection; a catalog that can not be written costs the dump nothing.
+    for (const QString &line : Collection::recordDump(*this, r, reportSaved ? reportPath() : QByteArray()))
+        emit log(line);
     // Read short of what a source claims: a dump at that size can show whether it holds more. Not
     // where a read at the claimed size already showed all there was to see, nor where a probe
     // found less than the claim (it looked past that size and the cartridge showed nothing more).
@@ -828,7 +834,7 @@ DumpThread::Outcome DumpThread::verify(const std::uint8_t *image, std::size_t si
     return Outcome::Good;
 }
 
-void DumpThread::writeReport(const DumpReport &r)
+bool DumpThread::writeReport(const DumpReport &r)
 {
     const QByteArray pathBytes = reportPath();
     const QString path = visible_text(QFile::decodeName(pathBytes));
@@ -838,9 +844,10 @@ void DumpThread::writeReport(const DumpReport &r)
                                             bytes.size(), false);
     if (saved) {
         emit log(t("Dump report saved: ") + path);
-        return;
+        return true;
     }
     const QString why = QString::fromLocal8Bit(saved.text().c_str());
     emit log(t("The dump report could not be saved (%1): ").arg(why) + path);
     emit report_failed(why);
+    return false;
 }

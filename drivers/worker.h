@@ -205,7 +205,7 @@ private:
     enum class Outcome { Good, Suspect, Bad };
     Outcome verify(const std::uint8_t *image, std::size_t size, const ImageHashes &hashes,
                    const SizeConclusion &sizes, bool twoReadsAgree, DumpReport &report, QStringList &lines);
-    void writeReport(const DumpReport &r);
+    bool writeReport(const DumpReport &r); // false: not saved (the log says why)
     bool checksumDiffers_ = false; // the last verify found a checksum of the cartridge's own that differs
     QStringList sizeCandidates_;   // the report's lines of what identify found for each size
 };

@@ -43,7 +43,8 @@ Texts textsOfANewWindow()
     return {dialog.windowTitle(), info->text(),
             gui->findChild<Settings *>()->title(),
             gui->findChild<Console *>()->toPlainText().section(QLatin1Char('\n'), 0, 0),
-            dialog.findChild<QTabWidget *>()->tabText(1), buttons.button(QDialogButtonBox::Cancel)->text(),
+            dialog.findChild<QTabWidget *>()->tabText(dialog.findChild<QTabWidget *>()->indexOf(dialog.findChild<TabAbout *>())),
+            buttons.button(QDialogButtonBox::Cancel)->text(),
             notice, info->toolTip()};
 }
 bool qtJapaneseInstalled()

@@ -6,6 +6,7 @@
 
 #include "app/console.h"
 #include "drivers/consoles.h"
+#include "app/collectiontab.h"
 #include "app/links.h"
 #include "app/preferences.h"
 #include "app/settings.h"
@@ -156,12 +157,14 @@ void TestWindow::startsWithMegaDriveOnTabZero()
     QVERIFY(QRegularExpression(QStringLiteral("^[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4}$"))
                 .match(TabDialog::buildDate())
                 .hasMatch());
-    QCOMPARE(w.tabs()->count(), 2);
+    QCOMPARE(w.tabs()->count(), 3);
     QCOMPARE(w.tabs()->tabText(0), QStringLiteral("MD/GEN"));
-    QCOMPARE(w.tabs()->tabText(1), QStringLiteral("About"));
+    QCOMPARE(w.tabs()->tabText(1), QStringLiteral("Collection"));
+    QCOMPARE(w.tabs()->tabText(2), QStringLiteral("About"));
     QCOMPARE(imageOf(w.tabs()->tabIcon(0)), imageOf(QIcon(QStringLiteral(":/images/md.png"))));
     QVERIFY(qobject_cast<TabGui *>(w.tabs()->widget(0)));
-    QVERIFY(qobject_cast<TabAbout *>(w.tabs()->widget(1)));
+    QVERIFY(qobject_cast<CollectionTab *>(w.tabs()->widget(1)));
+    QVERIFY(qobject_cast<TabAbout *>(w.tabs()->widget(2)));
 
     const QList<QToolButton *> buttons = w.buttons();
     const QStringList titles = {"MD/GEN", "SMS", "MSX/MSX2", "SFC/SNES", "GB/GBC", "GBA"};
@@ -213,7 +216,7 @@ void TestWindow::clickWhileAboutShowsChangesNothing()
 {
     Window w;
     QTest::mouseClick(w.buttons()[4], Qt::LeftButton); // GB/GBC
-    w.tabs()->setCurrentIndex(1);
+    w.tabs()->setCurrentWidget(w.dialog.findChild<TabAbout *>());
     const QString log = w.log();
     QTest::mouseClick(w.buttons()[5], Qt::LeftButton); // GBA, dropped
     QCOMPARE(w.log(), log);
@@ -234,10 +237,11 @@ void TestWindow::cannotShrinkBelowMinimum()
     QVERIFY(w.dialog.minimumWidth() >= 400 && w.dialog.minimumHeight() >= 300);
     w.dialog.resize(120, 80);
     QTRY_COMPARE(w.dialog.size(), w.dialog.minimumSize());
-    // At its smallest, every control of both pages is shown whole: none is squeezed below
+    // At its smallest, every control of every page is shown whole: none is squeezed below
     // the least it needs.
-    for (int page : {0, 1}) {
-        w.tabs()->setCurrentIndex(page);
+    for (QWidget *page : {static_cast<QWidget *>(w.gui()), static_cast<QWidget *>(w.dialog.findChild<TabAbout *>()),
+                          static_cast<QWidget *>(w.dialog.findChild<CollectionTab *>())}) {
+        w.tabs()->setCurrentWidget(page);
         QCoreApplication::processEvents();
         for (QWidget *child : w.tabs()->currentWidget()->findChildren<QWidget *>()) {
             if (!child->isVisible() || child->inherits("QScrollBar") || child->parentWidget()->inherits("QAbstractScrollArea"))
@@ -506,7 +510,7 @@ void TestWindow::screenshot()
     w.gui()->info(QStringLiteral("<b>X shows as it stands"));
     w.gui()->print_error(1);
     QVERIFY(w.dialog.grab().save(path));
-    w.tabs()->setCurrentIndex(1);
+    w.tabs()->setCurrentWidget(w.dialog.findChild<TabAbout *>());
     QVERIFY(w.dialog.grab().save(QString(path).replace(QLatin1String(".png"), QLatin1String("-about.png"))));
 }
 

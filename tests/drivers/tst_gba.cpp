@@ -4,6 +4,7 @@
 
 #include "fixtures.h"
 #include "harness.h"
+#include "tests/freshdata.h"
 
 #include "drivers/frame.h"
 #include "drivers/gba/gba.h"
@@ -84,6 +85,8 @@ class TestGba : public QObject {
     QTemporaryDir tmp;
 
 private slots:
+    // Every test meets its cartridge for the first time: no earlier dump of it is on record.
+    void init() { fresh_data_home(); }
     void identify_data();
     void identify();
     void identifyWithTheShippedDatabase();

@@ -5,6 +5,7 @@
 
 #include "fixtures.h"
 #include "harness.h"
+#include "tests/freshdata.h"
 
 #include "drivers/consoles.h"
 #include "drivers/dumpjob.h"
@@ -52,6 +53,8 @@ class TestVerify : public QObject {
     QTemporaryDir tmp;
 
 private slots:
+    // Every test meets its cartridge for the first time: no earlier dump of it is on record.
+    void init() { fresh_data_home(); }
     void verdicts_data();
     void verdicts();
     void repeats_data();

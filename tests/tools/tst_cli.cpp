@@ -431,7 +431,7 @@ void TestCli::usageErrors_data()
     QTest::addColumn<QStringList>("says");
     const QString out = "@out";
     QTest::newRow("unknown option") << QStringList{"info", "--console", "gb", "--fast"} << QStringList{"fast", "Usage:"};
-    QTest::newRow("no command") << QStringList{"--console", "gb"} << QStringList{"info or dump"};
+    QTest::newRow("no command") << QStringList{"--console", "gb"} << QStringList{"info, dump or collection"};
     QTest::newRow("unknown command") << QStringList{"flash", "--console", "gb"} << QStringList{"flash"};
     QTest::newRow("no console") << QStringList{"info"} << QStringList{"--console", "md, sms, msx, sfc, gb, gba"};
     QTest::newRow("unknown console") << QStringList{"info", "--console", "nes"} << QStringList{"\"nes\"", "gba"};

@@ -3,6 +3,7 @@
 // through the same workers and device link as the window.
 
 #include "arguments.h"
+#include "collection.h"
 #include "interrupt.h"
 #include "session.h"
 #include "values.h"
@@ -13,6 +14,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 
 #include <csignal>
 #include <cstdio>
@@ -31,6 +33,8 @@ Examples:
   carvex-cli dump --console gb --output game.gb --rom-size 512KB --mmc MBC5
   carvex-cli dump --console md --output game.md --rom-size 2M --no-identify
   carvex-cli info --console gba --device /media/CARVEX
+  carvex-cli collection
+  carvex-cli collection --export-dat have.dat
 
 Exit status: 0 success, 1 the operation failed (the reason is on standard error; also when the
 image was saved but its report could not be), 2 usage error, 130 canceled with Ctrl-C (143 with
@@ -69,6 +73,12 @@ struct Cli {
                               QStringLiteral("dump: the report beside the image: text (NAME.txt, the default), json "
                                              "(NAME.json) or none."),
                               QStringLiteral("format")};
+    QCommandLineOption json{QStringLiteral("json"),
+                            QStringLiteral("collection: list the dumps on record as JSON.")};
+    QCommandLineOption exportDat{QStringLiteral("export-dat"),
+                                 QStringLiteral("collection: save every verified dump as a Logiqx XML have-list "
+                                                "that ROM managers read (e.g. --export-dat have.dat)."),
+                                 QStringLiteral("file")};
     QCommandLineOption device{QStringLiteral("device"),
                               QStringLiteral("The folder the reader is mounted on, instead of looking for it "
                                              "among the removable drives (e.g. --device /media/CARVEX)."),
@@ -78,7 +88,8 @@ struct Cli {
 void usageError(const QString &why)
 {
     std::fprintf(stderr, "carvex-cli: %s\n", shownText(why).toUtf8().constData());
-    std::fprintf(stderr, "Usage: carvex-cli info|dump --console NAME [options] (see carvex-cli --help)\n");
+    std::fprintf(stderr, "Usage: carvex-cli info|dump --console NAME [options], carvex-cli collection [options] "
+                         "(see carvex-cli --help)\n");
 }
 
 bool isFolder(const QByteArray &path)
@@ -126,14 +137,16 @@ int main(int argc, char **argv)
                        "  info  identify the cartridge: the reader's and the cartridge's lines, then the\n"
                        "        settings a dump would take (ROM size, MMC type, RAM type and size).\n"
                        "  dump  identify, then read the whole ROM and save it with --output; --rom-size\n"
-                       "        and --mmc override what identify proposed."));
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info or dump (e.g. carvex-cli info "
-                                                                           "--console gb)."),
-                                 QStringLiteral("info|dump"));
+                       "        and --mmc override what identify proposed.\n"
+                       "  collection  list every dump on record in your collection, newest first\n"
+                       "        (--json), or save the verified ones as a have-list (--export-dat)."));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info, dump or collection (e.g. carvex-cli "
+                                                                           "info --console gb)."),
+                                 QStringLiteral("info|dump|collection"));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     parser.addOptions({cli.console, cli.output, cli.romSize, cli.mmc, cli.noIdentify, cli.verifyRead, cli.keepBlank,
-                       cli.report, cli.device});
+                       cli.report, cli.json, cli.exportDat, cli.device});
 
     // File and folder names keep their bytes, UTF-8 or not.
     if (!parser.parse(argumentList(argc, argv))) {
@@ -144,7 +157,7 @@ int main(int argc, char **argv)
         // The first line names the program as it is called, not by the path it was started from.
         QString text = parser.helpText();
         const int end = text.indexOf(QLatin1Char('\n'));
-        text.replace(0, end, QStringLiteral("Usage: carvex-cli [options] info|dump"));
+        text.replace(0, end, QStringLiteral("Usage: carvex-cli [options] info|dump|collection"));
         std::fputs(text.toUtf8().constData(), stdout);
         std::fputs(kExamples, stdout);
         return ExitSuccess;
@@ -155,12 +168,42 @@ int main(int argc, char **argv)
     }
 
     const QStringList words = parser.positionalArguments();
-    if (words.size() != 1 || (words[0] != QLatin1String("info") && words[0] != QLatin1String("dump"))) {
-        usageError(words.isEmpty() ? QStringLiteral("say info or dump")
-                                           : QStringLiteral("unknown command \"%1\": say info or dump")
+    if (words.size() != 1 || (words[0] != QLatin1String("info") && words[0] != QLatin1String("dump") &&
+                              words[0] != QLatin1String("collection"))) {
+        usageError(words.isEmpty() ? QStringLiteral("say info, dump or collection")
+                                           : QStringLiteral("unknown command \"%1\": say info, dump or collection")
                                                  .arg(words.join(QLatin1Char(' '))));
         return ExitUsage;
     }
+    if (words[0] == QLatin1String("collection")) {
+        for (const QCommandLineOption *o : {&cli.console, &cli.output, &cli.romSize, &cli.mmc, &cli.noIdentify,
+                                            &cli.verifyRead, &cli.keepBlank, &cli.report, &cli.device})
+            if (parser.isSet(*o)) {
+                usageError(QStringLiteral("--%1 belongs to info or dump, not collection").arg(o->names().constLast()));
+                return ExitUsage;
+            }
+        if (!parser.isSet(cli.exportDat))
+            return list_collection(stdout, stderr, parser.isSet(cli.json));
+        if (parser.isSet(cli.json)) {
+            usageError(QStringLiteral("--json lists the collection; --export-dat saves a have-list: say one"));
+            return ExitUsage;
+        }
+        const QByteArray file = argumentBytes(parser.value(cli.exportDat));
+        if (file.isEmpty()) {
+            usageError(QStringLiteral("--export-dat needs a file"));
+            return ExitUsage;
+        }
+        if (isFolder(file)) {
+            usageError(QStringLiteral("--export-dat %1 is a folder: name the file").arg(shownText(parser.value(cli.exportDat))));
+            return ExitUsage;
+        }
+        return export_have_list(stdout, stderr, QFile::decodeName(file));
+    }
+    for (const QCommandLineOption *o : {&cli.json, &cli.exportDat})
+        if (parser.isSet(*o)) {
+            usageError(QStringLiteral("--%1 belongs to collection, not %2").arg(o->names().constLast(), words[0]));
+            return ExitUsage;
+        }
     const bool dumping = words[0] == QLatin1String("dump");
     if (!parser.isSet(cli.console)) {
         usageError(QStringLiteral("--console is needed: one of %1").arg(console_names()));
