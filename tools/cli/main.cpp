@@ -3,6 +3,7 @@
 // through the same workers and device link as the window.
 
 #include "arguments.h"
+#include "datcommands.h"
 #include "interrupt.h"
 #include "session.h"
 #include "values.h"
@@ -13,6 +14,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <string>
@@ -30,10 +33,16 @@ Examples:
   carvex-cli dump --console gb --output game.gb --rom-size 512KB --mmc MBC5
   carvex-cli dump --console md --output game.md --rom-size 2M --no-identify
   carvex-cli info --console gba --device /media/CARVEX
+  carvex-cli dump --console gb --output game.gb --name-from-dat --dat "Nintendo - Game Boy.zip"
+  carvex-cli verify old-dump.gba --console gba
+  carvex-cli dats
+
+DAT files (reference lists of known dumps, XML or text, plain or zipped) in
+~/.local/share/carvex/dats/ ($XDG_DATA_HOME/carvex/dats/) are used by every dump and verify.
 
 Exit status: 0 success, 1 the operation failed (the reason is on standard error; also when the
 image was saved but its report could not be), 2 usage error, 130 canceled with Ctrl-C (143 with
-SIGTERM).
+SIGTERM). verify: 0 verified, 1 not. dats: 0 every DAT read, 1 some skipped.
 )";
 
 struct Cli {
@@ -68,6 +77,15 @@ struct Cli {
                               QStringLiteral("dump: the report beside the image: text (NAME.txt, the default), json "
                                              "(NAME.json) or none."),
                               QStringLiteral("format")};
+    QCommandLineOption dat{QStringLiteral("dat"),
+                           QStringLiteral("dump, verify, dats: a DAT file (XML or text, plain or in a .zip) to verify "
+                                          "against besides those of the DAT folder; may be given more than once "
+                                          "(e.g. --dat \"Nintendo - Game Boy.zip\")."),
+                           QStringLiteral("file")};
+    QCommandLineOption nameFromDat{QStringLiteral("name-from-dat"),
+                                   QStringLiteral("dump: when a DAT verifies the image, rename it (and its report) "
+                                                  "to the DAT's name in the output's folder; a file of that name is "
+                                                  "never replaced.")};
     QCommandLineOption device{QStringLiteral("device"),
                               QStringLiteral("The folder the reader is mounted on, instead of looking for it "
                                              "among the removable drives (e.g. --device /media/CARVEX)."),
@@ -77,7 +95,8 @@ struct Cli {
 void usageError(const QString &why)
 {
     std::fprintf(stderr, "carvex-cli: %s\n", shownText(why).toUtf8().constData());
-    std::fprintf(stderr, "Usage: carvex-cli info|dump --console NAME [options] (see carvex-cli --help)\n");
+    std::fprintf(stderr, "Usage: carvex-cli info|dump --console NAME [options], verify FILE --console NAME, or dats "
+                         "(see carvex-cli --help)\n");
 }
 
 bool isFolder(const QByteArray &path)
@@ -120,14 +139,17 @@ int main(int argc, char **argv)
                        "  info  identify the cartridge: the reader's and the cartridge's lines, then the\n"
                        "        settings a dump would take (ROM size, MMC type, RAM type and size).\n"
                        "  dump  identify, then read the whole ROM and save it with --output; --rom-size\n"
-                       "        and --mmc override what identify proposed."));
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info or dump (e.g. carvex-cli info "
-                                                                           "--console gb)."),
-                                 QStringLiteral("info|dump"));
+                       "        and --mmc override what identify proposed.\n"
+                       "  verify FILE  check an image already on disk against the reference list and the\n"
+                       "        DAT files, as a dump checks its image.\n"
+                       "  dats  list the DAT files found: name, version, console, rows, and problems."));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info, dump, verify FILE or dats (e.g. "
+                                                                           "carvex-cli info --console gb)."),
+                                 QStringLiteral("info|dump|verify|dats"));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     parser.addOptions({cli.console, cli.output, cli.romSize, cli.mmc, cli.noIdentify, cli.verifyRead, cli.keepBlank,
-                       cli.report, cli.device});
+                       cli.report, cli.dat, cli.nameFromDat, cli.device});
 
     // File and folder names keep their bytes, UTF-8 or not.
     if (!parser.parse(argumentList(argc, argv))) {
@@ -138,7 +160,7 @@ int main(int argc, char **argv)
         // The first line names the program as it is called, not by the path it was started from.
         QString text = parser.helpText();
         const int end = text.indexOf(QLatin1Char('\n'));
-        text.replace(0, end, QStringLiteral("Usage: carvex-cli [options] info|dump"));
+        text.replace(0, end, QStringLiteral("Usage: carvex-cli [options] info|dump|verify FILE|dats"));
         std::fputs(text.toUtf8().constData(), stdout);
         std::fputs(kExamples, stdout);
         return ExitSuccess;
@@ -149,13 +171,35 @@ int main(int argc, char **argv)
     }
 
     const QStringList words = parser.positionalArguments();
-    if (words.size() != 1 || (words[0] != QLatin1String("info") && words[0] != QLatin1String("dump"))) {
-        usageError(words.isEmpty() ? QStringLiteral("say info or dump")
-                                           : QStringLiteral("unknown command \"%1\": say info or dump")
-                                                 .arg(words.join(QLatin1Char(' '))));
+    const QString command = words.value(0);
+    const bool verifying = command == QLatin1String("verify");
+    if (words.size() != (verifying ? 2 : 1) ||
+        (command != QLatin1String("info") && command != QLatin1String("dump") && !verifying &&
+         command != QLatin1String("dats"))) {
+        usageError(words.isEmpty() ? QStringLiteral("say info or dump (or verify FILE, or dats)")
+                   : verifying     ? QStringLiteral("verify takes one FILE, the image to check")
+                                   : QStringLiteral("unknown command \"%1\": say info or dump (or verify FILE, or dats)")
+                                         .arg(words.join(QLatin1Char(' '))));
         return ExitUsage;
     }
-    const bool dumping = words[0] == QLatin1String("dump");
+    const bool dumping = command == QLatin1String("dump");
+    // DAT files named for this run; one that is not there is a mistake of the command line, one
+    // that cannot be read is said and skipped when it is loaded.
+    QStringList datFiles;
+    for (const QString &value : parser.values(cli.dat)) {
+        const QString file = QFile::decodeName(argumentBytes(value));
+        if (command == QLatin1String("info")) {
+            usageError(QStringLiteral("--dat belongs to dump, verify and dats, not info"));
+            return ExitUsage;
+        }
+        if (!QFileInfo::exists(file)) {
+            usageError(QStringLiteral("--dat %1: no such file").arg(visible_text(shownText(value))));
+            return ExitUsage;
+        }
+        datFiles << QFileInfo(file).absoluteFilePath();
+    }
+    if (command == QLatin1String("dats"))
+        return listDats(datFiles, stdout, stderr);
     if (!parser.isSet(cli.console)) {
         usageError(QStringLiteral("--console is needed: one of %1").arg(console_names()));
         return ExitUsage;
@@ -167,13 +211,16 @@ int main(int argc, char **argv)
         return ExitUsage;
     }
     if (!dumping) {
-        for (const QCommandLineOption *o :
-             {&cli.output, &cli.romSize, &cli.mmc, &cli.noIdentify, &cli.verifyRead, &cli.keepBlank, &cli.report})
+        for (const QCommandLineOption *o : {&cli.output, &cli.romSize, &cli.mmc, &cli.noIdentify, &cli.verifyRead,
+                                            &cli.keepBlank, &cli.report, &cli.nameFromDat})
             if (parser.isSet(*o)) {
-                usageError(QStringLiteral("--%1 belongs to dump, not info").arg(o->names().constLast()));
+                usageError(QStringLiteral("--%1 belongs to dump, not %2").arg(o->names().constLast(), command));
                 return ExitUsage;
             }
     }
+    if (verifying)
+        return verifyImageFile(console->code, argumentBytes(words[1]), visible_text(shownText(words[1])), datFiles,
+                               stdout, stderr);
 
     DumpRequest request;
     request.code = console->code;
@@ -212,6 +259,8 @@ int main(int argc, char **argv)
         request.identify = !parser.isSet(cli.noIdentify);
         request.verifyReads = parser.isSet(cli.verifyRead);
         request.keepBlank = parser.isSet(cli.keepBlank);
+        request.datFiles = datFiles;
+        request.nameFromDat = parser.isSet(cli.nameFromDat);
         if (parser.isSet(cli.report)) {
             const QString format = parser.value(cli.report).toLower();
             if (format == QLatin1String("text"))
