@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -107,24 +108,47 @@ QString shown(const QByteArray &value)
 
 bool isHex(const QByteArray &v)
 {
-    return std::all_of(v.begin(), v.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+    return std::all_of(v.begin(), v.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    });
 }
 
-// One attribute of a row. False, with the reason in `problem`, for a value that no DAT writes.
-bool setField(DatRow &row, const QByteArray &key, const QByteArray &rawValue, QString &problem)
+// What a row says, by the name of its attribute (XML) or its key (text).
+enum class Field : std::uint8_t { Other, Name, Size, Crc, Md5, Sha1, Sha256, Status };
+
+template <typename Text>
+Field fieldNamed(const Text &key)
 {
-    const QByteArray value = rawValue.trimmed();
-    if (key == "name") {
+    static const struct {
+        const char *key;
+        Field field;
+    } kFields[] = {{"name", Field::Name}, {"size", Field::Size},     {"crc", Field::Crc},       {"md5", Field::Md5},
+                   {"sha1", Field::Sha1}, {"sha256", Field::Sha256}, {"status", Field::Status}, {"flags", Field::Status}};
+    for (const auto &f : kFields)
+        if (key.compare(QLatin1String(f.key), Qt::CaseInsensitive) == 0)
+            return f.field;
+    return Field::Other;
+}
+
+// One value of a row. False, with the reason in `problem`, for a value that no DAT writes.
+bool setField(DatRow &row, Field field, const QByteArray &rawValue, QString &problem)
+{
+    if (field == Field::Other)
+        return true; // anything else a row may say (a date, a merge name, ...) is not needed here
+    if (field == Field::Name) {
         row.name = rawValue;
         return true;
     }
-    if (key == "status" || key == "flags") {
+    const bool blanks = !rawValue.isEmpty() && (std::isspace(static_cast<unsigned char>(rawValue.front())) ||
+                                                 std::isspace(static_cast<unsigned char>(rawValue.back())));
+    const QByteArray value = blanks ? rawValue.trimmed() : rawValue;
+    if (field == Field::Status) {
         row.status = value.toLower();
         return true;
     }
     if (value.isEmpty())
         return true; // an attribute left empty says nothing
-    if (key == "size") {
+    if (field == Field::Size) {
         bool ok = value.size() <= 19 && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
         row.size = ok ? value.toULongLong(&ok) : 0;
         if (!ok) {
@@ -134,7 +158,7 @@ bool setField(DatRow &row, const QByteArray &key, const QByteArray &rawValue, QS
         row.hasSize = true;
         return true;
     }
-    if (key == "crc") {
+    if (field == Field::Crc) {
         if (value.size() > 8 || !isHex(value)) {
             problem = QStringLiteral("the CRC-32 \"%1\" is not 8 hexadecimal digits").arg(shown(value));
             return false;
@@ -143,23 +167,15 @@ bool setField(DatRow &row, const QByteArray &key, const QByteArray &rawValue, QS
         row.hasCrc = true;
         return true;
     }
-    const struct {
-        const char *key, *label;
-        int digits;
-        QByteArray DatRow::*field;
-    } hashes[] = {{"md5", "MD5", 32, &DatRow::md5}, {"sha1", "SHA-1", 40, &DatRow::sha1}, {"sha256", "SHA-256", 64, &DatRow::sha256}};
-    for (const auto &h : hashes)
-        if (key == h.key) {
-            if (value.size() != h.digits || !isHex(value)) {
-                problem = QStringLiteral("the %1 \"%2\" is not %3 hexadecimal digits")
-                              .arg(QLatin1String(h.label), shown(value))
-                              .arg(h.digits);
-                return false;
-            }
-            row.*h.field = value.toLower();
-            return true;
-        }
-    return true; // anything else a row may say (a date, a merge name, ...) is not needed here
+    const char *label = field == Field::Md5 ? "MD5" : field == Field::Sha1 ? "SHA-1" : "SHA-256";
+    const int digits = field == Field::Md5 ? 32 : field == Field::Sha1 ? 40 : 64;
+    if (value.size() != digits || !isHex(value)) {
+        problem = QStringLiteral("the %1 \"%2\" is not %3 hexadecimal digits").arg(QLatin1String(label), shown(value)).arg(digits);
+        return false;
+    }
+    QByteArray &to = field == Field::Md5 ? row.md5 : field == Field::Sha1 ? row.sha1 : row.sha256;
+    to = std::any_of(value.begin(), value.end(), [](char c) { return c >= 'A' && c <= 'F'; }) ? value.toLower() : value;
+    return true;
 }
 
 // The index, and the console, once every row is in.
@@ -232,9 +248,14 @@ DatPtr parseXml(const QByteArray &text, const QString &file, QString &problem)
             row.game = game;
             row.line = int(x.lineNumber());
             QString why;
-            for (const QXmlStreamAttribute &a : x.attributes())
-                if (!setField(row, a.name().toLatin1(), a.value().toUtf8(), why))
+            const QXmlStreamAttributes attributes = x.attributes();
+            for (const QXmlStreamAttribute &a : attributes) {
+                const Field field = fieldNamed(a.name());
+                // Names are text; the rest are digits, which Latin-1 holds (anything else fails their check).
+                if (field != Field::Other &&
+                    !setField(row, field, field == Field::Name ? a.value().toUtf8() : a.value().toLatin1(), why))
                     return fail(why);
+            }
             dat->rows.push_back(std::move(row));
         }
     }
@@ -404,7 +425,7 @@ DatPtr parseText(const QByteArray &text, const QString &file, QString &problem)
                 for (const Node &field : item.children) {
                     QString why;
                     // A flag alone ("baddump") is the row's status.
-                    if (!setField(row, field.flag ? QByteArray("status") : field.key.toLower(),
+                    if (!setField(row, field.flag ? Field::Status : fieldNamed(QLatin1String(field.key)),
                                   field.flag ? field.key : field.value, why)) {
                         problem = QStringLiteral("line %1: %2").arg(field.line).arg(why);
                         return nullptr;
@@ -466,7 +487,7 @@ void readZip(const QByteArray &bytes, const QString &path, DatSet &set)
             !(lower.endsWith(QLatin1String(".dat")) || lower.endsWith(QLatin1String(".xml"))))
             continue;
         const zip_uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
-        total += std::min<zip_uint64_t>(size, kDatMaxBytes + 1);
+        total = size > std::numeric_limits<zip_uint64_t>::max() - total ? std::numeric_limits<zip_uint64_t>::max() : total + size;
         members.push_back({zip_uint64_t(i), name, size});
     }
     QString refused;
@@ -571,12 +592,23 @@ DatSet read_dat_file(const QString &path)
         set.problems << QStringLiteral("%1: refused: it holds more than the %2 MiB a DAT may hold").arg(name, sizeInMiB(kDatMaxBytes));
         return set;
     }
+    return read_dat_bytes(bytes, path);
+}
+
+DatSet read_dat_bytes(const QByteArray &bytes, const QString &file)
+{
+    DatSet set;
+    const QString name = visible_text(file);
+    if (std::uint64_t(bytes.size()) > kDatMaxBytes) {
+        set.problems << QStringLiteral("%1: refused: it holds more than the %2 MiB a DAT may hold").arg(name, sizeInMiB(kDatMaxBytes));
+        return set;
+    }
     if (isZip(bytes)) {
         readZip(bytes, name, set);
         return set;
     }
     QString problem;
-    if (DatPtr dat = parse_dat(bytes, path, problem))
+    if (DatPtr dat = parse_dat(bytes, file, problem))
         set.dats.push_back(std::move(dat));
     else
         set.problems << QStringLiteral("%1, %2").arg(name, problem);
@@ -687,9 +719,9 @@ DatMatch match_dats(const std::vector<DatPtr> &dats, int console, std::uint64_t 
                 const char *label;
                 const QByteArray &row, &image;
             } others[] = {{"MD5", row.md5, hashes.md5}, {"SHA-1", row.sha1, hashes.sha1}, {"SHA-256", row.sha256, hashes.sha256}};
-            for (const auto &h : others)
+            for (const auto &h : others) // the image's hashes are lower-case, as the rows' are kept
                 if (!h.row.isEmpty())
-                    (h.row == h.image.toLower() ? m.matched : m.differing) << QLatin1String(h.label);
+                    (h.row == h.image ? m.matched : m.differing) << QLatin1String(h.label);
             if (m.matched.isEmpty())
                 return;
             m.result = !m.differing.isEmpty() ? DatMatch::Result::HashDiffers
@@ -708,8 +740,8 @@ DatMatch match_dats(const std::vector<DatPtr> &dats, int console, std::uint64_t 
         const auto byCrc = dat->byCrc.equal_range(hashes.crc32);
         for (auto it = byCrc.first; it != byCrc.second; ++it)
             consider(dat->rows[it->second]);
-        if (!hashes.sha1.isEmpty()) {
-            const auto bySha1 = dat->bySha1.equal_range(hashes.sha1.toLower().toStdString());
+        if (!dat->bySha1.empty() && !hashes.sha1.isEmpty()) {
+            const auto bySha1 = dat->bySha1.equal_range(hashes.sha1.toStdString());
             for (auto it = bySha1.first; it != bySha1.second; ++it)
                 consider(dat->rows[it->second]);
         }

@@ -83,6 +83,8 @@ DatPtr parse_dat(const QByteArray &text, const QString &file, QString &problem);
 
 // One file: a DAT, or a .zip of DATs. Never more than kDatMaxBytes are read or unpacked.
 DatSet read_dat_file(const QString &path);
+// The same for a file's bytes already read; `file` names it.
+DatSet read_dat_bytes(const QByteArray &bytes, const QString &file);
 
 // Every file of `paths`, in order. A file read before and unchanged since (its size and time
 // of change the same) is taken from memory, not read again; safe from any thread.
