@@ -6,8 +6,9 @@
 //
 //   carvex-bench-dat RUNS
 //
-// Prints one line per pass: "dat - VARIANT RUN COUNT SECONDS", VARIANT one of load-xml,
-// load-text, load-zip (COUNT: rows), lookup and scan (COUNT: look-ups).
+// Prints one line per pass: "dat - VARIANT RUN COUNT SECONDS CPU-SECONDS", VARIANT one of
+// load-xml, load-text, load-zip (COUNT: rows), lookup and scan (COUNT: look-ups); the wall time,
+// then this thread's processor time (the same on a quiet machine, less on a busy one).
 
 #include "drivers/dat.h"
 #include "drivers/digest.h"
@@ -29,12 +30,15 @@ namespace {
 constexpr int kRows = 5000;
 constexpr int kLookups = 20000;
 
-double now()
+double secondsOf(clockid_t which)
 {
     timespec t{};
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    ::clock_gettime(which, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
+double now() { return secondsOf(CLOCK_MONOTONIC); }
+// The processor time of this thread alone: what the pass costs whatever else the machine runs.
+double cpu() { return secondsOf(CLOCK_THREAD_CPUTIME_ID); }
 
 struct Fake {
     QByteArray game, crc, md5, sha1, sha256;
@@ -126,35 +130,36 @@ int main(int argc, char **argv)
         DatSet loaded;
         for (const auto &v : {std::make_pair("load-xml", xmlPath), std::make_pair("load-text", textPath),
                               std::make_pair("load-zip", zipPath)}) {
-            const double start = now();
+            const double start = now(), startCpu = cpu();
             DatSet set = read_dat_file(v.second);
-            const double took = now() - start;
+            const double took = now() - start, tookCpu = cpu() - startCpu;
             if (set.dats.size() != 1 || set.dats[0]->rows.size() != std::size_t(kRows) || set.dats[0]->console != gb) {
                 std::fprintf(stderr, "carvex-bench-dat: %s did not load whole: %s\n", v.first,
                              qPrintable(set.problems.join(QLatin1Char('\n'))));
                 return 1;
             }
-            std::printf("dat - %s %d %d %.9f\n", v.first, run, kRows, took);
+            std::printf("dat - %s %d %d %.9f %.9f\n", v.first, run, kRows, took, tookCpu);
             loaded = std::move(set);
         }
 
         int found = 0;
-        double start = now();
+        double start = now(), startCpu = cpu();
         for (const auto &image : images)
             found += match_dats(loaded.dats, gb, image.first, image.second).verified();
-        std::printf("dat - lookup %d %d %.9f\n", run, kLookups, now() - start);
+        std::printf("dat - lookup %d %d %.9f %.9f\n", run, kLookups, now() - start, cpu() - startCpu);
 
         // The same questions answered by walking every row.
         int scanned = 0;
         const Dat &dat = *loaded.dats[0];
         start = now();
+        startCpu = cpu();
         for (const auto &image : images)
             for (const DatRow &row : dat.rows)
                 if (row.size == image.first && row.crc == image.second.crc32 && row.sha1 == image.second.sha1) {
                     ++scanned;
                     break;
                 }
-        std::printf("dat - scan %d %d %.9f\n", run, kLookups, now() - start);
+        std::printf("dat - scan %d %d %.9f %.9f\n", run, kLookups, now() - start, cpu() - startCpu);
         if (found != kLookups / 2 || scanned != found) {
             std::fprintf(stderr, "carvex-bench-dat: %d look-ups found a row, %d by the walk; %d should\n", found, scanned,
                          kLookups / 2);
