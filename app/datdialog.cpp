@@ -166,7 +166,7 @@ void DatDialog::addFiles(const QStringList &files)
         std::size_t rows = 0;
         for (const DatPtr &dat : set.dats)
             rows += dat->rows.size();
-        said << tr("%1 was added (%2 rows).").arg(shown).arg(rows);
+        said << (rows == 1 ? tr("%1 was added (1 row).").arg(shown) : tr("%1 was added (%2 rows).").arg(shown).arg(rows));
         for (const QString &problem : set.problems)
             said << tr("Not used: %1").arg(problem);
     }

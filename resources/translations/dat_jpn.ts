@@ -133,6 +133,10 @@
         <translation>フォルダー %1 を作成できません</translation>
     </message>
     <message>
+        <source>%1 was added (1 row).</source>
+        <translation>%1 を追加しました (1 行)。</translation>
+    </message>
+    <message>
         <source>%1 was added (%2 rows).</source>
         <translation>%1 を追加しました (%2 行)。</translation>
     </message>

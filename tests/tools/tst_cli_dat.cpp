@@ -124,6 +124,8 @@ void TestCliDat::verifyChecksAnImageOnDisk_data()
                                                 << rom << 2 << "--dat /nowhere.dat: no such file";
     QTest::newRow("a dump option") << QStringList{"verify", "@image", "--console", "gb", "--name-from-dat"} << rom << 2
                                    << "--name-from-dat belongs to dump, not verify";
+    QTest::newRow("dats takes no dump option") << QStringList{"dats", "--report", "json"} << rom << 2
+                                               << "--report belongs to dump, not dats";
     QTest::newRow("no such image") << QStringList{"verify", "/nowhere.gb", "--console", "gb"} << rom << 1
                                    << "/nowhere.gb: no such file";
 }

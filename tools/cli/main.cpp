@@ -198,8 +198,18 @@ int main(int argc, char **argv)
         }
         datFiles << QFileInfo(file).absoluteFilePath();
     }
+    // The options of a dump alone, given to another command: a mistake, never ignored.
+    auto dumpOptionElsewhere = [&] {
+        for (const QCommandLineOption *o : {&cli.output, &cli.romSize, &cli.mmc, &cli.noIdentify, &cli.verifyRead,
+                                            &cli.keepBlank, &cli.report, &cli.nameFromDat})
+            if (!dumping && parser.isSet(*o)) {
+                usageError(QStringLiteral("--%1 belongs to dump, not %2").arg(o->names().constLast(), command));
+                return true;
+            }
+        return false;
+    };
     if (command == QLatin1String("dats"))
-        return listDats(datFiles, stdout, stderr);
+        return dumpOptionElsewhere() ? int(ExitUsage) : listDats(datFiles, stdout, stderr);
     if (!parser.isSet(cli.console)) {
         usageError(QStringLiteral("--console is needed: one of %1").arg(console_names()));
         return ExitUsage;
@@ -210,14 +220,8 @@ int main(int argc, char **argv)
                                .arg(parser.value(cli.console), console_names()));
         return ExitUsage;
     }
-    if (!dumping) {
-        for (const QCommandLineOption *o : {&cli.output, &cli.romSize, &cli.mmc, &cli.noIdentify, &cli.verifyRead,
-                                            &cli.keepBlank, &cli.report, &cli.nameFromDat})
-            if (parser.isSet(*o)) {
-                usageError(QStringLiteral("--%1 belongs to dump, not %2").arg(o->names().constLast(), command));
-                return ExitUsage;
-            }
-    }
+    if (dumpOptionElsewhere())
+        return ExitUsage;
     if (verifying)
         return verifyImageFile(console->code, argumentBytes(words[1]), visible_text(shownText(words[1])), datFiles,
                                stdout, stderr);
