@@ -17,6 +17,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <limits>
 #include <map>
@@ -108,9 +109,18 @@ QString shown(const QByteArray &value)
 
 bool isHex(const QByteArray &v)
 {
-    return std::all_of(v.begin(), v.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    });
+    // Some 150 digits a row, so a table rather than three comparisons a digit.
+    static const auto table = [] {
+        std::array<bool, 256> t{};
+        for (const char *d = "0123456789abcdefABCDEF"; *d; ++d)
+            t[static_cast<unsigned char>(*d)] = true;
+        return t;
+    }();
+    const char *p = v.constData();
+    for (int i = 0, n = v.size(); i < n; ++i)
+        if (!table[static_cast<unsigned char>(p[i])])
+            return false;
+    return true;
 }
 
 // What a row says, by the name of its attribute (XML) or its key (text).
