@@ -2,6 +2,8 @@
 #include "tabgui.h"
 
 #include "console.h"
+#include "datdialog.h"
+#include "datnames.h"
 #include "dialogs.h"
 #include "dumpname.h"
 #include "device/link.h"
@@ -82,6 +84,10 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     console = new Console(this);
     progressBar = new QProgressBar(this);
     cancelButton = button(tr("&Cancel"), "cancelButton");
+    QPushButton *datsButton = button(tr("DAT &Lists..."), "datsButton");
+    datsButton->setToolTip(tr("Shows the DAT files (reference lists of known dumps) that every dump is verified "
+                              "against, and adds or removes them."));
+    connect(datsButton, &QPushButton::clicked, this, [this] { DatDialog(this).exec(); });
 
     infoButton->setToolTip(tr("Reads the reader's details, identifies the cartridge and fills in the settings it "
                               "can detect."));
@@ -99,6 +105,7 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     for (QPushButton *b : {infoButton, dumpButton, flashButton, readSramButton, writeSramButton})
         buttonColumn->addWidget(b);
     buttonColumn->addStretch(1);
+    buttonColumn->addWidget(datsButton);
     topRow->addWidget(settings);
     topRow->addLayout(buttonColumn);
     bottomRow->addWidget(progressBar);
@@ -112,10 +119,12 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     enterIdle();
     consoleCode = consoles().front().code;
 
+    auto *datNames = new DatNameOffers(console, this); // a dump that a DAT verifies offers its name there
     for (const ConsoleDescriptor &c : consoles()) {
         workers.push_back({c.code, c.makeInfo(), c.makeDump()});
         wire(workers.back().info);
         wire(workers.back().dump);
+        datNames->follow(workers.back().dump);
     }
     connect(cancelButton, &QPushButton::clicked, this, &TabGui::cancelPressed);
     connect(console, &Console::linkActivated, this, [this](const QString &target) {

@@ -428,6 +428,12 @@ CollectionEntry Collection::entryOf(const DumpReport &r)
     for (std::uint32_t a : r.rereadChunks)
         at << QStringLiteral("0x") + hex(a);
     e.rereadChunks = at.join(QStringLiteral(", "));
+    // A DAT that knows the image (as a good dump or as a known bad one).
+    if (r.dat.result == DatMatch::Result::Verified || r.dat.result == DatMatch::Result::BadDump) {
+        e.datFile = r.dat.file;
+        e.datName = r.dat.datTitle();
+        e.datGame = r.dat.game;
+    }
     e.readerLabel = r.readerLabel;
     e.readerFirmware = r.readerFirmware;
     e.program = (r.program + QLatin1Char(' ') + r.version).trimmed();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "report.h"
 
+#include "frame.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -9,7 +11,7 @@
 #include <QMap>
 
 namespace {
-QString hex(std::uint32_t v) { return QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')); }
+QString hex8(std::uint32_t v) { return QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')); }
 // "0x3ff6-0x3ff7", or "0x3ff6" for one byte.
 QString span(std::uint64_t offset, std::uint64_t length)
 {
@@ -69,12 +71,26 @@ QByteArray report_text(const DumpReport &r)
             l << QStringLiteral("  %1: %2").arg(places[what].join(QStringLiteral(", ")), what);
     }
     l << QString() << QStringLiteral("Checksums:");
-    l << QStringLiteral("  CRC-32:  %1").arg(hex(r.crc32));
+    l << QStringLiteral("  CRC-32:  %1").arg(hex8(r.crc32));
     l << QStringLiteral("  MD5:     %1").arg(QString::fromLatin1(r.md5));
     l << QStringLiteral("  SHA-1:   %1").arg(QString::fromLatin1(r.sha1));
     l << QStringLiteral("  SHA-256: %1").arg(QString::fromLatin1(r.sha256));
     l << QString() << QStringLiteral("Verification:");
     l << QStringLiteral("  Reference list:   %1").arg(r.referenceVerdict);
+    if (r.dat.datsChecked > 0) {
+        l << QStringLiteral("  DAT:              %1").arg(QString::fromLatin1(dat_result_name(r.dat.result)));
+        if (r.dat.result != DatMatch::Result::None) {
+            l << QStringLiteral("    File:           %1").arg(visible_text(r.dat.file));
+            l << QStringLiteral("    Name:           %1").arg(visible_text(r.dat.name));
+            l << QStringLiteral("    Version:        %1").arg(visible_text(r.dat.version));
+            l << QStringLiteral("    Game:           %1").arg(visible_text(r.dat.game));
+            l << QStringLiteral("    ROM:            %1").arg(visible_text(r.dat.rom));
+            l << QStringLiteral("    Row status:     %1").arg(visible_text(r.dat.status));
+            l << QStringLiteral("    Hashes agree:   %1").arg(r.dat.matched.join(QStringLiteral(", ")));
+            if (!r.dat.differing.isEmpty())
+                l << QStringLiteral("    Hashes differ:  %1").arg(r.dat.differing.join(QStringLiteral(", ")));
+        }
+    }
     l << QStringLiteral("  Header checksums: %1").arg(r.checksumVerdict);
     if (r.readTwice)
         l << QStringLiteral("  Read twice:       %1 chunks read again until two reads agreed%2")
@@ -113,7 +129,7 @@ QByteArray report_json(const DumpReport &r)
                                      {QStringLiteral("length"), double(g.length)},
                                      {QStringLiteral("what"), g.what}});
     o[QStringLiteral("registers")] = registers;
-    o[QStringLiteral("hashes")] = QJsonObject{{QStringLiteral("crc32"), hex(r.crc32)},
+    o[QStringLiteral("hashes")] = QJsonObject{{QStringLiteral("crc32"), hex8(r.crc32)},
                                               {QStringLiteral("md5"), QString::fromLatin1(r.md5)},
                                               {QStringLiteral("sha1"), QString::fromLatin1(r.sha1)},
                                               {QStringLiteral("sha256"), QString::fromLatin1(r.sha256)}};
@@ -127,6 +143,21 @@ QByteArray report_json(const DumpReport &r)
                     {QStringLiteral("readTwice"), r.readTwice},
                     {QStringLiteral("rereadChunks"), reread},
                     {QStringLiteral("secondRead"), r.secondRead}};
+    if (r.dat.datsChecked > 0) {
+        QJsonObject dat{{QStringLiteral("result"), QString::fromLatin1(dat_result_name(r.dat.result))},
+                        {QStringLiteral("datsChecked"), r.dat.datsChecked}};
+        if (r.dat.result != DatMatch::Result::None) {
+            dat[QStringLiteral("file")] = r.dat.file;
+            dat[QStringLiteral("name")] = r.dat.name;
+            dat[QStringLiteral("version")] = r.dat.version;
+            dat[QStringLiteral("game")] = r.dat.game;
+            dat[QStringLiteral("rom")] = r.dat.rom;
+            dat[QStringLiteral("status")] = r.dat.status;
+            dat[QStringLiteral("matched")] = QJsonArray::fromStringList(r.dat.matched);
+            dat[QStringLiteral("differing")] = QJsonArray::fromStringList(r.dat.differing);
+        }
+        o[QStringLiteral("dat")] = dat;
+    }
     o[QStringLiteral("romSize")] = QJsonObject{{QStringLiteral("read"), double(r.sizeRead)},
                                                {QStringLiteral("saved"), double(r.size)},
                                                {QStringLiteral("claims"), QJsonArray::fromStringList(r.sizeClaims)},

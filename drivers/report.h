@@ -4,6 +4,8 @@
 // settings were found, the cartridge's own header fields, the checksums and what they prove.
 // Written after the image, as plain text (NAME.txt, NAME being the image's whole name) or as JSON.
 
+#include "datmatch.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QPair>
@@ -39,6 +41,7 @@ struct DumpReport {
     QString referenceVerdict;  // what the reference list says
     QString checksumVerdict;   // what the cartridge's own checksums say
     QString verdict;           // verified / consistent / unverified
+    DatMatch dat;              // what the user's DATs say (dat.datsChecked 0: none was looked in)
     // The ROM size: each source's claim ("header: 1048576"), the size read, the size saved, the
     // evidence that decided it and what the image showed past the saved size.
     QStringList sizeClaims;

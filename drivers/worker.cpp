@@ -5,6 +5,7 @@
 #include "digeststage.h"
 #include "carvex_version.h"
 #include "collection.h"
+#include "datcheck.h"
 #include "device/link.h"
 #include "frame.h"
 #include "identify.h"
@@ -45,6 +46,7 @@ DumpThread::DumpThread(ConsoleCode console, QObject *parent)
     : WorkerThread(console, parent), references(reference_table(console))
 {
     qRegisterMetaType<SizeClaim>();
+    qRegisterMetaType<DatMatch>();
 }
 DumpThread::~DumpThread() { stop(); }
 
@@ -343,8 +345,12 @@ void DumpThread::dumpAndSave()
         [this] { return cancelFlag.load() != 0; }, link());
     // Hashed beside the reads; declared after the job, so that it ends before the image goes.
     DigestStage digest;
-    // The reference list's sizes: the prefix CRC-32s the size check asks for, taken on the way.
-    digest.recordCrcAt(listed_sizes(references, console().code, std::size_t(romSize)));
+    // The user's DATs join the reference list: their sizes too are prefix CRC-32s the size check
+    // asks for, taken on the way.
+    dats_ = std::make_shared<DatCheck>(console().code, datFiles, references);
+    for (const QString &problem : dats_->problemLines())
+        line(problem);
+    digest.recordCrcAt(listed_sizes(dats_->sizeReferences(), console().code, std::size_t(romSize)));
     job.setConsumer([&digest](const std::uint8_t *data, std::size_t length) { digest.add(data, length); },
                     [&digest] { digest.settle(); });
     const ConsoleDriver &driver = console().driver;
@@ -527,6 +533,8 @@ void DumpThread::dumpAndSave()
     // On record in the user's collection; a catalog that can not be written costs the dump nothing.
     for (const QString &line : Collection::recordDump(*this, r, reportSaved ? reportPath() : QByteArray()))
         emit log(line);
+    if (r.dat.verified())
+        emit dat_matched(r.dat);
     // Read short of what a source claims: a dump at that size can show whether it holds more. Not
     // where a read at the claimed size already showed all there was to see, nor where a probe
     // found less than the claim (it looked past that size and the cartridge showed nothing more).
@@ -682,7 +690,7 @@ SizeConclusion DumpThread::concludeSize(const std::uint8_t *image,
     const ConsoleDescriptor &c = console();
     SizeRules rules;
     rules.console = c.code;
-    rules.references = references;
+    rules.references = dats_ ? dats_->sizeReferences() : references;
     rules.tail = c.driver.tail;
     rules.checksum = c.driver.checksumAt;
     rules.smallest = c.smallestRomSize();
@@ -734,6 +742,8 @@ DumpThread::Outcome DumpThread::verify(const std::uint8_t *image, std::size_t si
                                        QStringList &lines)
 {
     const Verification v = verify_image(references, console().code, size, hashes.crc32, hashes.sha1);
+    const DatMatch dat = dats_ ? dats_->match(size, hashes) : DatMatch();
+    report.dat = dat;
     auto entry = [&v] {
         return QString::fromUtf8(v.entry->description) + ", " + QString::fromUtf8(v.entry->year) + ", " +
                QString::fromUtf8(v.entry->publisher);
@@ -753,10 +763,11 @@ DumpThread::Outcome DumpThread::verify(const std::uint8_t *image, std::size_t si
         report.referenceVerdict = QStringLiteral("the CRC-32 matches ") + entry() + QStringLiteral(", the SHA-1 does not");
         break;
     case Verdict::Unknown:
-        lines << t("Not in the reference list: the dump can't be verified.");
+        lines << (dat.verified() ? DatCheck::notInBuiltInList() : t("Not in the reference list: the dump can't be verified."));
         report.referenceVerdict = QStringLiteral("not in the reference list");
         break;
     }
+    lines << DatCheck::lines(dat);
 
     // The cartridge's own checksums, where its console has them.
     int checked = 0, agreeing = 0;
@@ -787,7 +798,7 @@ DumpThread::Outcome DumpThread::verify(const std::uint8_t *image, std::size_t si
     // Verified: the list knows the image. Consistent: the cartridge's own checksums agree over
     // the whole image, and the image is as long as every source says. Else: unverified, with
     // the evidence that is missing.
-    const bool listed = v.verdict == Verdict::Verified || v.verdict == Verdict::VerifiedCrc;
+    const bool listed = v.verdict == Verdict::Verified || v.verdict == Verdict::VerifiedCrc || dat.verified();
     const bool checksumsAgree = checked > 0 && agreeing == checked;
     const bool covers = !console().driver.checksumAt || console().driver.checksumAt(image, size);
     const bool sizeDoubtful = sizes.shorterThan.size || sizes.checksumBlind ||
@@ -797,6 +808,8 @@ DumpThread::Outcome DumpThread::verify(const std::uint8_t *image, std::size_t si
         missing << t("the reference list's entry of this CRC-32 has another SHA-1");
     else if (!listed)
         missing << t("not in the reference list");
+    if (!listed)
+        missing << DatCheck::missing(dat);
     if (checked == 0)
         missing << t("the cartridge carries no checksum of its own");
     else if (!checksumsAgree)
@@ -810,7 +823,10 @@ DumpThread::Outcome DumpThread::verify(const std::uint8_t *image, std::size_t si
     if (sizes.byHand && sizes.provenSize < sizes.readSize)
         missing << t("the image past %1 adds nothing the cartridge holds").arg(size_text(sizes.provenSize));
 
-    if (listed) {
+    if (dat.verified()) {
+        lines << DatCheck::verdictLine(dat);
+        report.verdict = DatCheck::verdictText(dat);
+    } else if (listed) {
         lines << t("Verdict: verified against the reference list.");
         report.verdict = QStringLiteral("verified against the reference list");
     } else if (checksumsAgree && covers && !sizeDoubtful) {
@@ -828,7 +844,7 @@ DumpThread::Outcome DumpThread::verify(const std::uint8_t *image, std::size_t si
         return Outcome::Bad;
     // A checksum or the list disagrees, or the database knows the cartridge the list does not
     // verify: worth a second read.
-    if (checked > agreeing || v.verdict == Verdict::ShaMismatch ||
+    if (checked > agreeing || v.verdict == Verdict::ShaMismatch || dat.result == DatMatch::Result::HashDiffers ||
         (romSizeSource() == SizeSource::Database && listedCartridge))
         return Outcome::Suspect;
     return Outcome::Good;

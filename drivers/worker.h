@@ -22,6 +22,7 @@
 
 #include "device/command.h"
 #include "drivers/db/records.h"
+#include "datmatch.h"
 #include "digest.h"
 #include "dumpjob.h"
 #include "identification.h"
@@ -34,10 +35,12 @@
 #include <QThread>
 
 #include <functional>
+#include <memory>
 
 #include <atomic>
 
 struct ConsoleDescriptor;
+class DatCheck;
 
 class WorkerThread : public QThread {
     Q_OBJECT
@@ -150,6 +153,8 @@ public:
     QByteArray fileNameBytes;
     int romSize = 0;  // bytes to read and save
     Table<ReferenceRecord> references; // whole-image checksums to verify against: the console's rows
+    // DAT files to verify against for this run, besides those of the user's DAT folder.
+    QStringList datFiles;
     bool verifyReads = false; // read every chunk twice (dirty contacts)
     bool keepBlank = false;   // save an image that is one repeated byte (an erased flash cartridge)
     ReportFormat report = ReportFormat::Text; // the dump report beside the image
@@ -180,6 +185,9 @@ signals:
     // dump at that size may read what this one did not. Emitted before the run's result, at most
     // once.
     void shorter_than_claimed(SizeClaim claim);
+    // The saved image is a row of a DAT the user keeps (verified): the name it has there, for the
+    // offer to rename the image. Emitted after the report is saved, before the run's result.
+    void dat_matched(DatMatch match);
 
 protected:
     void run() final;
@@ -208,9 +216,11 @@ private:
     bool writeReport(const DumpReport &r); // false: not saved (the log says why)
     bool checksumDiffers_ = false; // the last verify found a checksum of the cartridge's own that differs
     QStringList sizeCandidates_;   // the report's lines of what identify found for each size
+    std::shared_ptr<DatCheck> dats_; // the DATs of the running dump
 };
 
 Q_DECLARE_METATYPE(SizeClaim)
+Q_DECLARE_METATYPE(DatMatch)
 
 // Dump workers of the consoles whose chunk plan depends on the mapper.
 class MappedDumpThread : public DumpThread {

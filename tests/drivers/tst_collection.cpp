@@ -8,9 +8,11 @@
 #include "harness.h"
 
 #include "drivers/collection.h"
+#include "drivers/dat.h"
 #include "drivers/havelist.h"
 #include "drivers/md/md.h"
 #include "sim/testroms.h"
+#include "tests/datfixtures.h"
 #include "tests/device/smalldisk.h"
 
 #include <QCryptographicHash>
@@ -144,6 +146,7 @@ class TestCollection : public QObject {
 
 private slots:
     void twoDumpsGiveTwoRows();
+    void aDumpOnlyAUsersDatKnowsIsOnRecordWithItsGame();
     void aCatalogThatCanNotBeWrittenCostsNoDump_data();
     void aCatalogThatCanNotBeWrittenCostsNoDump();
     void theFirstLayoutIsBroughtUpToDate();
@@ -199,6 +202,30 @@ void TestCollection::twoDumpsGiveTwoRows()
     QVERIFY(rows[0].verdictText.startsWith("unverified: not in the reference list"));
     QVERIFY(rows[0].title.isEmpty()); // the plain pattern has no header
     QVERIFY(rows[0].id > rows[1].id);
+}
+
+void TestCollection::aDumpOnlyAUsersDatKnowsIsOnRecordWithItsGame()
+{
+    const QString catalog = freshDataHome();
+    const QByteArray rom = mdCartridge(7, "DAT QUEST");
+    const QString game = "Dat Quest (Japan) (Rev 1)";
+    QDir().mkpath(dat_folder());
+    QVERIFY(datfixture::writeFile(dat_folder() + "/md.dat",
+                                  datfixture::xmlDat("Sega - Mega Drive - Genesis", "20261201",
+                                                     {datfixture::Row(game, game + ".md", rom)})));
+    const QString path = tmp.filePath("dat-known.md");
+    QCOMPARE(dump(rom, path).errors, QVector<int>{1});
+
+    QVector<CollectionEntry> rows;
+    QVERIFY(Collection().entries(rows));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].verdict, QString("verified"));
+    QCOMPARE(rows[0].datGame, game);
+    QCOMPARE(rows[0].datName, QString("Sega - Mega Drive - Genesis (20261201)"));
+    QVERIFY(rows[0].datFile.endsWith("md.dat"));
+    QCOMPARE(rows[0].gameName(), game);
+    // The have-list names the cartridge as the DAT does.
+    QVERIFY(have_list(rows, QDateTime::currentDateTimeUtc()).contains(datfixture::escaped(game)));
 }
 
 void TestCollection::aCatalogThatCanNotBeWrittenCostsNoDump_data()

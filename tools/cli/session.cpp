@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session.h"
 
+#include "datcommands.h"
 #include "output.h"
 #include "values.h"
 
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
@@ -128,6 +130,9 @@ int Session::dump(const DumpRequest &request)
     worker->verifyReads = request.verifyReads;
     worker->keepBlank = request.keepBlank;
     worker->report = request.report;
+    worker->datFiles = request.datFiles;
+    DatMatch datMatch;
+    connect(worker.get(), &DumpThread::dat_matched, this, [&datMatch](const DatMatch &m) { datMatch = m; });
     auto sourceOf = [this](Field field) {
         const SettingProposal *p = proposal(field);
         return p ? p->source : SettingSource::Default;
@@ -181,6 +186,9 @@ int Session::dump(const DumpRequest &request)
         if (!request.verifyReads && suspect_)
             complain(QStringLiteral("the dump does not verify: run it again with --verify-read to read every "
                                     "chunk twice"));
+        nameFromDat(datMatch, request.outputBytes.isEmpty() ? QFile::encodeName(request.output) : request.outputBytes,
+                    request.report, request.nameFromDat, [this](const QString &l) { line(l); },
+                    [this](const QString &l) { complain(l); });
         if (!reportFailure_.isEmpty()) {
             complain(QStringLiteral("the image was saved, but its report could not be: ") + reportFailure_);
             return ExitFailure;

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 #include <memory>
@@ -41,6 +42,8 @@ struct DumpRequest {
     bool verifyReads = false;
     bool keepBlank = false;
     ReportFormat report = ReportFormat::Text;
+    QStringList datFiles;     // DAT files for this run, besides the DAT folder's
+    bool nameFromDat = false; // rename the saved image to the name a DAT gives it
 };
 
 class Session : public QObject {
