@@ -2,7 +2,8 @@
 #pragma once
 // The main window: a row of console buttons above the "Dump" and "About" tabs. A console
 // button selects the console that the next Info or Dump works on; the selected one shows as
-// pressed, and all of them are disabled while an operation runs. Esc never closes the window;
+// pressed, and all of them are disabled while an operation runs; pressed while the About page
+// shows, one brings the dump page back. Esc never closes the window;
 // closing it while a dump runs asks first. Its size and position are kept between runs. The
 // status line at the bottom says which reader is connected; a long dump that ends while the
 // window is in the background is told by a desktop notification.
@@ -39,7 +40,7 @@ public:
     static constexpr qint64 kNotifyAfterMs = 5000;
 
 public slots:
-    // A console button was clicked; ignored while the About page shows.
+    // A console button was clicked: the dump page shows that console (from the About page too).
     void select_dumper();
     // Esc: the main window stays open.
     void reject() override;
