@@ -492,7 +492,7 @@ void TabGui::workerFinished()
         return endOperation(true);
     }
     const IdentifyFailure failure = lastRun.failure;
-    if (failure == IdentifyFailure::NoReader || failure == IdentifyFailure::ReaderBusy)
+    if (!lastRun.usable()) // absent, busy, pulled out: the status line looks again
         emit readerChanged();
     setBar(0, 1, failure == IdentifyFailure::NoReader     ? tr("No reader")
                  : failure == IdentifyFailure::ReaderBusy ? tr("Reader busy")

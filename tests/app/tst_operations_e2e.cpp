@@ -179,6 +179,17 @@ void TestOperations::infoThenDumpAGameBoyCartridge()
     QVERIFY(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
     QCOMPARE(crc32(reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size())), crc);
+    // Each operation opens with a line of its own (what, the console, the time) and ends with
+    // one rule: Info, the Dump the busy reader refused, the Dump.
+    const QStringList lines = log->plainLog().split('\n');
+    const QRegularExpression header("^=== (Info|Dump): GB/GBC, \\d\\d:\\d\\d:\\d\\d ===$");
+    const QStringList headers = lines.filter(header);
+    QCOMPARE(headers.size(), 3);
+    QVERIFY(headers[0].startsWith("=== Info") && headers[2].startsWith("=== Dump"));
+    QCOMPARE(lines.count(QString(40, '-')), 3);
+    for (int i = lines.indexOf(headers[0]) + 1; i < lines.size(); ++i)
+        if (header.match(lines[i]).hasMatch()) // the operation before has ended with its rule
+            QCOMPARE(lines[i - 1 - (lines[i - 1].isEmpty() ? 1 : 0)], QString(40, '-'));
     // Saved there: the folder is the one the next save dialog opens in.
     QCOMPARE(preferences::lastFolder(), tmp.path());
 }
@@ -249,8 +260,15 @@ void TestOperations::noQuestionFollowsADumpThatDoesNotVerify()
         }
     });
     watch.start(10);
+    // The checksum differs: the cartridge is read a second time, and the bar says which read it counts.
+    QProgressBar *bar = tab.findChild<QProgressBar *>();
+    QStringList shown;
+    connect(bar, &QProgressBar::valueChanged, [&] { shown << bar->text(); });
     QTest::mouseClick(button(tab, "dumpButton"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().contains(">Success!"), 60000);
+    QVERIFY2(!shown.filter(QRegularExpression("^Second read \\d+%$")).isEmpty(), qPrintable(shown.join('|')));
+    QVERIFY(shown.indexOf(QRegularExpression("Second read .*")) > shown.indexOf(QRegularExpression("Dumping .*")));
+    QVERIFY(shown.indexOf(QRegularExpression("Dumping .*")) >= 0);
     settle(tab);
     QTest::qWait(200); // a box offered once the window is idle would open by now
     TabGui::saveDialog = {};
@@ -512,6 +530,12 @@ void TestOperations::aDetectedSizeOffTheListIsShownAndDumped()
     QCOMPARE(rom->currentText(), QStringLiteral("110892 bytes (detected)"));
     QCOMPARE(settings->romSize, 110892);
     QCOMPARE(settings->origin[RomSizeField], SettingSource::Probe);
+    // The log says the size as a size, and its source once.
+    const QString said = tab.findChild<Console *>()->toPlainText();
+    QVERIFY2(said.contains("ROM SIZE: 110892 bytes\n"), qPrintable(said));
+    QVERIFY2(said.contains("ROM size 110892 bytes, from the probe: the bus's address pattern from 110892 bytes on"),
+             qPrintable(said));
+    QVERIFY(!said.contains("probe: probe:"));
 
     const QString path = tmp.filePath("odd.gba");
     settings->saveReport->setChecked(true);
