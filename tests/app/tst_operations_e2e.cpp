@@ -27,6 +27,9 @@
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolTip>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QTranslator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -34,10 +37,11 @@
 namespace {
 QPushButton *button(TabGui &tab, const char *name) { return tab.findChild<QPushButton *>(QLatin1String(name)); }
 
-// Lets queued signals arrive until no worker runs and nothing is left to deliver.
+// Lets queued signals arrive until no worker runs, no operation goes on (a dump's identify is
+// followed by its dump) and nothing is left to deliver.
 void settle(TabGui &tab)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(!tab.busy(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!tab.busy() && tab.findChild<QPushButton *>("dumpButton")->isEnabled(), 60000);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 }
@@ -792,15 +796,63 @@ void TestOperations::screenshots()
             return tmp.filePath(QFileInfo(start).fileName());
         };
         QTest::mouseClick(tab->findChild<QPushButton *>("dumpButton"), Qt::LeftButton);
-        TabGui::saveDialog = {};
         auto *bar = tab->findChild<QProgressBar *>();
-        QTRY_VERIFY_WITH_TIMEOUT(bar->value() > bar->maximum() / 3 && bar->maximum() > 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(tab->dumping() && bar->value() > bar->maximum() / 3 && bar->maximum() > 1, 60000);
+        TabGui::saveDialog = {};
         shoot(window, prefix + QStringLiteral("dump"));
         reader.reader().setFaults({});
         settle(*tab);
         shoot(window, prefix + QStringLiteral("done"));
     };
     session(QString());
+
+    // A collector's session under a real X server (the screen as the server shows it, tool tips
+    // included): a value picked by hand and its tip, the status line while a dump runs, and the
+    // log once another cartridge was put in.
+    {
+        reader.reader().insert({sim::Console::GameBoy, sim::Board::GbMbc5, image});
+        TabDialog window;
+        window.setWindowFlags(Qt::Window);
+        window.resize(1280, 900);
+        window.move(0, 0);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *tab = window.findChild<TabGui *>();
+        window.findChildren<QToolButton *>()[4]->click(); // GB/GBC
+        QTest::mouseClick(tab->findChild<QPushButton *>("infoButton"), Qt::LeftButton);
+        settle(*tab);
+        auto *rom = tab->findChild<QComboBox *>("romSizeCombo");
+        emit rom->activated(rom->findText(QStringLiteral("1024KB")));
+        QToolTip::showText(rom->mapToGlobal(QPoint(rom->width() / 2, rom->height())), rom->toolTip(), rom);
+        QTest::qWait(400);
+        auto screen = [&](const QString &name) {
+            QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("%1/%2.png").arg(dir, name)));
+        };
+        screen(QStringLiteral("x-hand"));
+        QToolTip::hideText();
+
+        sim::Faults slow;
+        slow.readDelayUs = 40000;
+        reader.reader().setFaults(slow);
+        TabGui::saveDialog = [&](QWidget *, const QString &, const QString &start, const QString &) {
+            return tmp.filePath(QFileInfo(start).fileName());
+        };
+        QTest::mouseClick(tab->findChild<QPushButton *>("dumpButton"), Qt::LeftButton);
+        auto *bar = tab->findChild<QProgressBar *>();
+        QTRY_VERIFY_WITH_TIMEOUT(tab->dumping() && bar->value() > bar->maximum() / 4 && bar->maximum() > 1, 60000);
+        screen(QStringLiteral("x-busy"));
+        tab->cancel();
+        settle(*tab);
+        reader.reader().setFaults({});
+
+        const auto other = sim::testrom::gb_image(sim::Board::GbMbc1, 0x40000, "TETRIS DX");
+        reader.reader().insert({sim::Console::GameBoy, sim::Board::GbMbc1, other});
+        emit rom->activated(rom->findText(QStringLiteral("1024KB")));
+        QTest::mouseClick(tab->findChild<QPushButton *>("dumpButton"), Qt::LeftButton);
+        settle(*tab);
+        TabGui::saveDialog = {};
+        screen(QStringLiteral("x-swap"));
+    }
 
     QTranslator japanese;
     QVERIFY(japanese.load(QStringLiteral(CARVEX_QM_FILE)));
