@@ -149,6 +149,7 @@ void TestOperations::infoThenDumpAGameBoyCartridge()
         settle(tab);
         QCOMPARE(asked, 0);
         QVERIFY(log->toPlainText().contains("The reader is busy with another operation"));
+        QCOMPARE(tab.findChild<QProgressBar *>()->text(), QStringLiteral("Reader busy")); // not "No reader"
         QVERIFY(preferences::lastFolder() != tmp.path());
     }
 

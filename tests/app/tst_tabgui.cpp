@@ -374,6 +374,7 @@ void TestTabGui::busyWhileInfoRunsAndAfterItsCancel()
         // What runs, on the bar (which turns into a busy bar when identifying takes long).
         QCOMPARE(page.bar()->format(), QStringLiteral("Identifying the cartridge..."));
         QCOMPARE(busy.takeFirst(), QVariantList{true});
+        QTRY_COMPARE(page.bar()->maximum(), 0); // a run that takes long: a busy bar
         hold.release();
     }
     QVERIFY(QTest::qWaitFor([&] { return page.idle(); }));
