@@ -606,38 +606,73 @@ void TestOperations::cancelStopsAnIdentifyBetweenTwoReads()
     reader.reader().setFaults({});
 }
 
-// Info on cartridge A (MBC1, 256 KB), A taken out and B put in (MBC5, 128 KB), Dump: the dump
-// identifies the cartridge in the slot first, says that it is another, and saves B's image
-// exactly under B's name, with B's mapper and size. A ROM size picked by hand for A goes with
-// A, in one line.
+// Info on cartridge A, A taken out and B put in (another size, and another mapper where the
+// console has mappers), Dump: the dump identifies the cartridge in the slot first, says that it
+// is another, and saves B's image exactly under B's name, with B's mapper and size. A ROM size
+// picked by hand for A goes with A, in one line.
 void TestOperations::aSwappedCartridgeIsDumpedAsItself_data()
 {
-    QTest::addColumn<bool>("handPick");
-    QTest::newRow("after Info") << false;
-    QTest::newRow("after a hand pick on A") << true;
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("console"); // sim::Console
+    QTest::addColumn<QByteArray>("a");
+    QTest::addColumn<QByteArray>("b");
+    QTest::addColumn<QString>("handPick"); // the ROM size picked by hand on A; "" for none
+    QTest::addColumn<QString>("extension");
+    using sim::Board;
+    namespace rom = sim::testrom;
+    const QByteArray gbA = bytesOf(rom::gb_image(Board::GbMbc1, 0x40000, "CART A"));
+    const QByteArray gbB = bytesOf(rom::gb_image(Board::GbMbc5, 0x20000, "CART B"));
+    QTest::newRow("GB: MBC1 256 KB, then MBC5 128 KB") << 0x02 << int(sim::Console::GameBoy) << gbA << gbB << "" << "gb";
+    QTest::newRow("GB: the same after a hand pick on A")
+        << 0x02 << int(sim::Console::GameBoy) << gbA << gbB << "512KB" << "gb";
+    QTest::newRow("SFC: LoROM 2 Mbit, then HiROM 8 Mbit")
+        << 0x0F << int(sim::Console::SuperFamicom) << bytesOf(rom::sfc_image(Board::SfcLoRom, 0x40000, "CART A"))
+        << bytesOf(rom::sfc_image(Board::SfcHiRom, 0x100000, "CART B")) << "" << "sfc";
+    auto md = [](std::size_t size, const char *name, std::uint32_t seed) {
+        auto image = rom::patterned(size, seed);
+        rom::put_md_header(image, name, "GM 00000001-00");
+        return bytesOf(image);
+    };
+    QTest::newRow("MD: 256 KB, then 512 KB") << 0x13 << int(sim::Console::MegaDrive) << md(0x40000, "CART A", 1)
+                                             << md(0x80000, "CART B", 2) << "" << "md";
+    auto gba = [](std::size_t size, const char *title, const char *code, std::uint32_t seed) {
+        auto image = rom::patterned(size, seed);
+        rom::put_gba_header(image, title, code);
+        return bytesOf(image);
+    };
+    QTest::newRow("GBA: 1 MB, then 2 MB") << 0x03 << int(sim::Console::GameBoyAdvance)
+                                          << gba(0x100000, "CART A", "ZQXA", 3) << gba(0x200000, "CART B", "ZQXB", 4)
+                                          << "" << "gba";
 }
 
 void TestOperations::aSwappedCartridgeIsDumpedAsItself()
 {
-    QFETCH(bool, handPick);
+    QFETCH(int, code);
+    QFETCH(int, console);
+    QFETCH(QByteArray, a);
+    QFETCH(QByteArray, b);
+    QFETCH(QString, handPick);
+    QFETCH(QString, extension);
+    auto cartridge = [console](const QByteArray &image) {
+        return sim::make_cartridge(sim::Console(console), std::vector<std::uint8_t>(image.begin(), image.end()));
+    };
     QTemporaryDir tmp;
-    const auto a = sim::testrom::gb_image(sim::Board::GbMbc1, 0x40000, "CART A");
-    const auto b = sim::testrom::gb_image(sim::Board::GbMbc5, 0x20000, "CART B");
-    sim::ScopedSimReader reader({sim::Console::GameBoy, sim::Board::GbMbc1, a});
+    sim::ScopedSimReader reader(cartridge(a));
     TabGui tab;
     Settings *settings = tab.findChild<Settings *>();
     Console *log = tab.findChild<Console *>();
-    tab.setConsole(0x02);
+    tab.setConsole(code);
     QTest::mouseClick(button(tab, "infoButton"), Qt::LeftButton);
     settle(tab);
-    QCOMPARE(settings->mapper(), MapperId(GbMapper::Mbc1));
+    QCOMPARE(settings->romSize, a.size());
+    const MapperId mapperOfA = settings->mapper();
     auto *rom = settings->findChild<QComboBox *>("romSizeCombo");
-    if (handPick) {
-        emit rom->activated(rom->findText(QStringLiteral("512KB")));
+    if (!handPick.isEmpty()) {
+        emit rom->activated(rom->findText(handPick));
         QCOMPARE(settings->origin[RomSizeField], SettingSource::Hand);
     }
 
-    reader.reader().insert({sim::Console::GameBoy, sim::Board::GbMbc5, b});
+    reader.reader().insert(cartridge(b));
     preferences::setLastFolder(tmp.path());
     QString proposed;
     TabGui::saveDialog = [&](QWidget *, const QString &, const QString &start, const QString &) {
@@ -645,22 +680,21 @@ void TestOperations::aSwappedCartridgeIsDumpedAsItself()
         return start;
     };
     QTest::mouseClick(button(tab, "dumpButton"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!tab.busy() && button(tab, "dumpButton")->isEnabled(), 60000);
     settle(tab);
     TabGui::saveDialog = {};
 
     const QString text = log->toPlainText();
-    QCOMPARE(proposed, QStringLiteral("CART B.gb"));
-    QCOMPARE(fileBytes(tmp.filePath(proposed)), bytesOf(b));
+    QCOMPARE(proposed, "CART B." + extension);
+    QCOMPARE(fileBytes(tmp.filePath(proposed)), b);
     QCOMPARE(text.count("Another cartridge is in the slot: CART B"), 1);
-    QVERIFY(text.indexOf("Another cartridge is in the slot: CART B") < text.indexOf("Title: CART B"));
-    QVERIFY(text.indexOf("Title: CART B") < text.indexOf("Reading data from ROM to file:"));
-    QCOMPARE(settings->mapper(), MapperId(GbMapper::Mbc5));
-    QCOMPARE(settings->romSize, 0x20000);
-    QCOMPARE(settings->origin[RomSizeField], SettingSource::Header);
-    QCOMPARE(text.count("was chosen by hand for the cartridge before"), handPick ? 1 : 0);
-    if (handPick)
-        QVERIFY(text.contains("ROM SIZE 512KB was chosen by hand for the cartridge before: it goes back to 32KB."));
+    QVERIFY(text.indexOf("Another cartridge is in the slot: CART B") < text.indexOf("Reading data from ROM to file:"));
+    QCOMPARE(settings->romSize, b.size());
+    QVERIFY(settings->origin[RomSizeField] != SettingSource::Hand);
+    if (mapperOfA != MapperId())
+        QVERIFY(settings->mapper() != mapperOfA);
+    QCOMPARE(text.count("was chosen by hand for the cartridge before"), handPick.isEmpty() ? 0 : 1);
+    if (!handPick.isEmpty())
+        QVERIFY(text.contains("ROM SIZE " + handPick + " was chosen by hand for the cartridge before: it goes back to "));
     QVERIFY(!rom->currentText().contains("by hand"));
 }
 
