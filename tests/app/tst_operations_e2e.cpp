@@ -550,6 +550,7 @@ void TestOperations::aDetectedSizeOffTheListIsShownAndDumped()
     const QString report = QString::fromUtf8(fileBytes(path + ".txt")); // beside the image's whole name
     QVERIFY2(report.contains("  ROM size: 110892 (probe)\n"), qPrintable(report));
     QVERIFY2(report.contains("  Claimed by probe: 110892 bytes\n"), qPrintable(report));
+    QVERIFY2(report.contains("Cartridge header:\n  Title: ODD SIZE\n  Game code: ZQXJ\n"), qPrintable(report));
     QVERIFY2(report.contains("  Identify found 110892 bytes (probe): probe: the bus's address pattern from 110892 "
                              "bytes on\n"),
              qPrintable(report));
