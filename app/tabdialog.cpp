@@ -131,6 +131,8 @@ TabDialog::TabDialog(QWidget *parent) : QDialog(parent)
     connect(readerStatus, &ReaderStatus::message, gui, &TabGui::info);
     connect(gui, &TabGui::showFile, desktop, &Desktop::showInFolder);
     connect(collection, &CollectionTab::showFile, desktop, &Desktop::showInFolder);
+    connect(desktop, &Desktop::message, gui, &TabGui::info);
+    connect(gui, &TabGui::readerChanged, readerStatus, &ReaderStatus::refresh);
     connect(gui, &TabGui::dumpEnded, this, [this](bool ok, const QString &path, qint64 ms) {
         if (ms < kNotifyAfterMs || isActiveWindow())
             return;
@@ -175,8 +177,8 @@ void TabDialog::showEvent(QShowEvent *event)
 
 void TabDialog::select_dumper()
 {
-    if (tabs->currentIndex() != 0)
-        return markSelected(); // another page shows: the click is dropped
+    // A console button always means the dump page: from the About page it goes back there.
+    tabs->setCurrentIndex(0);
     const int index = consoleButtons.indexOf(qobject_cast<QToolButton *>(sender()));
     if (index < 0)
         return;

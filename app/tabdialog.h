@@ -2,7 +2,8 @@
 #pragma once
 // The main window: a row of console buttons above the "Dump", "Collection" and "About" tabs. A
 // console button selects the console that the next Info or Dump works on; the selected one shows
-// as pressed, and all of them are disabled while an operation runs. Esc never closes the window;
+// as pressed, and all of them are disabled while an operation runs; pressed while another page
+// shows, one brings the dump page back. Esc never closes the window;
 // closing it while a dump runs asks first. Its size and position are kept between runs. The
 // status line at the bottom says which reader is connected; a long dump that ends while the
 // window is in the background is told by a desktop notification.
@@ -40,7 +41,7 @@ public:
     static constexpr qint64 kNotifyAfterMs = 5000;
 
 public slots:
-    // A console button was clicked; ignored while another page than the dump's shows.
+    // A console button was clicked: the dump page shows that console (from another page too).
     void select_dumper();
     // Esc: the main window stays open.
     void reject() override;

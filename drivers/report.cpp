@@ -44,11 +44,17 @@ QByteArray report_text(const DumpReport &r)
     l << QString() << QStringLiteral("ROM size:");
     l << QStringLiteral("  Read:          %1 bytes").arg(r.sizeRead);
     l << QStringLiteral("  Saved:         %1 bytes").arg(r.size);
+    // A size given by hand is no claim of a source: "Given by hand: N bytes".
+    const QString byHand = QStringLiteral("given by hand: ");
     for (const QString &claim : r.sizeClaims)
-        l << QStringLiteral("  Claimed by %1").arg(claim);
+        l << (claim.startsWith(byHand) ? QStringLiteral("  Given by hand: ") + claim.mid(byHand.size())
+                                       : QStringLiteral("  Claimed by %1").arg(claim));
     for (const QString &found : r.sizeCandidates)
         l << QStringLiteral("  Identify found %1").arg(found);
-    l << QStringLiteral("  Decided by:    %1").arg(r.sizeEvidence);
+    // Where no evidence decided, the size read stands on its own, and the report says so.
+    l << QStringLiteral("  Decided by:    %1")
+             .arg(r.sizeEvidence == QLatin1String("nothing") ? QStringLiteral("nothing beyond the size read")
+                                                              : r.sizeEvidence);
     if (!r.sizeTail.isEmpty())
         l << QStringLiteral("  Past the end:  %1").arg(r.sizeTail);
     if (!r.header.isEmpty()) {

@@ -12,6 +12,7 @@
 #include "verify.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -236,7 +237,15 @@ void InfoThread::identify()
 
 void InfoThread::unidentified(const char *text)
 {
+    found.fingerprint.clear(); // what was read identifies no cartridge
     deviceFailed(IdentifyFailure::NoCartridge, t(text));
+}
+
+void InfoThread::identifiedBy(const std::uint8_t *bytes, std::size_t length)
+{
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    digest.addData(reinterpret_cast<const char *>(bytes), int(length));
+    found.fingerprint = digest.result();
 }
 
 void InfoThread::notDetected()
@@ -436,6 +445,7 @@ void DumpThread::dumpAndSave()
     QStringList secondReadLines;
     if (outcome != Outcome::Good && !verifyReads) {
         say("A single read does not verify: the cartridge is read a second time to compare.");
+        emit read_phase(SecondRead);
         DumpSettings again = settings;
         again.confirmOnly = true;
         job.setConsumer(nullptr);

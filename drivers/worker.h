@@ -125,6 +125,9 @@ public:
     Identification &identification() { return found; }
     // Logs `text` (translated) as the reason no cartridge was identified.
     void unidentified(const char *text);
+    // The bytes that identify the cartridge (its header, or its identification block), as read:
+    // their digest becomes the identification's fingerprint.
+    void identifiedBy(const std::uint8_t *bytes, std::size_t length);
 
 signals:
     // The run's result, emitted once as its last signal (after its last log line).
@@ -174,7 +177,13 @@ public:
     // The report's file beside the image: the image's whole name with ".txt" or ".json" added.
     QByteArray reportPath() const;
 
+    // What the dump reads now, as read_phase tells it.
+    enum ReadPhase { FirstRead = 0, SecondRead = 1 };
+
 signals:
+    // The dump starts reading the cartridge again (`phase`, a ReadPhase): set_progress counts
+    // that read from its start.
+    void read_phase(int phase);
     // The dump does not verify although the cartridge is known, or its own checksums disagree:
     // a single read may have caught a bit wrong. Reading every chunk twice is worth a try.
     void read_twice_advised();

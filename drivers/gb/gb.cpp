@@ -413,6 +413,7 @@ void identify(InfoThread &w)
     std::uint8_t block[kHeaderRead];
     if (!selectHandheld(io) || !io.read(0, block, sizeof block))
         return w.readFailed(io.fault());
+    w.identifiedBy(block, sizeof block);
 
     // A slot where no Game Boy cartridge answers reads all 0xFF (or 0x00); garbage fails both
     // checks the boot ROM makes. A header that passes one of them is shown, with a note.

@@ -224,6 +224,7 @@ void identify(InfoThread &w)
         if (crc32(block, sizeof block) == kBuiltIn.key)
             record = &kBuiltIn;
     }
+    w.identifiedBy(block, sizeof block);
     if (record && record->size == 0)
         return w.notDetected();
     if (record)

@@ -64,7 +64,6 @@ bool reportRecord(InfoThread &w, const SfcRecord &r)
     w.line(w.t("Alt name: ") + text(r.altName));
     w.line(w.t("ROM SIZE: ") + QString::number(r.romSize >> 17) + w.t("Mbit"));
     w.line(w.t("RAM SIZE: ") + QString::number(r.ramSize >> 10) + w.t("Kbytes"));
-    w.line(QStringLiteral("<hr><br>"));
     w.preset(RomSizeField, int(r.romSize), "database");
     w.evidence("the cartridge database's entry for this identification block");
     w.preset(RamSizeField, int(r.ramSize), "database");
@@ -306,7 +305,6 @@ bool reportHeader(InfoThread &w, DeviceIo &io, const std::uint8_t *block)
         w.line(w.t("No ROM size option is that small: %1, the smallest, is proposed (the dump then holds the ROM "
                    "more than once).")
                    .arg(QString::fromLatin1(kRomSizes[0].text)));
-    w.line(QStringLiteral("<hr><br>"));
     const char *from = size.kind == SizeFinding::Repeats ? "probe" : "header";
     w.preset(RomSizeField, int(romSize), from);
     if (h.romSize || small)
@@ -333,6 +331,7 @@ void identify(InfoThread &w)
     std::uint8_t block[kIdentificationBlockSize];
     if (readKey(io, block) != KeyRead::Read)
         return w.readFailed(io.fault());
+    w.identifiedBy(block, sizeof block);
 
     const SfcRecord *record = lookup(w.databases.sfc, crc32(block, sizeof block));
     if (record && reportRecord(w, *record))

@@ -116,7 +116,8 @@ private slots:
     void consoleIconsAreDistinct();
     void consoleButtonSelectsTheConsole_data();
     void consoleButtonSelectsTheConsole();
-    void clickWhileAboutShowsChangesNothing();
+    void aConsoleButtonBringsTheDumpPageBack_data();
+    void aConsoleButtonBringsTheDumpPageBack();
     void cannotShrinkBelowMinimum();
     void aboutPageCreditsAndLinks();
     void aboutPageShowsOnlyContactsThatExist();
@@ -140,6 +141,7 @@ void TestWindow::initTestCase()
     // A reader is "found", but the workers find none: every run ends at its first line.
     qputenv("CARVEX_DEVICE", noReader.path().toLocal8Bit());
     TabGui::findReader = [] { return true; };
+    TabGui::identifyBeforeDump = false; // no cartridge to identify: a dump takes the settings
 }
 
 void TestWindow::cleanup()
@@ -212,20 +214,33 @@ void TestWindow::consoleButtonSelectsTheConsole()
     QVERIFY(w.log().endsWith(QStringLiteral("Select : SFC/SNES\nSelect : ") + QString::fromUtf8(console.title)));
 }
 
-void TestWindow::clickWhileAboutShowsChangesNothing()
+// On the About page a console button, clicked or pressed as Alt+number, brings the dump page
+// back with that console selected.
+void TestWindow::aConsoleButtonBringsTheDumpPageBack_data()
 {
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("click") << false;
+    QTest::newRow("Alt+6") << true;
+}
+
+void TestWindow::aConsoleButtonBringsTheDumpPageBack()
+{
+    QFETCH(bool, byKey);
     Window w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.dialog));
     QTest::mouseClick(w.buttons()[4], Qt::LeftButton); // GB/GBC
     w.tabs()->setCurrentWidget(w.dialog.findChild<TabAbout *>());
-    const QString log = w.log();
-    QTest::mouseClick(w.buttons()[5], Qt::LeftButton); // GBA, dropped
-    QCOMPARE(w.log(), log);
-    QCOMPARE(w.tabs()->tabText(0), QStringLiteral("GB/GBC"));
-    QCOMPARE(w.gui()->selectedConsole(), 0x02);
-    QCOMPARE(w.gui()->findChild<Settings *>()->consoleCode, 0x02);
-
-    w.tabs()->setCurrentIndex(0); // the click was dropped, not deferred
-    QCOMPARE(w.log(), log);
+    if (byKey)
+        QTest::keyClick(&w.dialog, Qt::Key_6, Qt::AltModifier);
+    else
+        QTest::mouseClick(w.buttons()[5], Qt::LeftButton);
+    QTRY_COMPARE(w.tabs()->currentIndex(), 0);
+    QCOMPARE(w.tabs()->tabText(0), QStringLiteral("GBA"));
+    QCOMPARE(w.gui()->selectedConsole(), 0x03);
+    QCOMPARE(w.gui()->findChild<Settings *>()->consoleCode, 0x03);
+    QVERIFY(w.log().endsWith(QStringLiteral("Select : GB/GBC\nSelect : GBA")));
+    QVERIFY(w.buttons()[5]->isChecked() && !w.buttons()[4]->isChecked());
 }
 
 void TestWindow::cannotShrinkBelowMinimum()
@@ -348,9 +363,10 @@ void TestWindow::selectedConsoleShowsAndIsHeldWhileBusy()
     QTest::mouseClick(w.buttons()[4], Qt::LeftButton); // the same again: stays selected
     QCOMPARE(checked(), QList<int>{4});
     w.tabs()->setCurrentIndex(1);
-    QTest::mouseClick(w.buttons()[5], Qt::LeftButton); // dropped: the selection shown stays
-    QCOMPARE(checked(), QList<int>{4});
-    w.tabs()->setCurrentIndex(0);
+    QTest::mouseClick(w.buttons()[5], Qt::LeftButton); // the dump page again, with that console
+    QCOMPARE(checked(), QList<int>{5});
+    QCOMPARE(w.tabs()->currentIndex(), 0);
+    QTest::mouseClick(w.buttons()[4], Qt::LeftButton);
 
     // While an identify runs no console can be chosen; afterwards every one can.
     Hold hold(w.gui()->infoWorker(0x02));

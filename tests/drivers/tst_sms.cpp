@@ -206,10 +206,10 @@ void TestSms::identify_data()
 
     QTest::newRow("hit, 256 KiB") << 0
                                   << QStringList{"Find game: Sample Quest (Korea) (Unl)",
-                                                 "Please set ROM SIZE to 256 Kbytes to dump ROM."}
+                                                 "ROM SIZE: 256 Kbytes"}
                                   << QStringList{"rom 262144"};
     QTest::newRow("key twice: the first record wins")
-        << 1 << QStringList{"Find game: First", "Please set ROM SIZE to 432 Kbytes to dump ROM."}
+        << 1 << QStringList{"Find game: First", "ROM SIZE: 432 Kbytes"}
         << QStringList{"rom 442368"};
     QTest::newRow("size 0 counts as not found")
         << 2 << QStringList{"Can not auto detect cartridge information",
@@ -218,7 +218,7 @@ void TestSms::identify_data()
     // Not in the database: the cartridge itself tells its size through the mapper.
     QTest::newRow("miss: the mapper tells the size")
         << 3 << QStringList{"--SMS Cartridge information--", "No TMR SEGA header: the ROM size comes from the mapper alone.",
-                            "Please set ROM SIZE to 256 Kbytes to dump ROM."}
+                            "ROM SIZE: 256 Kbytes"}
         << QStringList{"rom 262144"};
 }
 
@@ -313,7 +313,7 @@ void TestSms::identifyFromTheCartridge()
         return;
     }
     QCOMPARE(r.info.presets, QStringList{QString("rom %1").arg(size)});
-    QVERIFY(r.info.logged(QString("Please set ROM SIZE to %1 Kbytes to dump ROM.").arg(size >> 10)));
+    QVERIFY(r.info.logged(QString("ROM SIZE: %1 Kbytes").arg(size >> 10)));
     QCOMPARE(r.dump.errors, QVector<int>{1});
     QVERIFY(r.file == rom);
 }
@@ -333,7 +333,7 @@ void TestSms::headerLines()
                                                             "Region: SMS Export",
                                                             "Checksum range: 128 KB",
                                                             "Probably: Sample Quest (Europe) (1989, Sega)",
-                                                            "Please set ROM SIZE to 128 Kbytes to dump ROM."};
+                                                            "ROM SIZE: 128 Kbytes"};
     QCOMPARE(run.log, expected);
     // The probe writes slot 2's bank register only, and puts it back at bank 2.
     const QStringList events = trace(s.reader());
@@ -352,7 +352,7 @@ void TestSms::probingLeavesTheSaveRamAlone()
         ram[i] = std::uint8_t(i * 7 + 3);
     const std::vector<std::uint8_t> before = ram;
     smsThreadInfo worker;
-    QVERIFY(runWorker(worker).logged("Please set ROM SIZE to 256 Kbytes to dump ROM."));
+    QVERIFY(runWorker(worker).logged("ROM SIZE: 256 Kbytes"));
     QVERIFY(*s.reader().saveRam() == before);
     QCOMPARE(s.reader().saveRamEnables(), std::size_t(0));
 }

@@ -55,6 +55,8 @@ class TestVerify : public QObject {
 private slots:
     // Every test meets its cartridge for the first time: no earlier dump of it is on record.
     void init() { fresh_data_home(); }
+    void reportLinesReadAsSentences_data();
+    void reportLinesReadAsSentences();
     void verdicts_data();
     void verdicts();
     void repeats_data();
@@ -621,6 +623,36 @@ void TestVerify::theReportCarriesTheSizeEvidence()
                                    "  Past the end:  a mirror of lower banks from 262144 bytes on"})
             QVERIFY2(text.contains(needle), qPrintable(QString(needle) + "\n---\n" + text));
     }
+}
+
+// The report's size lines read as sentences: a size given by hand is no source's claim, and
+// a size that no evidence decided says so.
+void TestVerify::reportLinesReadAsSentences_data()
+{
+    QTest::addColumn<QStringList>("claims");
+    QTest::addColumn<QString>("decidedBy");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("by hand, nothing decided")
+        << QStringList{"given by hand: 65536 bytes", "header: 262144 bytes"} << "nothing"
+        << QStringList{"  Given by hand: 65536 bytes", "  Claimed by header: 262144 bytes",
+                       "  Decided by:    nothing beyond the size read"};
+    QTest::newRow("a source, decided by the checksum")
+        << QStringList{"probe: 110892 bytes"} << "the cartridge's own checksum"
+        << QStringList{"  Claimed by probe: 110892 bytes", "  Decided by:    the cartridge's own checksum"};
+}
+
+void TestVerify::reportLinesReadAsSentences()
+{
+    QFETCH(QStringList, claims);
+    QFETCH(QString, decidedBy);
+    QFETCH(QStringList, lines);
+    DumpReport r;
+    r.sizeClaims = claims;
+    r.sizeEvidence = decidedBy;
+    const QString text = QString::fromUtf8(report_text(r));
+    for (const QString &line : lines)
+        QVERIFY2(text.contains(line + '\n'), qPrintable(line + "\n---\n" + text));
+    QVERIFY(!text.contains("Claimed by given by hand"));
 }
 
 QTEST_GUILESS_MAIN(TestVerify)

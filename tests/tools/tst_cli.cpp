@@ -160,7 +160,6 @@ bool inOrder(const QStringList &lines, const QStringList &expected, QString &mis
     } while (0)
 
 const QStringList kDeviceLines = {"--Device information--", "Driver label: CARVEX", "Device firmware: GEN_PCB02_FW310", ""};
-const QString kRule = QString(40, '-');
 const QString kNoMegaDrive =
     "No Mega Drive cartridge answers: check that it is seated and that MD/GEN is the console selected.";
 
@@ -256,7 +255,7 @@ void TestCli::infoThenDump_data()
         << QStringList{} << QStringList{"  ROM size: 128 Kbytes (identified: probe)"};
     QTest::newRow("sms: probed through the mapper, size with a K unit")
         << "sms" << QStringList{} << bytes(sim::testrom::patterned(0x20000, 2))
-        << (kDeviceLines + QStringList{"--SMS Cartridge information--", "Please set ROM SIZE to 128 Kbytes to dump ROM.",
+        << (kDeviceLines + QStringList{"--SMS Cartridge information--", "ROM SIZE: 128 Kbytes",
                                        "Proposed settings:", "  ROM size: 128 Kbytes", "ROM size evidence:",
                                        "  128 KB (probe): probe through the mapper: the banks show 128 KB of ROM (a "
                                        "mirror or an empty bus above)"})
@@ -271,7 +270,7 @@ void TestCli::infoThenDump_data()
     QTest::newRow("sfc: HiROM header, everything identified")
         << "sfc" << QStringList{} << bytes(sim::testrom::sfc_image(sim::Board::SfcHiRom, 0x100000, "CARVEX CLI SFC TEST 1"))
         << (kDeviceLines + QStringList{"--SFC/SNES Cartridge information--", "Title: CARVEX CLI SFC TEST 1", "ROM SIZE: 8Mbit",
-                                       "RAM SIZE: 0Kbytes", kRule, "Proposed settings:", "  ROM size: 8 Mbit",
+                                       "RAM SIZE: 0Kbytes", "Proposed settings:", "  ROM size: 8 Mbit",
                                        "  MMC type: HIROM", "  RAM size: NONE", "ROM size evidence:",
                                        "  1 MB (header): the header's ROM size code 0x0a"})
         << QStringList{} << QStringList{"  ROM size: 8 Mbit (identified: header)", "  MMC type: HIROM (identified: header)"};
@@ -290,7 +289,7 @@ void TestCli::infoThenDump_data()
     QTest::newRow("gba: database hit with save type, smaller size given as option text")
         << "gba" << QStringList{} << bytes(gba)
         << (kDeviceLines + QStringList{"--GBA Cartridge information--", "Title: Dr. Mario & Panel de Pon (Japan)",
-                                       "ROM SIZE: 64Mbit", "RAM SIZE: 512Bytes", kRule,
+                                       "ROM SIZE: 64Mbit", "RAM SIZE: 512 bytes",
                                        // the test cartridge holds 1 MiB: the list's size is checked against it
                                        "The list gives 64Mbit, but the cartridge shows the bus's address pattern "
                                        "from 8Mbit on: the size read from the cartridge is proposed.",
