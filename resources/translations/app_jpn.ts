@@ -425,10 +425,10 @@
 <context>
     <name>TabAbout</name>
     <message>
-        <source>Copyright (C) Velko. All rights reserved.
-Provided free of charge for use with the Carvex reader.</source>
-        <translation>Copyright (C) Velko. All rights reserved.
-Carvex リーダー用に無償で提供しています。</translation>
+        <source>Copyright (C) 2026 Velko
+This program comes with ABSOLUTELY NO WARRANTY.</source>
+        <translation>Copyright (C) 2026 Velko
+このプログラムは全くの無保証です。</translation>
     </message>
     <message>
         <source>Free software under the GNU General Public License, version 3 or later.</source>

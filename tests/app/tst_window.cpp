@@ -290,7 +290,9 @@ void TestWindow::aboutPageCreditsAndLinks()
     QVERIFY(credits.contains(QLatin1String("mame-data")));
     QCOMPARE(labels[1]->text(), QStringLiteral("Velko Cartridge Dumper"));
     QCOMPARE(labels[2]->text().count(QLatin1Char('\n')), 1);
-    QVERIFY(labels[2]->text().startsWith(QLatin1String("Copyright (C) Velko. All rights reserved.\n")));
+    // One licence statement: the project's copyright line and the licence's own words, with
+    // nothing that would restrict what the licence allows.
+    QCOMPARE(labels[2]->text(), QStringLiteral("Copyright (C) 2026 Velko\nThis program comes with ABSOLUTELY NO WARRANTY."));
     // The licence in one line.
     QCOMPARE(labels[3]->text(), QStringLiteral("Free software under the GNU General Public License, version 3 or later."));
     const QStringList captions = {"Web site: ", "Support BBS : ", "Email: "};
