@@ -17,6 +17,10 @@
 #include <QTextDocument>
 
 const QString Console::separator = QStringLiteral("<hr><br>");
+// The log's blue-grey, its text, and a navy for links that reads on it (WCAG AA: at least 4.5:1).
+const QColor Console::kBackground(112, 146, 190);
+const QColor Console::kText(0, 0, 0);
+const QColor Console::kLink(0, 0, 128);
 Console::SaveDialog Console::saveDialog;
 
 Console::Console(QWidget *parent) : QTextEdit(parent)
@@ -24,7 +28,9 @@ Console::Console(QWidget *parent) : QTextEdit(parent)
     setMinimumWidth(400);
     setReadOnly(true); // selectable with the mouse, not editable
     QPalette palette;
-    palette.setColor(QPalette::Base, QColor(112, 146, 190, 255));
+    palette.setColor(QPalette::Base, kBackground);
+    palette.setColor(QPalette::Text, kText);
+    palette.setColor(QPalette::Link, kLink);
     setPalette(palette);
     setFont(QFont(QStringLiteral("Courier"), 9));
     viewport()->setMouseTracking(true); // the pointer becomes a hand over a link

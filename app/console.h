@@ -6,6 +6,7 @@
 // to a text file, and clears it. A saved image's name in it is a link that shows the file in its
 // folder.
 
+#include <QColor>
 #include <QTextEdit>
 
 #include <functional>
@@ -39,6 +40,8 @@ public:
     static SaveDialog saveDialog;
 
     static const QString separator; // "<hr><br>"
+    // The log's colours: its background, its text and its links.
+    static const QColor kBackground, kText, kLink;
 
 signals:
     // A link of the log was clicked.

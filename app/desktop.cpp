@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStringList>
@@ -27,17 +28,20 @@ void Desktop::showInFolder(const QString &path)
     const QFileInfo file(path);
     const QUrl folder = QUrl::fromLocalFile(file.absolutePath());
     auto fallBack = [this, folder, path] {
-        openUrl(folder);
+        if (!openUrl(folder))
+            return emit message(tr("The folder %1 could not be opened: no file manager answers, and the system "
+                                   "has no program for folders (or the folder is gone).")
+                                    .arg(QDir::toNativeSeparators(folder.toLocalFile())));
         emit shown(path, false);
     };
     if (!bus.isConnected() || !bus.interface() ||
         (!bus.interface()->isServiceRegistered(kFileManager) &&
          !bus.interface()->activatableServiceNames().value().contains(kFileManager)))
         return fallBack();
-    QDBusMessage message = QDBusMessage::createMethodCall(kFileManager, QStringLiteral("/org/freedesktop/FileManager1"),
+    QDBusMessage call = QDBusMessage::createMethodCall(kFileManager, QStringLiteral("/org/freedesktop/FileManager1"),
                                                           kFileManager, QStringLiteral("ShowItems"));
-    message << QStringList{QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded)} << QString();
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, kCallTimeoutMs), this);
+    call << QStringList{QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded)} << QString();
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, fallBack, path] {
         watcher->deleteLater();
         if (watcher->isError())

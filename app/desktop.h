@@ -17,7 +17,8 @@ public:
     explicit Desktop(const QDBusConnection &bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
 
     // Opens the folder of `path` with the file selected (the file manager's
-    // org.freedesktop.FileManager1), else the folder with the system's handler.
+    // org.freedesktop.FileManager1), else the folder with the system's handler; where neither
+    // answers, says why in a message.
     void showInFolder(const QString &path);
     // A desktop notification (org.freedesktop.Notifications); nothing without the service.
     // `body` is plain text: markup characters in it (a file name's "<" or "&") are shown as
@@ -30,6 +31,8 @@ public:
 signals:
     // The file manager (true) or the system's handler (false) was asked to show `path`.
     void shown(const QString &path, bool fileManager);
+    // A line for the log: why `path` could not be shown.
+    void message(const QString &text);
 
 private:
     QDBusConnection bus;

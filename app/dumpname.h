@@ -12,5 +12,9 @@
 // short name and `day` ("MSX 2026-12-15.rom"). `extension`: the run's, else the console's.
 QString dumpFileName(int code, const QString &cartridgeName, const QString &extension, const QDate &day);
 
+// `name` when neither it nor its report (`name` with ".txt" or ".json" added) is in `folder`,
+// else the first of "name (2).ext", "name (3).ext", ... of which none is.
+QString free_file_name(const QString &folder, const QString &name);
+
 // The save dialog's file types for console `code`: its usual extensions, then all files.
 QString dumpFilters(int code);

@@ -19,17 +19,23 @@ class MountWatch;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QTimer;
 class UDisks;
 
-// What a look for the reader found.
+// What a look for the reader found: absent, present (and perhaps busy with another program),
+// or gone (its drive still mounted, its files vanished).
 struct ReaderState {
     bool found = false;
-    QString root;     // where its drive is mounted
+    QString root;     // where its drive is mounted (gone: where it was)
     QString label;    // the drive's label
     QString firmware; // the identity record's text
+    bool busy = false; // another operation holds the reader
+    QString holder;    // which program holds it, where known ("carvex-cli", ...)
+    bool gone = false; // not found, but its drive is still mounted at root
     bool operator==(const ReaderState &o) const
     {
-        return found == o.found && root == o.root && label == o.label && firmware == o.firmware;
+        return found == o.found && root == o.root && label == o.label && firmware == o.firmware &&
+               busy == o.busy && holder == o.holder && gone == o.gone;
     }
 };
 
@@ -55,13 +61,20 @@ public:
     static QString describe(const ReaderState &state, bool disks, const QString &offerMount, int drives = 1);
 
     // How the reader is looked for, on the status line's own thread. Replaceable by tests; by
-    // default the device link's discovery, on a link of its own (the workers' stays as it is).
+    // default the device link's discovery, on a link of its own (the workers' stays as it is),
+    // with the hold on the reader as the system lists it, and a reader found before whose drive
+    // is still mounted told as gone.
     static std::function<ReaderState()> look;
+    // The program that holds a lock on `file` as the system lists it ("carvex-cli", "carvex"),
+    // "" when none does or it can not be told. Never takes the lock itself.
+    static QString holderOf(const QString &file);
 
 public slots:
-    // An operation started or ended: no look and no action meanwhile.
+    // An operation of this window started or ended: no look and no action meanwhile, and the
+    // line says that this window uses the reader.
     void setBusy(bool busy);
-    // Look again now.
+    // Look again now (an operation that met the reader absent, busy or gone calls it too, so
+    // that the line says what the log says).
     void refresh();
 
 signals:
@@ -90,5 +103,6 @@ private:
     bool busy = false;
     bool acting = false; // a mount or an eject runs
     bool looked = false; // the first look has ended
+    QTimer *heldTimer;   // while another program holds the reader: look again now and then
     int lookCount = 0;
 };

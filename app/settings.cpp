@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -153,15 +154,24 @@ SettingSource Settings::sourceOf(int code, Field field) const
 
 QString Settings::detectedText(Field, int value) const { return tr("%1 bytes (detected)").arg(value); }
 
+QString Settings::valueText(Field field, int value) const
+{
+    const OptionEntry *entry = options[field].byValue(value);
+    return entry ? tr(entry->text) : detectedText(field, value);
+}
+
+int Settings::backRow(Field field) const
+{
+    const auto it = states.find(consoleCode);
+    if (it == states.end() || (*it)[field].source != SettingSource::Hand)
+        return -1;
+    return options[field].count + ((*it)[field].detected ? 1 : 0);
+}
+
 void Settings::showState()
 {
-    for (int f = 0; f < FieldCount; ++f) {
-        QComboBox *combo = combos[f];
-        combo->clear();
-        for (const OptionEntry &entry : options[f])
-            combo->addItem(tr(entry.text)); // words translated; other texts have no translation
+    for (int f = 0; f < FieldCount; ++f)
         showField(Field(f));
-    }
 }
 
 void Settings::showField(Field field)
@@ -169,15 +179,37 @@ void Settings::showField(Field field)
     const FieldState &state = stateOf(consoleCode)[field];
     QComboBox *combo = combos[field];
     const int listed = options[field].count;
-    // The extra entry follows the list, and follows what was found.
-    while (combo->count() > listed)
-        combo->removeItem(combo->count() - 1);
+    const bool byHand = state.source == SettingSource::Hand;
+    // The list, the extra entry that follows what was found, and under a hand pick the entry
+    // that goes back to what was detected.
+    // Rebuilt quietly: only a change of the row shown is signalled, as a user's pick would be.
+    const int shownBefore = combo->currentIndex();
+    QSignalBlocker quiet(combo);
+    combo->clear();
+    for (const OptionEntry &entry : options[field])
+        combo->addItem(tr(entry.text)); // words translated; other texts have no translation
     if (state.detected)
         combo->addItem(detectedText(field, *state.detected));
     int row = options[field].find(state.value);
     if (row < 0 && state.detected && *state.detected == state.value)
         row = listed;
-    combo->setCurrentIndex(row < 0 ? 0 : row);
+    if (row < 0)
+        row = 0;
+    const QString detected = state.found ? valueText(field, *state.found) : QString();
+    if (byHand) {
+        combo->setItemText(row, tr("%1 (chosen by hand)").arg(combo->itemText(row)));
+        combo->addItem(state.found ? tr("Back to detected: %1").arg(detected)
+                                   : tr("Back to %1 (nothing detected)").arg(valueText(field, options[field][0].value)));
+    }
+    combo->setCurrentIndex(shownBefore >= 0 && shownBefore < combo->count() ? shownBefore : row);
+    quiet.unblock();
+    combo->setCurrentIndex(row);
+    if (combo->isEnabledTo(this)) { // an unused field keeps the tip that says so
+        const QString tip = !byHand        ? tr(kFieldTips[field])
+                            : state.found ? tr("Chosen by hand. Identifying the cartridge found %1.").arg(detected)
+                                          : tr("Chosen by hand. Nothing was detected for this cartridge.");
+        combo->setToolTip(tip);
+    }
     member(field) = state.value;
     origin[field] = state.source;
 }
@@ -204,6 +236,8 @@ QStringList Settings::apply(int code, const Identification &found)
         FieldState &s = state[f];
         if (size)
             s.detected = onList ? std::nullopt : std::optional<int>(p->value);
+        s.found = p->value;
+        s.foundBy = p->source;
         if (s.source == SettingSource::Hand) {
             if (s.value != p->value) {
                 const OptionEntry *mine = list.byValue(s.value);
@@ -222,6 +256,31 @@ QStringList Settings::apply(int code, const Identification &found)
         for (int f = 0; f < FieldCount; ++f)
             showField(Field(f));
     return kept;
+}
+
+QStringList Settings::forget(int code)
+{
+    const ConsoleDescriptor *console = console_by_code(code);
+    QStringList dropped;
+    if (!console)
+        return dropped;
+    const ConsoleState before = stateOf(code);
+    states.remove(code);
+    const ConsoleState &fresh = stateOf(code);
+    for (int f = 0; f < FieldCount; ++f) {
+        if (before[f].source != SettingSource::Hand)
+            continue;
+        const OptionList &list = console->fields[f].options;
+        const OptionEntry *mine = list.byValue(before[f].value);
+        const OptionEntry *first = list.byValue(fresh[f].value);
+        dropped << tr("%1 %2 was chosen by hand for the cartridge before: it goes back to %3.")
+                       .arg(tr(console->fields[f].caption).remove(QLatin1Char(':')).trimmed(),
+                            mine ? tr(mine->text) : detectedText(Field(f), before[f].value),
+                            first ? tr(first->text) : QString::number(fresh[f].value));
+    }
+    if (code == consoleCode)
+        showState();
+    return dropped;
 }
 
 MapperId Settings::mapper() const { return mapper_from_option(consoleCode, mmcType); }
@@ -247,15 +306,21 @@ void Settings::pick(Field field, int index)
     FieldState &state = stateOf(consoleCode)[field];
     const int listed = options[field].count;
     // The row the user picked always lies within the list; stay safe if it does not.
-    if (index >= 0 && index < listed)
+    if (index >= 0 && index == backRow(field)) {
+        // Back to what identifying the cartridge found, or to the first entry where it found
+        // nothing: the value is no longer the user's.
+        state.value = state.found ? *state.found : options[field][0].value;
+        state.source = state.found ? state.foundBy : SettingSource::Default;
+    } else if (index >= 0 && index < listed) {
         state.value = options[field][index].value;
-    else if (index == listed && state.detected)
+        state.source = SettingSource::Hand;
+    } else if (index == listed && state.detected) {
         state.value = *state.detected;
-    else
+        state.source = SettingSource::Hand;
+    } else {
         return;
-    state.source = SettingSource::Hand;
-    member(field) = state.value;
-    origin[field] = state.source;
+    }
+    showField(field);
 }
 
 void Settings::select(Field field, int value)

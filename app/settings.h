@@ -8,7 +8,8 @@
 // Each console keeps its own values, with where each came from, while the program runs:
 // choosing another console and coming back shows them again. A size an identify run found that
 // the list does not carry (an odd-sized cartridge) is shown as one more entry, "N bytes
-// (detected)", and is the value a dump takes.
+// (detected)", and is the value a dump takes. A value picked by hand reads so in its box, its
+// tool tip says what was detected, and a last entry goes back to that.
 
 #include "drivers/identification.h"
 #include "drivers/mapper.h"
@@ -41,6 +42,10 @@ public:
     // by hand always stays, with its origin. Returns a line for the log per value it did not take
     // (what the run would have proposed instead).
     QStringList apply(int code, const Identification &found);
+    // Another cartridge is in the slot: every value of console `code` goes back to its first
+    // entry, found values and hand picks alike (a value picked by hand belongs to the cartridge
+    // it was picked for). Returns a line for the log per hand pick dropped.
+    QStringList forget(int code);
     // The source of a field's value for console `code` (Default for a console never shown).
     SettingSource sourceOf(int code, Field field) const;
 
@@ -78,6 +83,10 @@ private:
         int value = 0;
         SettingSource source = SettingSource::Default;
         std::optional<int> detected; // a found value the list does not carry: the extra entry
+        // What identifying the cartridge proposed, kept under a hand pick: the value the box's
+        // last entry goes back to (nothing found: the list's first entry).
+        std::optional<int> found;
+        SettingSource foundBy = SettingSource::Default;
     };
     using ConsoleState = std::array<FieldState, FieldCount>;
 
@@ -90,6 +99,10 @@ private:
     // Shows one field of the loaded console (its extra entry, its row, its member).
     void showField(Field field);
     QString detectedText(Field field, int value) const;
+    // An entry's text as the box shows it: the list's (translated), or the detected size's.
+    QString valueText(Field field, int value) const;
+    // The row of the entry that goes back to the detected value (-1: the value is not a hand pick).
+    int backRow(Field field) const;
 
     QMap<int, ConsoleState> states; // by console code
 

@@ -60,9 +60,11 @@ TabAbout::TabAbout(QWidget *parent, const AboutLink *links) : QWidget(parent)
     productName = new QLabel(tr("Velko Cartridge Dumper"), group);
     groupLayout->addWidget(productName);
 
-    // The maker's notice: English as the maker wrote it, Japanese where the window is.
-    notice = new QLabel(tr("Copyright (C) Velko. All rights reserved.\n"
-                           "Provided free of charge for use with the Carvex reader."),
+    // The copyright line and the licence are one statement, the one LICENSE and the package's
+    // copyright file make: the program is the copyright holder's, and anyone may use, share and
+    // change it under the GPL, version 3 or later. The copyright line stays as it is written.
+    notice = new QLabel(tr("Copyright (C) 2026 Velko\n"
+                           "This program comes with ABSOLUTELY NO WARRANTY."),
                         group);
     notice->setTextFormat(Qt::PlainText);
     groupLayout->addWidget(notice);

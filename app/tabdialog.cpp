@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tabdialog.h"
 
+#include "collectiontab.h"
 #include "desktop.h"
 #include "dialogs.h"
 #include "preferences.h"
@@ -74,6 +75,8 @@ TabDialog::TabDialog(QWidget *parent) : QDialog(parent)
     tabs = new QTabWidget;
     gui = new TabGui(nullptr);
     tabs->addTab(gui, tr("Dump"));
+    collection = new CollectionTab;
+    tabs->addTab(collection, tr("Collection"));
     tabs->addTab(new TabAbout(nullptr), tr("About"));
 
     auto *outer = new QVBoxLayout;
@@ -127,6 +130,9 @@ TabDialog::TabDialog(QWidget *parent) : QDialog(parent)
     connect(gui, &TabGui::busyChanged, readerStatus, &ReaderStatus::setBusy);
     connect(readerStatus, &ReaderStatus::message, gui, &TabGui::info);
     connect(gui, &TabGui::showFile, desktop, &Desktop::showInFolder);
+    connect(collection, &CollectionTab::showFile, desktop, &Desktop::showInFolder);
+    connect(desktop, &Desktop::message, gui, &TabGui::info);
+    connect(gui, &TabGui::readerChanged, readerStatus, &ReaderStatus::refresh);
     connect(gui, &TabGui::dumpEnded, this, [this](bool ok, const QString &path, qint64 ms) {
         if (ms < kNotifyAfterMs || isActiveWindow())
             return;
@@ -171,8 +177,8 @@ void TabDialog::showEvent(QShowEvent *event)
 
 void TabDialog::select_dumper()
 {
-    if (tabs->currentIndex() != 0)
-        return markSelected(); // the About page shows: the click is dropped
+    // A console button always means the dump page: from the About page it goes back there.
+    tabs->setCurrentIndex(0);
     const int index = consoleButtons.indexOf(qobject_cast<QToolButton *>(sender()));
     if (index < 0)
         return;

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The main window: a row of console buttons above the "Dump" and "About" tabs. A console
-// button selects the console that the next Info or Dump works on; the selected one shows as
-// pressed, and all of them are disabled while an operation runs. Esc never closes the window;
+// The main window: a row of console buttons above the "Dump", "Collection" and "About" tabs. A
+// console button selects the console that the next Info or Dump works on; the selected one shows
+// as pressed, and all of them are disabled while an operation runs; pressed while another page
+// shows, one brings the dump page back. Esc never closes the window;
 // closing it while a dump runs asks first. Its size and position are kept between runs. The
 // status line at the bottom says which reader is connected; a long dump that ends while the
 // window is in the background is told by a desktop notification.
@@ -14,6 +15,7 @@
 
 #include <functional>
 
+class CollectionTab;
 class Desktop;
 class QButtonGroup;
 class ReaderStatus;
@@ -39,7 +41,7 @@ public:
     static constexpr qint64 kNotifyAfterMs = 5000;
 
 public slots:
-    // A console button was clicked; ignored while the About page shows.
+    // A console button was clicked: the dump page shows that console (from another page too).
     void select_dumper();
     // Esc: the main window stays open.
     void reject() override;
@@ -56,6 +58,7 @@ private:
     QButtonGroup *consoleGroup;
     QTabWidget *tabs;
     TabGui *gui;
+    CollectionTab *collection;
     UDisks *disks;
     Desktop *desktop;
     ReaderStatus *readerStatus;

@@ -2,6 +2,8 @@
 #include "tabgui.h"
 
 #include "console.h"
+#include "datdialog.h"
+#include "datnames.h"
 #include "dialogs.h"
 #include "dumpname.h"
 #include "device/link.h"
@@ -16,6 +18,8 @@
 #include <QDir>
 #include <QPointer>
 #include <QDate>
+#include <QTime>
+#include <QTimer>
 #include <QDeadlineTimer>
 #include <QUrl>
 #include <QFileInfo>
@@ -36,11 +40,13 @@
 
 TabGui::SaveDialog TabGui::saveDialog;
 std::function<bool()> TabGui::findReader;
+bool TabGui::identifyBeforeDump = true;
 
 namespace {
 
 constexpr int kCloseWaitMs = 1000;
 constexpr int kPromptLookupMs = 250; // a reader that answers at all answers within this
+constexpr int kBusyBarAfterMs = 700;  // an identify that takes longer shows a busy bar
 
 const QString plainFormat = QStringLiteral("%p%");
 constexpr int kFileNameLength = 64; // characters of the cartridge's name kept in a file name
@@ -82,6 +88,10 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     console = new Console(this);
     progressBar = new QProgressBar(this);
     cancelButton = button(tr("&Cancel"), "cancelButton");
+    QPushButton *datsButton = button(tr("DAT &Lists..."), "datsButton");
+    datsButton->setToolTip(tr("Shows the DAT files (reference lists of known dumps) that every dump is verified "
+                              "against, and adds or removes them."));
+    connect(datsButton, &QPushButton::clicked, this, [this] { DatDialog(this).exec(); });
 
     infoButton->setToolTip(tr("Reads the reader's details, identifies the cartridge and fills in the settings it "
                               "can detect."));
@@ -99,6 +109,7 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     for (QPushButton *b : {infoButton, dumpButton, flashButton, readSramButton, writeSramButton})
         buttonColumn->addWidget(b);
     buttonColumn->addStretch(1);
+    buttonColumn->addWidget(datsButton);
     topRow->addWidget(settings);
     topRow->addLayout(buttonColumn);
     bottomRow->addWidget(progressBar);
@@ -112,10 +123,12 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     enterIdle();
     consoleCode = consoles().front().code;
 
+    auto *datNames = new DatNameOffers(console, this); // a dump that a DAT verifies offers its name there
     for (const ConsoleDescriptor &c : consoles()) {
         workers.push_back({c.code, c.makeInfo(), c.makeDump()});
         wire(workers.back().info);
         wire(workers.back().dump);
+        datNames->follow(workers.back().dump);
     }
     connect(cancelButton, &QPushButton::clicked, this, &TabGui::cancelPressed);
     connect(console, &Console::linkActivated, this, [this](const QString &target) {
@@ -138,7 +151,10 @@ void TabGui::wire(WorkerThread *worker)
 {
     connect(worker, &WorkerThread::set_progress, this, &TabGui::setProgress);
     connect(worker, &WorkerThread::error, this, &TabGui::print_error);
-    connect(worker, &WorkerThread::log, this, &TabGui::info);
+    if (qobject_cast<InfoThread *>(worker))
+        connect(worker, &WorkerThread::log, this, &TabGui::identifyLine);
+    else
+        connect(worker, &WorkerThread::log, this, &TabGui::info);
     connect(worker, &QThread::finished, this, &TabGui::workerFinished);
     connect(cancelButton, &QPushButton::clicked, worker, &WorkerThread::canceled);
     // An identify run hands over what it found once, from its own thread; it is taken here, on
@@ -147,11 +163,19 @@ void TabGui::wire(WorkerThread *worker)
     if (auto *info = qobject_cast<InfoThread *>(worker))
         connect(info, &InfoThread::identified, this,
                 [this, code](const Identification &found) { identified(code, found); });
-    if (auto *dump = qobject_cast<DumpThread *>(worker))
+    if (auto *dump = qobject_cast<DumpThread *>(worker)) {
         connect(dump, &DumpThread::shorter_than_claimed, this, [this, code](const SizeClaim &claim) {
             if (operation == Operation::Dump && code == consoleCode)
                 longerClaim = claim;
         });
+        // A second read counts from its start again: the bar says which read it counts.
+        connect(dump, &DumpThread::read_phase, this, [this](int phase) {
+            if (operation != Operation::Dump)
+                return;
+            secondRead = phase == DumpThread::SecondRead;
+            setBar(0, 1, progressFormat(0, 1));
+        });
+    }
 }
 
 TabGui::~TabGui()
@@ -235,24 +259,87 @@ void TabGui::setConsole(int code)
     consoleCode = code;
 }
 
+void TabGui::identifyLine(const QString &text)
+{
+    if (holdLines)
+        heldLines << text;
+    else
+        info(text);
+}
+
+void TabGui::releaseHeldLines()
+{
+    holdLines = false;
+    const QStringList lines = heldLines;
+    heldLines.clear();
+    for (const QString &line : lines)
+        info(line);
+}
+
+QString TabGui::cartridgeTitle(const Identification &found)
+{
+    return found.name.isEmpty() ? tr("(a cartridge without a name)") : visible_text(found.name);
+}
+
 void TabGui::identified(int code, const Identification &found)
 {
+    const bool forDump = dumpAfterIdentify;
     if (operation == Operation::Identify && canceled)
-        return; // the user canceled the run: its findings are not wanted
-    if (found.failure == IdentifyFailure::NoReader) // the run said that no reader was found
+        return releaseHeldLines(); // the user canceled the run: its findings are not wanted
+    lastRun = found;
+    if (found.failure == IdentifyFailure::NoReader) { // the run said that no reader was found
+        releaseHeldLines();
         info(tr("A reader on an unusual mount can be named with CARVEX_DEVICE=/path/to/mount "
                 "when the program is started."));
-    if (found.failure == IdentifyFailure::Canceled)
+    }
+    if (found.failure == IdentifyFailure::Canceled || !found.usable())
+        return releaseHeldLines();
+
+    // Which cartridge is in the slot: the one the settings were found on, another, or one that
+    // read nothing to tell it by (no cartridge answered, two reads differed).
+    const auto before = identifications.constFind(code);
+    const bool known = before != identifications.constEnd() && !before->fingerprint.isEmpty();
+    const bool told = !found.fingerprint.isEmpty();
+    const bool same = known && told && found.fingerprint == before->fingerprint;
+    const bool another = known && told && !same;
+    if (forDump && same) {
+        // Its lines were all said when it was identified: the settings stand as they are.
+        heldLines.clear();
+        holdLines = false;
+        info(tr("The cartridge in the slot is still %1: the settings stand.").arg(cartridgeTitle(*before)));
         return;
-    identifications[code] = found;
+    }
+    if (another)
+        info(tr("Another cartridge is in the slot: %1").arg(cartridgeTitle(found)));
+    releaseHeldLines();
+    if (forDump && known && !told && found.failure != IdentifyFailure::NoCartridge) {
+        // Two reads differed before the cartridge could be told apart: a dump with settings found
+        // on another cartridge could be wrong.
+        slotUnsure = true;
+        return info(tr("The cartridge in the slot can not be told from %1, whose settings these are: nothing "
+                       "was read. Clean the contacts and press Dump again.")
+                        .arg(cartridgeTitle(*before)));
+    }
+    if (found.failure == IdentifyFailure::NoCartridge)
+        return; // nothing to take: the settings stay with the cartridge they were found on
+    // Every value identifying found follows the new cartridge; what was picked by hand for the
+    // one before goes, each with a line.
+    if (another)
+        for (const QString &line : settings->forget(code))
+            info(line);
+    if (told || !known)
+        identifications[code] = found;
     // What speaks for each size the run considered.
-    if (found.usable())
-        for (const SizeCandidate &c : found.sizeCandidates)
-            info(tr("ROM size %1, from the %2: %3")
-                     .arg(size_text(c.size), sourceWord(c.source),
-                          c.evidence.isEmpty() ? tr("no evidence given") : visible_text(c.evidence)));
-    // What the cartridge says fills the settings; a value the user chose stays, whether Info or
-    // Dump started the run.
+    for (const SizeCandidate &c : found.sizeCandidates) {
+        // An evidence that names its source itself ("probe: ...") is not told the source twice.
+        QString evidence = c.evidence.isEmpty() ? tr("no evidence given") : visible_text(c.evidence);
+        const QString word = sourceWord(c.source);
+        if (evidence.startsWith(word + QLatin1String(": ")))
+            evidence = evidence.mid(word.size() + 2);
+        info(tr("ROM size %1, from the %2: %3").arg(size_text(c.size), word, evidence));
+    }
+    // What the cartridge says fills the settings; a value the user chose for this cartridge
+    // stays, whether Info or Dump started the run.
     for (const QString &line : settings->apply(code, found))
         info(line);
 }
@@ -293,6 +380,8 @@ QString TabGui::progressFormat(int ile, int max) const
 {
     if (operation != Operation::Dump)
         return plainFormat;
+    if (secondRead && !canceled)
+        return tr("Second read %1").arg(plainFormat); // the dump's own speed is the first read's
     if (canceled)
         return tr("Canceling...");
     QString format = plainFormat;
@@ -310,7 +399,9 @@ void TabGui::info(QString text) { console->appendLog(text); }
 void TabGui::print_error(int err)
 {
     if (err == 0)
-        info(tr(">Operation failure."));
+        info(canceled ? tr(">Canceled.") : tr(">Operation failure."));
+    if (err == 0 && !canceled)
+        emit readerChanged(); // the reader may be gone or held: the status line looks again
     else if (err == 1)
         info(tr(">Success!"));
     else if (err == 2) // saved, but not called good
@@ -365,7 +456,7 @@ void TabGui::offerLongerDump()
                              claim.source == SizeSource::Header ? SettingSource::Header : SettingSource::Database});
     settings->apply(consoleCode, larger);
     info(tr("The cartridge is dumped again at %1.").arg(size_text(claim.size)));
-    startDump(consoleCode);
+    beginDump(consoleCode);
 }
 
 void TabGui::showDumpResult(int err)
@@ -398,26 +489,47 @@ void TabGui::workerFinished()
         }
         return;
     }
-    const bool thenDump = dumpAfterIdentify && !canceled;
+    const bool forDump = dumpAfterIdentify;
+    const bool thenDump = forDump && !canceled && !slotUnsure;
+    slotUnsure = false;
     dumpAfterIdentify = false;
+    releaseHeldLines();
     const int code = consoleCode;
-    if (canceled)
-        info(tr("Info canceled: the settings are left as they are."));
-    setBar(0, 1, canceled ? tr("Canceled") : plainFormat);
-    enterIdle();
-    if (!thenDump)
-        return;
-    // Dump asked for this identify: the dump follows when it found what a dump needs.
-    const auto found = identifications.constFind(code);
-    const bool usable = found != identifications.constEnd() && found->usable(); // else the run said why
-    if (usable && settings->origin[RomSizeField] == SettingSource::Default)
-        info(tr("The ROM size was not detected: choose it in the settings and press Dump again."));
-    if (!usable || settings->origin[RomSizeField] == SettingSource::Default) {
-        info(tr(">Operation failure."));
-        info(Console::separator);
-        return;
+    if (canceled) {
+        info(forDump ? tr("Dump canceled while the cartridge was identified: nothing was read.")
+                     : tr("Info canceled: the settings are left as they are."));
+        setBar(0, 1, tr("Canceled"));
+        enterIdle();
+        return endOperation(true);
     }
+    const IdentifyFailure failure = lastRun.failure;
+    if (!lastRun.usable()) // absent, busy, pulled out: the status line looks again
+        emit readerChanged();
+    setBar(0, 1, failure == IdentifyFailure::NoReader     ? tr("No reader")
+                 : failure == IdentifyFailure::ReaderBusy ? tr("Reader busy")
+                                                          : plainFormat);
+    enterIdle();
+    if (!forDump)
+        return info(Console::separator);
+    if (!thenDump)
+        return endOperation(false); // the run said why
+    // Dump asked for this identify: the dump follows when it found what a dump needs. Where no
+    // cartridge answers, the run said so, and nothing is advised about sizes; a size picked by
+    // hand still dumps (a reader whose firmware identifies nothing can).
+    const bool usable = lastRun.usable(); // else the run said why
+    const bool answered = failure != IdentifyFailure::NoCartridge;
+    const SettingSource size = settings->origin[RomSizeField];
+    if (usable && answered && size == SettingSource::Default)
+        info(tr("The ROM size was not detected: choose it in the settings and press Dump again."));
+    if (!usable || size == SettingSource::Default || (!answered && size != SettingSource::Hand))
+        return endOperation(false);
     startDump(code);
+}
+
+void TabGui::endOperation(bool canceledByUser)
+{
+    info(canceledByUser ? tr(">Canceled.") : tr(">Operation failure."));
+    info(Console::separator);
 }
 
 void TabGui::cancelPressed()
@@ -425,12 +537,15 @@ void TabGui::cancelPressed()
     if (operation == Operation::Looking) { // the lookup's answer, when it comes, is dropped
         enterIdle();
         setBar(0, 1, tr("Canceled"));
-        return;
+        return endOperation(true);
     }
     if (operation == Operation::None || canceled || resultShown)
         return; // nothing runs, or its result already shows
     canceled = true;
-    progressBar->setFormat(tr("Canceling..."));
+    if (operation == Operation::Identify)
+        setBar(0, 1, tr("Canceling...")); // from a busy bar too
+    else
+        progressBar->setFormat(tr("Canceling..."));
 }
 
 void TabGui::enterBusy(Operation op)
@@ -438,6 +553,7 @@ void TabGui::enterBusy(Operation op)
     operation = op;
     canceled = false;
     resultShown = false;
+    secondRead = false;
     lastDone = lastTotal = 0;
     infoButton->setEnabled(false);
     dumpButton->setEnabled(false);
@@ -446,6 +562,15 @@ void TabGui::enterBusy(Operation op)
     setBar(0, 1, op == Operation::Identify  ? tr("Identifying the cartridge...")
                  : op == Operation::Looking ? tr("Looking for the reader...")
                                             : tr("Dumping %1").arg(plainFormat));
+    // Identifying takes many small reads whose number is known only as they go: on a slow
+    // reader the bar turns into a busy bar, so that it still shows that something runs.
+    if (op == Operation::Identify) {
+        const int run = ++busyRuns;
+        QTimer::singleShot(kBusyBarAfterMs, this, [this, run] {
+            if (operation == Operation::Identify && busyRuns == run && !canceled)
+                progressBar->setRange(0, 0);
+        });
+    }
     emit busyChanged(true);
 }
 
@@ -528,10 +653,16 @@ void TabGui::noReader()
             "when the program is started."));
 }
 
+void TabGui::operationHeader(const QString &what)
+{
+    info(tr("=== %1: %2, %3 ===").arg(what, titleOf(consoleCode), QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+}
+
 void TabGui::push_info()
 {
     if (busy() || operation != Operation::None)
         return; // the reader serves one operation at a time
+    operationHeader(tr("Info"));
     startIdentify(consoleCode, false);
 }
 
@@ -540,22 +671,15 @@ void TabGui::startIdentify(int code, bool thenDump)
     InfoThread *worker = infoWorker(code);
     if (!worker)
         return;
-    identifications.remove(code); // a new run names the cartridge afresh
     dumpAfterIdentify = thenDump;
+    lastRun = Identification(); // until the run hands over its own
+    lastRun.failure = IdentifyFailure::ReadFailed;
+    // A dump's identify says its lines once it knows whether the cartridge is the one before.
+    holdLines = thenDump;
+    heldLines.clear();
     worker->owner = this;
     enterBusy(Operation::Identify);
     worker->start(QThread::NormalPriority);
-}
-
-bool TabGui::needsIdentify(int code) const
-{
-    const ConsoleDescriptor *console = console_by_code(code);
-    if (!console || code != settings->consoleCode)
-        return false;
-    if (settings->origin[RomSizeField] == SettingSource::Default)
-        return true;
-    return console->dumpTakesMmcType && !console->options(MmcField).empty() &&
-           settings->origin[MmcField] == SettingSource::Default;
 }
 
 QString TabGui::proposedFileName(const QString &cartridgeName, const QString &extension)
@@ -607,8 +731,9 @@ QString TabGui::saveDialogStart(int code) const
     QString folder = preferences::lastFolder();
     if (folder.isEmpty())
         folder = QDir::currentPath();
-    return QDir(folder).filePath(
-        dumpFileName(code, identifications.value(code).name, dumpExtension(code), QDate::currentDate()));
+    // A name that is taken gets " (2)", " (3)", ...: the replace question is for a name typed.
+    return QDir(folder).filePath(free_file_name(
+        folder, dumpFileName(code, identifications.value(code).name, dumpExtension(code), QDate::currentDate())));
 }
 
 QString TabGui::askForFile(const QString &caption, const QString &start, const QString &filter,
@@ -619,6 +744,18 @@ QString TabGui::askForFile(const QString &caption, const QString &start, const Q
     return dialogs().saveFile(this, caption, start, filter, extension);
 }
 
+QString TabGui::readerWord(const LinkResult &why)
+{
+    switch (why.kind) {
+    case LinkError::Busy: return tr("Reader busy");
+    case LinkError::Absent:
+        return why.error == 0 || why.error == ENOENT || why.error == ENOTDIR ? tr("No reader") : tr("Reader gone");
+    case LinkError::NotPermitted: return tr("Reader not permitted");
+    default: break;
+    }
+    return tr("Reader unusable");
+}
+
 void TabGui::push_read_rom()
 {
     if (busy() || operation != Operation::None)
@@ -626,11 +763,17 @@ void TabGui::push_read_rom()
     const int code = consoleCode;
     if (!dumpWorker(code) || !console_by_code(code))
         return;
+    beginDump(code);
+}
+
+void TabGui::beginDump(int code)
+{
+    operationHeader(tr("Dump"));
     // No file is asked for a dump that cannot run.
     lookForReader([this, code](const LinkResult &found) {
-        if (found && consoleCode == code && needsIdentify(code)) {
-            // Nothing says what the cartridge is yet: identify it first, as the command line does.
-            info(tr("The settings hold their first entries: the cartridge is identified before the dump."));
+        if (found && consoleCode == code && identifyBeforeDump) {
+            // The cartridge in the slot may not be the one the settings were found on: it is
+            // identified first, every time, as the command line does.
             return startIdentify(code, true);
         }
         if (found)
@@ -639,9 +782,9 @@ void TabGui::push_read_rom()
             noReader();
         else
             readerUnusable(code, found);
-        info(tr(">Operation failure."));
-        info(Console::separator);
-        setBar(0, 1, tr("No reader"));
+        endOperation(false);
+        setBar(0, 1, readerWord(found));
+        emit readerChanged();
     });
 }
 
@@ -654,8 +797,12 @@ void TabGui::startDump(int code)
     const QString name =
         askForFile(tr("Read ROM to..."), saveDialogStart(code), dumpFilters(code), dumpExtension(code));
     // The dialog runs an event loop: whatever started or changed meanwhile wins over this press.
-    if (name.isEmpty() || busy() || operation != Operation::None || consoleCode != code)
+    if (busy() || operation != Operation::None || consoleCode != code)
         return;
+    if (name.isEmpty()) {
+        info(tr("No file was chosen: nothing was read."));
+        return endOperation(true);
+    }
 
     // Kept as the last folder only once the image is saved there.
     dumpFolder = QFileInfo(name).absolutePath();

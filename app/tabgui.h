@@ -68,6 +68,10 @@ public:
     // Looks for the reader before a dump asks for its file. Replaceable by tests; by default
     // the device link's discovery.
     static std::function<bool()> findReader;
+    // Every dump identifies the cartridge in the slot before it asks for a file. Tests of the page
+    // alone, whose reader holds no cartridge, turn it off: the dump then takes the settings as
+    // they stand.
+    static bool identifyBeforeDump;
     // Milliseconds of a steady clock, for the speed shown while dumping. Replaceable by tests.
     std::function<qint64()> clock;
 
@@ -78,6 +82,9 @@ signals:
     void dumpEnded(bool ok, const QString &path, qint64 ms);
     // A link of the log (a saved image's name) was clicked: show `path` in its folder.
     void showFile(const QString &path);
+    // An operation found the reader in a state the status line may not know yet (absent, busy,
+    // gone): it should look again.
+    void readerChanged();
 
 public slots:
     void setProgress(int ile, int max);
@@ -101,9 +108,21 @@ private:
     static QString sourceWord(SettingSource source);
     // Starts the identify worker of `code`; with `thenDump`, the dump follows when it ends well.
     void startIdentify(int code, bool thenDump);
-    // Does a dump of `code` need an identify run first? Yes while a setting the dump takes holds
-    // only its list's first entry: neither an identify run nor the user has said anything.
-    bool needsIdentify(int code) const;
+    // A line of an identify run: logged, or held while a dump's identify runs (see identified).
+    void identifyLine(const QString &text);
+    // Logs the held lines of an identify run, and holds no more.
+    void releaseHeldLines();
+    // The line that opens an operation: what it is, the console and the time.
+    void operationHeader(const QString &what);
+    // The last lines of an operation that did not reach its end: the result line and the rule.
+    void endOperation(bool canceledByUser);
+    // Info pressed, or a dump asked for: starts a dump of `code`, which first identifies the
+    // cartridge in the slot (identifyBeforeDump).
+    void beginDump(int code);
+    // The bar's short word for why the reader can not serve (absent, busy, gone, ...).
+    static QString readerWord(const LinkResult &why);
+    // "TITLE", or a stand-in for a cartridge without a name.
+    static QString cartridgeTitle(const Identification &found);
     void workerFinished();
     void cancelPressed();
     // Operation buttons and settings disabled, Cancel enabled.
@@ -163,10 +182,16 @@ private:
     int lookups = 0; // numbers the lookups for the reader, so that only the last one is answered
     std::shared_ptr<std::atomic<bool>> lookingNow = std::make_shared<std::atomic<bool>>(false);
 
-    // The last identify run's result for each console (its cartridge's name, whether a list
-    // knows it), as long as that run was not canceled.
+    // For each console, the identification of the cartridge its settings were found on (its
+    // fingerprint, name, whether a list knows it, the sizes it considered).
     QMap<int, Identification> identifications;
+    Identification lastRun;         // the last identify run's own result
     bool dumpAfterIdentify = false; // the running identify was started by Dump
+    bool holdLines = false;         // the running identify's lines wait for its result
+    bool slotUnsure = false;        // the dump's identify could not tell the cartridge apart
+    QStringList heldLines;
+    bool secondRead = false;        // the running dump reads the cartridge a second time
+    int busyRuns = 0;               // numbers the identify runs, for the busy bar's timer
     // The running dump's image is shorter than a source claims (claim.size 0: it is not), and
     // its size was not chosen by hand: the offer made once it has ended.
     SizeClaim longerClaim{SizeSource::Default, 0};

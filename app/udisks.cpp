@@ -190,6 +190,8 @@ void UDisks::eject(const QString &block)
 {
     if (block.isEmpty() || !available())
         return;
+    // Only a drive whose CanPowerOff says so is powered off: the service refuses the others, and
+    // they are safe to pull once unmounted.
     QString drive;
     for (const DiskVolume &v : volumes())
         if (v.block == block)
@@ -197,8 +199,8 @@ void UDisks::eject(const QString &block)
     call(block, kFilesystem, QStringLiteral("Unmount"), [this, drive](const QDBusMessage &reply) {
         if (reply.type() == QDBusMessage::ErrorMessage)
             return emit finished(QStringLiteral("unmount"), false, QString(), reply.errorMessage());
-        if (drive.isEmpty()) // a drive that cannot be powered off is safe to pull once unmounted
-            return emit finished(QStringLiteral("eject"), true, QString(), QString());
+        if (drive.isEmpty())
+            return emit finished(QStringLiteral("unmount"), true, QString(), QString());
         powerOff(drive);
     });
 }

@@ -48,14 +48,16 @@ public:
 
     // Mounts the file system `block` where the service chooses; finished() says how it went.
     void mount(const QString &block);
-    // Unmounts the file system `block`, then powers off its drive, so that it can be pulled out.
+    // Unmounts the file system `block`, then powers off its drive where the drive can be, so
+    // that it can be pulled out.
     void eject(const QString &block);
 
 signals:
     // A drive came or went.
     void changed();
     // An action ended: `ok`, and on failure the service's reason. `where`: the mount point of a
-    // mount.
+    // mount. An eject ends as "eject" (unmounted and powered off), or as "unmount" with `ok`
+    // where the drive can not be powered off (unmounted only).
     void finished(const QString &action, bool ok, const QString &where, const QString &reason);
 
 private:

@@ -13,6 +13,9 @@
 //                                                    hashes (the four of a dump), stage (the same on the dump's
 //                                                    stage), qt-hashes (the four as before)
 //   gui gba - RUN LONGEST P99 TICKS                  event-loop gaps during a dump
+//   dat - VARIANT RUN COUNT SECONDS CPU              a DAT of COUNT rows loaded (load-xml, load-text,
+//                                                    load-zip), or COUNT look-ups (lookup, scan): wall and
+//                                                    the thread's processor time
 // Every figure is the median of its runs with the smallest and largest beside it; a ratio is the
 // median of the ratios of runs made one after the other (client, floor, client, floor, ...).
 // Exit status 1 when a section has no samples or a timed run failed.
@@ -44,6 +47,7 @@ constexpr double kDumpGoal = 1.05;     // client / floor
 constexpr double kMemoryGoal = 1.1;    // (peak RSS of a dump - idle) / image
 constexpr double kPauseGoalMs = 20;    // longest event-loop gap
 constexpr double kWindowGoalMiBs = 200; // "several hundred MiB/s"
+constexpr double kDatLoadGoalMs = 100;  // a DAT of 5,000 rows loads "well under" this
 
 struct Samples {
     std::map<std::string, std::string> meta;
@@ -53,6 +57,9 @@ struct Samples {
     std::map<std::string, std::map<int, double>> sweepMiBs;  // [chunk][run]
     std::map<std::string, std::map<int, double>> crcMiBs;    // [crc32|read][run]
     std::map<int, double> guiLongest, guiP99;
+    // [variant][run]: seconds to load, or per look-up; wall time and processor time
+    std::map<std::string, std::map<int, double>> datSeconds, datCpu;
+    double datRows = 0;
     bool failed = false;
 };
 
@@ -100,6 +107,17 @@ bool read(const char *path, Samples &s)
             double bytes = 0, seconds = 0;
             if (f >> dash >> variant >> run >> bytes >> seconds && seconds > 0)
                 s.crcMiBs[variant][run] = bytes / (1 << 20) / seconds;
+        } else if (kind == "dat") {
+            std::string dash, variant;
+            int run = 0;
+            double count = 0, seconds = 0, cpuSeconds = 0;
+            if (f >> dash >> variant >> run >> count >> seconds >> cpuSeconds && count > 0) {
+                const double per = variant.rfind("load", 0) == 0 ? 1 : count;
+                s.datSeconds[variant][run] = seconds / per;
+                s.datCpu[variant][run] = cpuSeconds / per;
+                if (variant.rfind("load", 0) == 0)
+                    s.datRows = count;
+            }
         } else if (kind == "gui") {
             std::string name, dash;
             int run = 0;
@@ -368,6 +386,37 @@ bool windowSection(Samples &s)
     return !chunks.empty();
 }
 
+bool datSection(Samples &s)
+{
+    std::printf("### 6. DAT files: loading one of %.0f rows, and a look-up\n\n", s.datRows);
+    if (s.datSeconds.empty()) {
+        std::printf("Not measured.\n\n");
+        return false;
+    }
+    std::printf("| DAT | load ms | its processor time ms | goal well under %.0f ms |\n|---|---|---|---|\n", kDatLoadGoalMs);
+    const struct {
+        const char *variant, *label;
+    } loads[] = {{"load-xml", "XML"}, {"load-text", "text"}, {"load-zip", "XML in a .zip"}};
+    bool any = false;
+    for (const auto &l : loads) {
+        const Stat st = statOf(s.datSeconds[l.variant]);
+        any = any || st.n > 0;
+        std::printf("| %s | %s | %s | %s |\n", l.label, fmt(st, 1, 1e3).c_str(), fmt(statOf(s.datCpu[l.variant]), 1, 1e3).c_str(),
+                    verdict(st.n && st.median * 1e3 < kDatLoadGoalMs / 2));
+    }
+    std::vector<double> ratio;
+    for (const auto &r : s.datSeconds["scan"])
+        if (s.datSeconds["lookup"].count(r.first) && s.datSeconds["lookup"][r.first] > 0)
+            ratio.push_back(r.second / s.datSeconds["lookup"][r.first]);
+    std::printf("\n| look-up of an image's hashes (half of them in the DAT) | µs | processor time µs |\n|---|---|---|\n");
+    std::printf("| by the index (size and CRC-32, then every hash the row carries) | %s | %s |\n",
+                fmt(statOf(s.datSeconds["lookup"]), 3, 1e6).c_str(), fmt(statOf(s.datCpu["lookup"]), 3, 1e6).c_str());
+    std::printf("| by a walk through every row (for comparison) | %s | %s |\n", fmt(statOf(s.datSeconds["scan"]), 3, 1e6).c_str(),
+                fmt(statOf(s.datCpu["scan"]), 3, 1e6).c_str());
+    std::printf("| walk / index | %s | |\n\n", fmt(stat(ratio), 0).c_str());
+    return any;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -396,6 +445,7 @@ int main(int argc, char **argv)
     ok = responsivenessSection(s, gba) && ok;
     ok = cpuSection(s) && ok;
     ok = windowSection(s) && ok;
+    ok = datSection(s) && ok;
     if (!ok)
         std::fprintf(stderr, "carvex-bench-report: a section of the table has no samples\n");
     return ok && !s.failed ? 0 : 1;

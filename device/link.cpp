@@ -55,7 +55,11 @@ LinkResult classifyErrno(int error, LinkError fallback)
 #ifdef ESTALE
     case ESTALE:
 #endif
-    case ENOTCONN: // a FUSE mount whose file system has gone
+    case ENOTCONN:     // a FUSE mount whose file system has gone
+    case ECONNABORTED: // the read in flight when it went
+#ifdef ESHUTDOWN
+    case ESHUTDOWN: // a transport shut down under the file
+#endif
         return LinkResult::failed(LinkError::Absent, error);
     case EACCES:
     case EPERM:

@@ -14,6 +14,7 @@
 
 #include "bounce.h"
 #include "platform_linux.h"
+#include "temporary.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,15 +24,16 @@
 #include <fstream>
 #include <limits>
 #include <memory>
-#include <mutex>
-#include <random>
 #include <sstream>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace platform {
@@ -482,6 +484,62 @@ bool LinuxPlatform::describeFolder(const std::string &dir, Volume &out) { return
 
 // --- reads ---
 
+namespace {
+
+// How often the cached pages of a range are dropped and looked for again before a read gives
+// up, and the first pause between two tries (doubled each time: about 50 ms in all).
+constexpr int kEmptyTries = 10;
+constexpr useconds_t kEmptyPause = 100;
+
+// Where the file system refuses direct reads the window is read through the page cache, and the
+// cache must then hold none of the range: a page read before the reader's last command holds an
+// earlier window. posix_fadvise(DONTNEED) drops the pages nobody holds, but leaves a page that
+// another program is copying out that moment (a file indexer or a copy reading the drive), so a
+// mapping of the range (which faults nothing in) is asked with mincore() whether any page stayed,
+// and the range is dropped again until none has. Once the range is seen empty, every page the
+// read meets is read from the reader after its last command. Dirty pages are written first, so
+// that they can go too. The kernel shows every page as cached to a process that neither owns
+// the file nor may write it: its cached reads fail rather than risk an earlier window. Returns
+// 0, or a negative errno value: EBUSY when pages stay (a program that maps the window keeps
+// them), EOPNOTSUPP where the file can not be mapped; the read must then not go on.
+long long emptyCachedRange(int fd, std::uint64_t offset, std::size_t length)
+{
+    // A file system in memory has no device behind its pages: they are the file.
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC))
+        return 0;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const std::size_t unit = page > 0 ? std::size_t(page) : kPage;
+    const std::uint64_t first = offset / unit * unit;
+    const std::size_t span = round_up(std::size_t(offset - first) + length, unit);
+    void *range = ::mmap(nullptr, span, PROT_READ, MAP_SHARED, fd, off_t(first));
+    if (range == MAP_FAILED)
+        return -EOPNOTSUPP;
+    std::vector<unsigned char> resident(span / unit);
+    long long result = -EBUSY;
+    useconds_t pause = kEmptyPause;
+    for (int tries = 0; tries < kEmptyTries; ++tries) {
+        if (tries > 0) {
+            ::usleep(pause);
+            pause *= 2;
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        }
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        if (::mincore(range, span, resident.data()) != 0) {
+            result = -(long long)errno;
+            break;
+        }
+        if (std::none_of(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; })) {
+            result = 0;
+            break;
+        }
+    }
+    ::munmap(range, span);
+    return result;
+}
+
+} // namespace
+
 LinuxPlatform::Alignment LinuxPlatform::directAlignment(int fd) const
 {
     Alignment a;
@@ -576,12 +634,14 @@ long long LinuxPlatform::readDirect(const std::string &path, void *buffer, std::
         }
     }
 
-    // No direct I/O here: drop whatever the page cache holds of the file, then read through it.
+    // No direct I/O here: empty the page cache of the range, then read through it.
     const long long opened = openRegular(path, O_RDONLY);
     if (opened < 0)
         return opened;
     Fd fd{int(opened)};
-    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
+    const long long emptied = emptyCachedRange(fd.get(), offset, length);
+    if (emptied < 0)
+        return emptied;
     const long long got = readAll(fd.get(), static_cast<std::uint8_t *>(buffer), length, offset, 0);
     return got == kRefused ? -EINVAL : got;
 }
@@ -608,42 +668,22 @@ int writeAll(int fd, const std::uint8_t *src, std::size_t length)
     return 0;
 }
 
-// Temporaries carry a name no user picks and only this program makes: ".carvex-" and 16 hex
-// digits, ".part".
-constexpr const char kTemporaryPrefix[] = ".carvex-";
-constexpr const char kTemporarySuffix[] = ".part";
-constexpr std::size_t kTemporaryDigits = 16;
-
-std::string temporaryName()
+// Temporaries carry a name that only this program gives, and only in the folder it gave it in
+// (temporary.h): the folder is named by its full path with every link resolved, so that the
+// names a save gave there pass whichever path the next save takes to the folder.
+std::string folderKey(const std::string &dir)
 {
-    static std::mt19937_64 generator{std::random_device{}()};
-    static std::mutex mutex;
-    std::uint64_t n;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        n = generator();
-    }
-    char name[64];
-    std::snprintf(name, sizeof name, "%s%016llx%s", kTemporaryPrefix, (unsigned long long)n, kTemporarySuffix);
-    return name;
+    std::string real;
+    return realPath(dir, real) ? real : dir;
 }
 
-bool isTemporaryName(const char *name)
-{
-    const std::size_t prefix = sizeof kTemporaryPrefix - 1, suffix = sizeof kTemporarySuffix - 1;
-    if (std::strlen(name) != prefix + kTemporaryDigits + suffix || std::strncmp(name, kTemporaryPrefix, prefix) != 0 ||
-        std::strcmp(name + prefix + kTemporaryDigits, kTemporarySuffix) != 0)
-        return false;
-    for (std::size_t i = 0; i < kTemporaryDigits; ++i)
-        if (hexDigit(name[prefix + i]) < 0)
-            return false;
-    return true;
-}
+std::string temporaryName(const std::string &key) { return temporary_name(key.data(), key.size()); }
 
-// Removes the temporaries that a killed save left in `folder`: those of our own names that are
-// regular files and that no live process holds locked (a save holds its temporary locked while
-// it has a name). Symbolic links are left alone.
-void removeStaleTemporaries(int folder)
+// Removes the temporaries that a killed save left in `folder` (whose key is `key`): regular
+// files under a name this program gives there, that no live process holds locked (a save holds
+// its temporary locked while it has a name). Symbolic links, and files of the user's that only
+// look like ours, are left alone.
+void removeStaleTemporaries(int folder, const std::string &key)
 {
     const int again = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (again < 0)
@@ -654,7 +694,7 @@ void removeStaleTemporaries(int folder)
         return;
     }
     while (const struct dirent *entry = ::readdir(dir)) {
-        if (!isTemporaryName(entry->d_name))
+        if (!is_temporary_name(key.data(), key.size(), entry->d_name))
             continue;
         Fd fd(::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat st;
@@ -714,6 +754,13 @@ long long LinuxPlatform::writeFile(const std::string &path, const void *buffer, 
         return -(long long)errno;
     if (fileMount != folderMount)
         return kNotAFile;
+    // Nor one that has another name elsewhere (a hard link): the reader's file system gives
+    // each of its files one name.
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        return -(long long)errno;
+    if (st.st_nlink > 1)
+        return kNotAFile;
     if (::ftruncate(fd.get(), 0) != 0 && errno != EINVAL)
         return -(long long)errno;
     if (const int error = writeAll(fd.get(), static_cast<const std::uint8_t *>(buffer), length))
@@ -757,7 +804,8 @@ long long LinuxPlatform::replaceFile(const std::string &path, const void *buffer
     Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0)
         return -(long long)errno;
-    removeStaleTemporaries(folder.get());
+    const std::string key = folderKey(dir);
+    removeStaleTemporaries(folder.get(), key);
 
     // A file without a name, where the file system makes them: nothing to leave behind.
     bool named = false;
@@ -770,7 +818,7 @@ long long LinuxPlatform::replaceFile(const std::string &path, const void *buffer
         // A named temporary, locked at once so that no later save takes it for a stale one.
         named = true;
         for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-            temporary = temporaryName();
+            temporary = temporaryName(key);
             raw = ::openat(folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (raw < 0 && errno != EEXIST) {
                 // A folder that takes no new files at all (the kernel's process table) says
@@ -796,7 +844,7 @@ long long LinuxPlatform::replaceFile(const std::string &path, const void *buffer
         // The complete file gets a name, ours, only now.
         const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
         for (int attempt = 0; attempt < 100; ++attempt) {
-            temporary = temporaryName();
+            temporary = temporaryName(key);
             if (::linkat(AT_FDCWD, self.c_str(), folder.get(), temporary.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
                 (errno == ENOENT &&
                  ::linkat(fd.get(), "", folder.get(), temporary.c_str(), AT_EMPTY_PATH) == 0)) {
@@ -845,7 +893,7 @@ long long LinuxPlatform::probeFolder(const std::string &dir, const std::vector<s
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
         return -(long long)errno;
-    const std::string probe = temporaryName();
+    const std::string probe = temporaryName(folderKey(dir));
     raw = ::openat(folder.get(), probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (raw < 0)
         return -(long long)(errno == ENOENT ? EOPNOTSUPP : errno);

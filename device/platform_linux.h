@@ -22,7 +22,7 @@ struct LinuxConfig {
     std::string sysfs = "/sys";                     // holds dev/block/MAJOR:MINOR links
     std::string mountInfo = "/proc/self/mountinfo"; // the mount table
     std::string byLabel = "/dev/disk/by-label";     // udev's label links
-    bool directIo = true; // false: every read is a cached read after dropping the cached pages
+    bool directIo = true; // false: every read is a cached read, once the range is out of the cache
     // false: saves use named temporaries, as on file systems without O_TMPFILE (vfat)
     bool unnamedTemporaries = true;
 };
@@ -37,13 +37,15 @@ public:
     bool describe(const std::string &root, Volume &out) override;
     // Any folder, labelled as the mount it is the root of calls itself, else by its name.
     bool describeFolder(const std::string &dir, Volume &out) override;
-    // O_DIRECT into an aligned buffer (the caller's own where it is aligned); a cached read
-    // after dropping the file's cached pages where the file system refuses O_DIRECT. Opened
-    // without waiting, and read only when it is a regular file.
+    // O_DIRECT into an aligned buffer (the caller's own where it is aligned); where the file
+    // system refuses O_DIRECT, a cached read once no page of the range is left in the cache
+    // (EBUSY when pages stay: another program maps them). Opened without waiting, and read
+    // only when it is a regular file.
     long long readDirect(const std::string &path, void *buffer, std::size_t length,
                          std::uint64_t offset) override;
-    // Create or truncate, write all, fsync, close; only a regular file that is no symbolic link
-    // and lies on the mount of its own folder (the reader's), never waiting on another.
+    // Create or truncate, write all, fsync, close; only a regular file that is no symbolic link,
+    // has no other name (hard link) and lies on the mount of its own folder (the reader's),
+    // never waiting on another.
     long long writeFile(const std::string &path, const void *buffer, std::size_t length) override;
     // A file without a name in the target's folder (O_TMPFILE), written and fsynced, linked
     // under a temporary name of this program's own and renamed over `path`, then an fsync of

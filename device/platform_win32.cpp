@@ -15,6 +15,7 @@
 #include "platform_win32.h"
 
 #include "link.h"
+#include "temporary.h"
 
 #include <winioctl.h>
 
@@ -25,8 +26,6 @@
 #include <limits>
 #include <malloc.h>
 #include <memory>
-#include <mutex>
-#include <random>
 
 #ifndef ERROR_DISK_QUOTA_EXCEEDED
 #define ERROR_DISK_QUOTA_EXCEEDED 1295L // missing from older MinGW headers
@@ -465,8 +464,7 @@ long long Win32Platform::readDirect(const std::string &path, void *buffer, std::
 
 namespace {
 
-const wchar_t kTemporaryPrefix[] = L".carvex-";
-const wchar_t kTemporarySuffix[] = L".part";
+const wchar_t kTemporaryPattern[] = L".carvex-*.part";
 
 std::wstring folderOf(const std::wstring &path)
 {
@@ -480,43 +478,49 @@ std::wstring folderOf(const std::wstring &path)
     return path.substr(0, slash);
 }
 
+// Temporaries carry a name that only this program gives, and only in the folder it gave it in
+// (temporary.h). The folder is named by its full path in lower case, as Windows compares names.
+std::wstring folderKey(const std::wstring &folder)
+{
+    std::vector<wchar_t> full(32768);
+    const DWORD n = ::GetFullPathNameW(folder.c_str(), DWORD(full.size()), full.data(), nullptr);
+    std::wstring key = n > 0 && n < full.size() ? std::wstring(full.data(), n) : folder;
+    if (!key.empty())
+        ::CharLowerBuffW(&key[0], DWORD(key.size()));
+    return key;
+}
+
 std::wstring temporaryName(const std::wstring &folder)
 {
-    static std::mt19937_64 generator{std::random_device{}()};
-    static std::mutex mutex;
-    std::uint64_t n;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        n = generator();
-    }
-    wchar_t suffix[17];
-    for (int i = 0; i < 16; ++i)
-        suffix[i] = L"0123456789abcdef"[(n >> (60 - 4 * i)) & 0xF];
-    suffix[16] = 0;
-    return withSeparator(folder) + kTemporaryPrefix + suffix + kTemporarySuffix;
+    const std::wstring key = folderKey(folder);
+    const std::string name = temporary_name(key.data(), key.size() * sizeof(wchar_t));
+    return withSeparator(folder) + std::wstring(name.begin(), name.end());
 }
 
-bool isTemporaryName(const std::wstring &name)
+bool isTemporaryName(const std::wstring &key, const wchar_t *name)
 {
-    const std::size_t prefix = std::wcslen(kTemporaryPrefix), suffix = std::wcslen(kTemporarySuffix);
-    if (name.size() != prefix + 16 + suffix || name.compare(0, prefix, kTemporaryPrefix) != 0 ||
-        name.compare(prefix + 16, suffix, kTemporarySuffix) != 0)
-        return false;
-    return std::all_of(name.begin() + long(prefix), name.begin() + long(prefix + 16),
-                       [](wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'); });
+    std::string narrow;
+    for (const wchar_t *c = name; *c; ++c) {
+        if (*c > 0x7F)
+            return false;
+        narrow += char(*c);
+    }
+    return is_temporary_name(key.data(), key.size() * sizeof(wchar_t), narrow);
 }
 
-// Removes the temporaries of saves that were killed. A save in progress keeps its own open
-// without sharing it, so the system refuses to remove that one.
+// Removes the temporaries of saves that were killed: files under a name this program gives in
+// this folder. A save in progress keeps its own open without sharing it, so the system refuses
+// to remove that one; files of the user's that only look like ours stay.
 void removeStaleTemporaries(const std::wstring &folder)
 {
+    const std::wstring key = folderKey(folder);
     WIN32_FIND_DATAW entry;
-    HANDLE find = ::FindFirstFileW((withSeparator(folder) + kTemporaryPrefix + L"*" + kTemporarySuffix).c_str(), &entry);
+    HANDLE find = ::FindFirstFileW((withSeparator(folder) + kTemporaryPattern).c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE)
         return;
     do {
         if (!(entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
-            isTemporaryName(entry.cFileName))
+            isTemporaryName(key, entry.cFileName))
             ::DeleteFileW((withSeparator(folder) + entry.cFileName).c_str());
     } while (::FindNextFileW(find, &entry));
     ::FindClose(find);
@@ -545,9 +549,11 @@ long long Win32Platform::writeFile(const std::string &path, const void *buffer, 
             return kNotAFile;
         return fail(error);
     }
+    // Nor a file with another name elsewhere (a hard link): the reader's drive gives each of its
+    // files one name.
     BY_HANDLE_FILE_INFORMATION info;
     if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) || info.nNumberOfLinks > 1) {
         closeQuietly(h);
         return kNotAFile;
     }

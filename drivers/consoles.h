@@ -37,6 +37,14 @@ struct ImageChecksum {
     bool agrees() const { return stored == computed; }
 };
 
+// Bytes of a dumped image where the cartridge answers reads with its own registers: no read
+// through the slot gives the ROM's bytes there. `what` is a fixed English text for the report.
+struct RegisterBytes {
+    std::uint32_t offset;
+    std::uint32_t length;
+    const char *what;
+};
+
 // The console-specific steps between the common ones of the two workers.
 struct ConsoleDriver {
     // Everything an identify run does after the device lines.
@@ -61,6 +69,9 @@ struct ConsoleDriver {
     // empty when the image has no header). `mapper` is the dump's, where the header's place
     // depends on it.
     HeaderFields (*headerFields)(const std::uint8_t *image, std::size_t size, MapperId mapper) = nullptr;
+    // The bytes of an image of `size` bytes, dumped with `mapper`, that are registers and not
+    // ROM, in the order of the image, for the dump report (pure; nullptr or empty: none).
+    std::vector<RegisterBytes> (*registerBytes)(std::size_t size, MapperId mapper) = nullptr;
 
     // What a board may show past the end of its ROM, where its ROMs can end and how much its
     // bus shows (sizes.h): how a dump's tail is recognised as no part of the cartridge.

@@ -193,7 +193,7 @@ void DumpJob::consume(std::uint32_t a, std::size_t length)
 namespace {
 
 // One reading of a chunk, exactly as its plan says.
-bool readChunk(DumpJob &job, const ConsoleBus &bus, const ChunkPlan &p, std::uint8_t *dst)
+bool readOnce(DumpJob &job, const ConsoleBus &bus, const ChunkPlan &p, std::uint8_t *dst)
 {
     if (!bus.send(job, p.before) || !bus.readAt(job, p.address, dst, p.length))
         return false;
@@ -209,7 +209,7 @@ bool confirmChunk(DumpJob &job, const ConsoleBus &bus, const ChunkPlan &p, std::
     std::vector<std::vector<std::uint8_t>> readings{{dst, dst + p.length}};
     std::vector<std::uint8_t> again(p.length);
     for (int n = 1; n < kMaxReads; ++n) {
-        if (job.canceled() || !readChunk(job, bus, p, again.data()))
+        if (job.canceled() || !readOnce(job, bus, p, again.data()))
             return false;
         for (const std::vector<std::uint8_t> &earlier : readings)
             if (earlier == again) {
@@ -227,8 +227,26 @@ bool confirmChunk(DumpJob &job, const ConsoleBus &bus, const ChunkPlan &p, std::
 
 } // namespace
 
+bool DumpJob::readChunk(const ConsoleBus &bus, const ChunkPlan &p, std::uint32_t a, const DumpSettings &settings)
+{
+    reserveAtLeast(std::size_t(a) + p.length); // every chunk lands inside the buffer
+    std::uint8_t *dst = image() + a;
+    if (!settings.confirmOnly && !readOnce(*this, bus, p, dst))
+        return false;
+    if ((settings.verifyReads || settings.confirmOnly) && !confirmChunk(*this, bus, p, dst, a))
+        return false;
+    // The chunk's bytes are final: the only place they are handed over.
+    if (!settings.confirmOnly)
+        consume(a, p.length);
+    return true;
+}
+
 bool read_planned(DumpJob &job, const ConsoleBus &bus, PlanFunction plan, const DumpSettings &settings)
 {
+    // A second read after the fact rewrites parts handed over in the first: their consumer
+    // must be done with them.
+    if (settings.confirmOnly)
+        job.settleConsumer();
     job.progress(1, job.romSize());
     for (std::uint32_t a = 0; a < settings.end;) {
         job.at(a);
@@ -239,13 +257,8 @@ bool read_planned(DumpJob &job, const ConsoleBus &bus, PlanFunction plan, const 
             job.fail(FaultKind::ReadFailed);
             return false;
         }
-        job.reserveAtLeast(std::size_t(a) + p.length); // every chunk lands inside the buffer
-        std::uint8_t *dst = job.image() + a;
-        if (!settings.confirmOnly && !readChunk(job, bus, p, dst))
+        if (!job.readChunk(bus, p, a, settings))
             return false;
-        if ((settings.verifyReads || settings.confirmOnly) && !confirmChunk(job, bus, p, dst, a))
-            return false;
-        job.consume(a, p.length);
         job.progress(int(p.progressAtStart ? a : a + p.length), job.romSize());
         a += p.length;
     }

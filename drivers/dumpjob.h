@@ -100,6 +100,10 @@ struct ImageAllocator {
     bool operator!=(const ImageAllocator<U> &) const { return false; }
 };
 
+struct ConsoleBus;
+struct ChunkPlan;
+struct DumpSettings;
+
 class DumpJob : public DeviceIo {
 public:
     using Progress = std::function<void(int ile, int max)>;
@@ -117,18 +121,33 @@ public:
 
     void progress(int ile, int max) { progress_(ile, max); }
 
-    // Called with each finished part of the image, in order and once: image offsets 0 to
-    // romSize, each byte exactly once (checksums are computed while the image is read). The
-    // consumer may go on reading a part after the call, on a thread of its own: the job never
-    // writes a part again once handed over, and before the buffer grows (which moves it) it
-    // calls `settle`, which returns once the consumer is done with every part.
+    // Called with each final part of the image, in order and once: image offsets 0 to romSize,
+    // each byte exactly once (checksums are computed while the image is read). Only readChunk
+    // hands parts over, each once its reads have agreed: never a reading that a later one
+    // replaces. The consumer may go on reading a part after the call, on a thread of its own:
+    // the job never writes a part again once handed over, and before the buffer grows (which
+    // moves it) or a second read after the fact rewrites it, it calls `settle`, which returns
+    // once the consumer is done with every part.
     using Consumer = std::function<void(const std::uint8_t *data, std::size_t length)>;
     void setConsumer(Consumer consumer, std::function<void()> settle = {})
     {
         consumer_ = std::move(consumer);
         settle_ = std::move(settle);
     }
-    void consume(std::uint32_t a, std::size_t length);
+
+    // Reads the chunk at image offset `a` into the image as `plan` says: once, or, with
+    // settings.verifyReads, until two readings agree; then hands the final bytes to the
+    // consumer. With settings.confirmOnly the image already holds a first reading, handed over
+    // in the pass that read it: the chunk is read until two readings agree, the agreed one
+    // replaces it, and nothing is handed over again (the caller settles the consumer first).
+    // False on a failure, the fault set.
+    bool readChunk(const ConsoleBus &bus, const ChunkPlan &plan, std::uint32_t a, const DumpSettings &settings);
+    // Returns once the consumer is done with every part handed over.
+    void settleConsumer()
+    {
+        if (settle_)
+            settle_();
+    }
 
     // Read twice: the image offsets of the chunks whose first two reads differed, and whether
     // two reads of each then agreed.
@@ -143,6 +162,8 @@ public:
     }
 
 private:
+    void consume(std::uint32_t a, std::size_t length);
+
     int romSize_;
     std::vector<std::uint8_t, ImageAllocator<std::uint8_t>> image_;
     Progress progress_;
@@ -199,8 +220,9 @@ struct ConsoleBus {
 using PlanFunction = ChunkPlan (*)(const DumpSettings &settings, std::uint32_t a);
 
 // The loop every dump shares: progress(1, romSize); then for a = 0 while a < settings.end:
-// checks Cancel, plans the chunk at a, sends its writes, reads it to image offset a (twice or
-// more when settings.verifyReads), hands it to the job's consumer, reports progress, and goes on
-// after the chunk. Stops at the first failure; a chunk whose reads never agree is an Unstable
-// fault at its image offset.
+// checks Cancel, plans the chunk at a, reads it with job.readChunk (its writes, its reads, and
+// the hand-over of its final bytes), reports progress, and goes on after the chunk. A second
+// read after the fact (settings.confirmOnly) settles the job's consumer before it starts. Stops
+// at the first failure; a chunk whose reads never agree is an Unstable fault at its image
+// offset.
 bool read_planned(DumpJob &job, const ConsoleBus &bus, PlanFunction plan, const DumpSettings &settings);

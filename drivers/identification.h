@@ -9,6 +9,7 @@
 #include "device/command.h"
 #include "options.h"
 
+#include <QByteArray>
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
@@ -68,6 +69,11 @@ struct Identification {
     QString name;      // the header's title or the list's name, as read; empty when unknown
     QString extension; // the extension the header asks for ("gbc"); empty: the console's usual one
     bool listed = false; // a list of known cartridges knows it
+    // What tells this cartridge from another: a digest of the bytes it was identified by (its
+    // header, or the block its database is keyed by), read as the run read them. Empty when the
+    // run read no such bytes it could trust (no cartridge answered, two reads differed, a failed
+    // read). Two runs with the same fingerprint met the same cartridge.
+    QByteArray fingerprint;
     QVector<SettingProposal> proposals;
     QVector<SizeCandidate> sizeCandidates;
     QStringList notes;

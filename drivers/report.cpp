@@ -1,14 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "report.h"
 
+#include "frame.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 
 namespace {
-QString hex(std::uint32_t v) { return QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')); }
+QString hex8(std::uint32_t v) { return QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')); }
+// "0x3ff6-0x3ff7", or "0x3ff6" for one byte.
+QString span(std::uint64_t offset, std::uint64_t length)
+{
+    const QString first = QStringLiteral("0x") + QString::number(offset, 16);
+    return length <= 1 ? first : first + QStringLiteral("-0x") + QString::number(offset + length - 1, 16);
+}
 QString offsets(const QVector<std::uint32_t> &chunks)
 {
     QStringList out;
@@ -35,11 +44,17 @@ QByteArray report_text(const DumpReport &r)
     l << QString() << QStringLiteral("ROM size:");
     l << QStringLiteral("  Read:          %1 bytes").arg(r.sizeRead);
     l << QStringLiteral("  Saved:         %1 bytes").arg(r.size);
+    // A size given by hand is no claim of a source: "Given by hand: N bytes".
+    const QString byHand = QStringLiteral("given by hand: ");
     for (const QString &claim : r.sizeClaims)
-        l << QStringLiteral("  Claimed by %1").arg(claim);
+        l << (claim.startsWith(byHand) ? QStringLiteral("  Given by hand: ") + claim.mid(byHand.size())
+                                       : QStringLiteral("  Claimed by %1").arg(claim));
     for (const QString &found : r.sizeCandidates)
         l << QStringLiteral("  Identify found %1").arg(found);
-    l << QStringLiteral("  Decided by:    %1").arg(r.sizeEvidence);
+    // Where no evidence decided, the size read stands on its own, and the report says so.
+    l << QStringLiteral("  Decided by:    %1")
+             .arg(r.sizeEvidence == QLatin1String("nothing") ? QStringLiteral("nothing beyond the size read")
+                                                              : r.sizeEvidence);
     if (!r.sizeTail.isEmpty())
         l << QStringLiteral("  Past the end:  %1").arg(r.sizeTail);
     if (!r.sizeDoubt.isEmpty())
@@ -49,13 +64,41 @@ QByteArray report_text(const DumpReport &r)
         for (const auto &f : r.header)
             l << QStringLiteral("  %1: %2").arg(f.first, f.second);
     }
+    if (!r.registers.isEmpty()) {
+        l << QString() << QStringLiteral("Registers, not ROM (a read through the slot shows the cartridge's registers "
+                                         "at these bytes, never the ROM's own; an image of the ROM chip may differ there):");
+        // One line per register set, with every place it shows in the image.
+        QStringList order;
+        QMap<QString, QStringList> places;
+        for (const DumpReport::Registers &g : r.registers) {
+            if (!places.contains(g.what))
+                order << g.what;
+            places[g.what] << span(g.offset, g.length);
+        }
+        for (const QString &what : order)
+            l << QStringLiteral("  %1: %2").arg(places[what].join(QStringLiteral(", ")), what);
+    }
     l << QString() << QStringLiteral("Checksums:");
-    l << QStringLiteral("  CRC-32:  %1").arg(hex(r.crc32));
+    l << QStringLiteral("  CRC-32:  %1").arg(hex8(r.crc32));
     l << QStringLiteral("  MD5:     %1").arg(QString::fromLatin1(r.md5));
     l << QStringLiteral("  SHA-1:   %1").arg(QString::fromLatin1(r.sha1));
     l << QStringLiteral("  SHA-256: %1").arg(QString::fromLatin1(r.sha256));
     l << QString() << QStringLiteral("Verification:");
     l << QStringLiteral("  Reference list:   %1").arg(r.referenceVerdict);
+    if (r.dat.datsChecked > 0) {
+        l << QStringLiteral("  DAT:              %1").arg(QString::fromLatin1(dat_result_name(r.dat.result)));
+        if (r.dat.result != DatMatch::Result::None) {
+            l << QStringLiteral("    File:           %1").arg(visible_text(r.dat.file));
+            l << QStringLiteral("    Name:           %1").arg(visible_text(r.dat.name));
+            l << QStringLiteral("    Version:        %1").arg(visible_text(r.dat.version));
+            l << QStringLiteral("    Game:           %1").arg(visible_text(r.dat.game));
+            l << QStringLiteral("    ROM:            %1").arg(visible_text(r.dat.rom));
+            l << QStringLiteral("    Row status:     %1").arg(visible_text(r.dat.status));
+            l << QStringLiteral("    Hashes agree:   %1").arg(r.dat.matched.join(QStringLiteral(", ")));
+            if (!r.dat.differing.isEmpty())
+                l << QStringLiteral("    Hashes differ:  %1").arg(r.dat.differing.join(QStringLiteral(", ")));
+        }
+    }
     l << QStringLiteral("  Header checksums: %1").arg(r.checksumVerdict);
     if (r.readTwice)
         l << QStringLiteral("  Read twice:       %1 chunks read again until two reads agreed%2")
@@ -88,7 +131,13 @@ QByteArray report_json(const DumpReport &r)
     for (const auto &f : r.header)
         header[f.first] = f.second;
     o[QStringLiteral("header")] = header;
-    o[QStringLiteral("hashes")] = QJsonObject{{QStringLiteral("crc32"), hex(r.crc32)},
+    QJsonArray registers;
+    for (const DumpReport::Registers &g : r.registers)
+        registers.append(QJsonObject{{QStringLiteral("offset"), double(g.offset)},
+                                     {QStringLiteral("length"), double(g.length)},
+                                     {QStringLiteral("what"), g.what}});
+    o[QStringLiteral("registers")] = registers;
+    o[QStringLiteral("hashes")] = QJsonObject{{QStringLiteral("crc32"), hex8(r.crc32)},
                                               {QStringLiteral("md5"), QString::fromLatin1(r.md5)},
                                               {QStringLiteral("sha1"), QString::fromLatin1(r.sha1)},
                                               {QStringLiteral("sha256"), QString::fromLatin1(r.sha256)}};
@@ -102,6 +151,21 @@ QByteArray report_json(const DumpReport &r)
                     {QStringLiteral("readTwice"), r.readTwice},
                     {QStringLiteral("rereadChunks"), reread},
                     {QStringLiteral("secondRead"), r.secondRead}};
+    if (r.dat.datsChecked > 0) {
+        QJsonObject dat{{QStringLiteral("result"), QString::fromLatin1(dat_result_name(r.dat.result))},
+                        {QStringLiteral("datsChecked"), r.dat.datsChecked}};
+        if (r.dat.result != DatMatch::Result::None) {
+            dat[QStringLiteral("file")] = r.dat.file;
+            dat[QStringLiteral("name")] = r.dat.name;
+            dat[QStringLiteral("version")] = r.dat.version;
+            dat[QStringLiteral("game")] = r.dat.game;
+            dat[QStringLiteral("rom")] = r.dat.rom;
+            dat[QStringLiteral("status")] = r.dat.status;
+            dat[QStringLiteral("matched")] = QJsonArray::fromStringList(r.dat.matched);
+            dat[QStringLiteral("differing")] = QJsonArray::fromStringList(r.dat.differing);
+        }
+        o[QStringLiteral("dat")] = dat;
+    }
     o[QStringLiteral("romSize")] = QJsonObject{{QStringLiteral("read"), double(r.sizeRead)},
                                                {QStringLiteral("saved"), double(r.size)},
                                                {QStringLiteral("claims"), QJsonArray::fromStringList(r.sizeClaims)},

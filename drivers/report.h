@@ -4,6 +4,8 @@
 // settings were found, the cartridge's own header fields, the checksums and what they prove.
 // Written after the image, as plain text (NAME.txt, NAME being the image's whole name) or as JSON.
 
+#include "datmatch.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QPair>
@@ -27,11 +29,19 @@ struct DumpReport {
     };
     QVector<Setting> settings;
     QVector<QPair<QString, QString>> header; // the cartridge header's fields, from the image
+    // Bytes of the image that are the cartridge's registers, not its ROM: a read through the
+    // slot shows the registers there, and an image of the ROM chip itself may differ in them.
+    struct Registers {
+        std::uint64_t offset, length;
+        QString what;
+    };
+    QVector<Registers> registers;
     std::uint32_t crc32 = 0;
     QByteArray md5, sha1, sha256;
     QString referenceVerdict;  // what the reference list says
     QString checksumVerdict;   // what the cartridge's own checksums say
     QString verdict;           // verified / consistent / unverified
+    DatMatch dat;              // what the user's DATs say (dat.datsChecked 0: none was looked in)
     // The ROM size: each source's claim ("header: 1048576"), the size read, the size saved, the
     // evidence that decided it and what the image showed past the saved size.
     QStringList sizeClaims;

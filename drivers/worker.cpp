@@ -4,12 +4,15 @@
 #include "consoles.h"
 #include "digeststage.h"
 #include "carvex_version.h"
+#include "collection.h"
+#include "datcheck.h"
 #include "device/link.h"
 #include "frame.h"
 #include "identify.h"
 #include "verify.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -44,6 +47,7 @@ DumpThread::DumpThread(ConsoleCode console, QObject *parent)
     : WorkerThread(console, parent), references(reference_table(console))
 {
     qRegisterMetaType<SizeClaim>();
+    qRegisterMetaType<DatMatch>();
 }
 DumpThread::~DumpThread() { stop(); }
 
@@ -197,6 +201,9 @@ void InfoThread::run()
     } catch (...) {
         deviceFailed(IdentifyFailure::ReadFailed, t("The identify run failed: %1").arg(t("an unknown error")));
     }
+    // A cartridge dumped before says so.
+    for (const QString &line : Collection::recall(found))
+        emit log(line);
     emit identified(found);
 }
 
@@ -230,7 +237,15 @@ void InfoThread::identify()
 
 void InfoThread::unidentified(const char *text)
 {
+    found.fingerprint.clear(); // what was read identifies no cartridge
     deviceFailed(IdentifyFailure::NoCartridge, t(text));
+}
+
+void InfoThread::identifiedBy(const std::uint8_t *bytes, std::size_t length)
+{
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    digest.addData(reinterpret_cast<const char *>(bytes), int(length));
+    found.fingerprint = digest.result();
 }
 
 void InfoThread::notDetected()
@@ -339,8 +354,12 @@ void DumpThread::dumpAndSave()
         [this] { return cancelFlag.load() != 0; }, link());
     // Hashed beside the reads; declared after the job, so that it ends before the image goes.
     DigestStage digest;
-    // The reference list's sizes: the prefix CRC-32s the size check asks for, taken on the way.
-    digest.recordCrcAt(listed_sizes(references, console().code, std::size_t(romSize)));
+    // The user's DATs join the reference list: their sizes too are prefix CRC-32s the size check
+    // asks for, taken on the way.
+    dats_ = std::make_shared<DatCheck>(console().code, datFiles, references);
+    for (const QString &problem : dats_->problemLines())
+        line(problem);
+    digest.recordCrcAt(listed_sizes(dats_->sizeReferences(), console().code, std::size_t(romSize)));
     job.setConsumer([&digest](const std::uint8_t *data, std::size_t length) { digest.add(data, length); },
                     [&digest] { digest.settle(); });
     const ConsoleDriver &driver = console().driver;
@@ -432,6 +451,7 @@ void DumpThread::dumpAndSave()
             say("A single read does not verify: the cartridge is read a second time to compare.");
         else
             say("The reference list does not confirm a single read: the cartridge is read a second time to compare.");
+        emit read_phase(SecondRead);
         DumpSettings again = settings;
         again.confirmOnly = true;
         job.setConsumer(nullptr);
@@ -495,6 +515,9 @@ void DumpThread::dumpAndSave()
     if (driver.headerFields)
         for (const auto &f : driver.headerFields(image, size, mapperType()))
             r.header.append({f.first, visible_text(f.second)});
+    if (driver.registerBytes)
+        for (const RegisterBytes &b : driver.registerBytes(size, mapperType()))
+            r.registers.append({b.offset, b.length, QString::fromLatin1(b.what)});
     r.crc32 = hashes.crc32;
     r.md5 = hashes.md5;
     r.sha1 = hashes.sha1;
@@ -534,8 +557,12 @@ void DumpThread::dumpAndSave()
                          .arg(at.join(QStringLiteral(", "))));
         }
     }
-    if (report != ReportFormat::None)
-        writeReport(r);
+    const bool reportSaved = report != ReportFormat::None && writeReport(r);
+    // On record in the user's collection; a catalog that can not be written costs the dump nothing.
+    for (const QString &line : Collection::recordDump(*this, r, reportSaved ? reportPath() : QByteArray()))
+        emit log(line);
+    if (r.dat.verified())
+        emit dat_matched(r.dat);
     // Read short of what a source claims: a dump at that size can show whether it holds more. Not
     // where a read at the claimed size already showed all there was to see, nor where a probe
     // found less than the claim (it looked past that size and the cartridge showed nothing more).
@@ -698,7 +725,7 @@ SizeConclusion DumpThread::concludeSize(const std::uint8_t *image,
     const ConsoleDescriptor &c = console();
     SizeRules rules;
     rules.console = c.code;
-    rules.references = references;
+    rules.references = dats_ ? dats_->sizeReferences() : references;
     rules.tail = c.driver.tail;
     rules.checksum = c.driver.checksumAt;
     rules.smallest = c.smallestRomSize();
@@ -772,6 +799,8 @@ DumpThread::Outcome DumpThread::verify(const std::uint8_t *image, std::size_t si
                                        QStringList &lines)
 {
     const Verification v = verify_image(references, console().code, size, hashes.crc32, hashes.sha1);
+    const DatMatch dat = dats_ ? dats_->match(size, hashes) : DatMatch();
+    report.dat = dat;
     auto entry = [&v] {
         return QString::fromUtf8(v.entry->description) + ", " + QString::fromUtf8(v.entry->year) + ", " +
                QString::fromUtf8(v.entry->publisher);
@@ -791,10 +820,11 @@ DumpThread::Outcome DumpThread::verify(const std::uint8_t *image, std::size_t si
         report.referenceVerdict = QStringLiteral("the CRC-32 matches ") + entry() + QStringLiteral(", the SHA-1 does not");
         break;
     case Verdict::Unknown:
-        lines << t("Not in the reference list: the dump can't be verified.");
+        lines << (dat.verified() ? DatCheck::notInBuiltInList() : t("Not in the reference list: the dump can't be verified."));
         report.referenceVerdict = QStringLiteral("not in the reference list");
         break;
     }
+    lines << DatCheck::lines(dat);
 
     // The cartridge's own checksums, where its console has them.
     int checked = 0, agreeing = 0;
@@ -821,12 +851,12 @@ DumpThread::Outcome DumpThread::verify(const std::uint8_t *image, std::size_t si
         }
     report.checksumVerdict = checked ? checksumNotes.join(QStringLiteral("; ")) : QStringLiteral("none to check");
     checksumDiffers_ = checked > agreeing;
-    confirmedBy_ = first_read_confirmed_by(v.verdict == Verdict::Verified || v.verdict == Verdict::VerifiedCrc);
-
-    // Verified: the list knows the image. Consistent: the cartridge's own checksums agree over
-    // the whole image, and the image is as long as every source says. Else: unverified, with
-    // the evidence that is missing.
-    const bool listed = v.verdict == Verdict::Verified || v.verdict == Verdict::VerifiedCrc;
+    // Verified: the list or a DAT of the user's knows the image. Consistent: the cartridge's own
+    // checksums agree over the whole image, and the image is as long as every source says. Else:
+    // unverified, with the evidence that is missing.
+    const bool listed = v.verdict == Verdict::Verified || v.verdict == Verdict::VerifiedCrc || dat.verified();
+    // A list's match confirms a single read; nothing else does.
+    confirmedBy_ = first_read_confirmed_by(listed);
     const bool checksumsAgree = checked > 0 && agreeing == checked;
     const bool covers = !console().driver.checksumAt || console().driver.checksumAt(image, size);
     const bool sizeDoubtful = sizes.shorterThan.size || sizes.doubt.kind != SizeDoubt::None ||
@@ -836,6 +866,8 @@ DumpThread::Outcome DumpThread::verify(const std::uint8_t *image, std::size_t si
         missing << t("the reference list's entry of this CRC-32 has another SHA-1");
     else if (!listed)
         missing << t("not in the reference list");
+    if (!listed)
+        missing << DatCheck::missing(dat);
     if (checked == 0)
         missing << t("the cartridge carries no checksum of its own");
     else if (!checksumsAgree)
@@ -849,14 +881,20 @@ DumpThread::Outcome DumpThread::verify(const std::uint8_t *image, std::size_t si
     if (sizes.byHand && sizes.provenSize < sizes.readSize)
         missing << t("the image past %1 adds nothing the cartridge holds").arg(size_text(sizes.provenSize));
 
-    if (listed) {
+    if (dat.verified()) {
+        lines << DatCheck::verdictLine(dat);
+        report.verdict = DatCheck::verdictText(dat);
+    } else if (listed) {
         lines << t("Verdict: verified against the reference list.");
         report.verdict = QStringLiteral("verified against the reference list");
     } else if (checksumsAgree && covers && !sizeDoubtful) {
         lines << t("Verdict: not in the reference list, but the cartridge's own checksums agree.");
         report.verdict = twoReadsAgree ? QStringLiteral("consistent: the cartridge's own checksums agree, two reads agree")
                                        : QStringLiteral("consistent: the cartridge's own checksums agree");
-    } else if (twoReadsAgree && checked == agreeing && v.verdict == Verdict::Unknown && !sizeDoubtful) {
+    } else if (twoReadsAgree && checked == agreeing && v.verdict == Verdict::Unknown && !sizeDoubtful &&
+               dat.result == DatMatch::Result::None) {
+        // Two reads that agree prove the reads, not the image: a DAT that knows it as a bad dump,
+        // or knows its CRC-32 with other hashes, still has the last word.
         lines << t("Verdict: not in the reference list, and no checksum of the cartridge's own covers the image, but "
                    "two reads agree.");
         report.verdict = QStringLiteral("consistent: two reads agree");
@@ -871,13 +909,13 @@ DumpThread::Outcome DumpThread::verify(const std::uint8_t *image, std::size_t si
         return Outcome::Bad;
     // A checksum or the list disagrees, or the database knows the cartridge the list does not
     // verify: worth a second read.
-    if (checked > agreeing || v.verdict == Verdict::ShaMismatch ||
+    if (checked > agreeing || v.verdict == Verdict::ShaMismatch || dat.result == DatMatch::Result::HashDiffers ||
         (romSizeSource() == SizeSource::Database && listedCartridge))
         return Outcome::Suspect;
     return Outcome::Good;
 }
 
-void DumpThread::writeReport(const DumpReport &r)
+bool DumpThread::writeReport(const DumpReport &r)
 {
     const QByteArray pathBytes = reportPath();
     const QString path = visible_text(QFile::decodeName(pathBytes));
@@ -887,9 +925,10 @@ void DumpThread::writeReport(const DumpReport &r)
                                             bytes.size(), false);
     if (saved) {
         emit log(t("Dump report saved: ") + path);
-        return;
+        return true;
     }
     const QString why = QString::fromLocal8Bit(saved.text().c_str());
     emit log(t("The dump report could not be saved (%1): ").arg(why) + path);
     emit report_failed(why);
+    return false;
 }

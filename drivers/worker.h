@@ -23,6 +23,7 @@
 
 #include "device/command.h"
 #include "drivers/db/records.h"
+#include "datmatch.h"
 #include "digest.h"
 #include "dumpjob.h"
 #include "identification.h"
@@ -35,10 +36,12 @@
 #include <QThread>
 
 #include <functional>
+#include <memory>
 
 #include <atomic>
 
 struct ConsoleDescriptor;
+class DatCheck;
 
 class WorkerThread : public QThread {
     Q_OBJECT
@@ -123,6 +126,9 @@ public:
     Identification &identification() { return found; }
     // Logs `text` (translated) as the reason no cartridge was identified.
     void unidentified(const char *text);
+    // The bytes that identify the cartridge (its header, or its identification block), as read:
+    // their digest becomes the identification's fingerprint.
+    void identifiedBy(const std::uint8_t *bytes, std::size_t length);
 
 signals:
     // The run's result, emitted once as its last signal (after its last log line).
@@ -151,6 +157,8 @@ public:
     QByteArray fileNameBytes;
     int romSize = 0;  // bytes to read and save
     Table<ReferenceRecord> references; // whole-image checksums to verify against: the console's rows
+    // DAT files to verify against for this run, besides those of the user's DAT folder.
+    QStringList datFiles;
     bool verifyReads = false; // read every chunk twice (dirty contacts)
     // Never read a second time just because nothing confirms the first read (no list entry, no
     // checksum of the cartridge's own over the whole image); a checksum or the list that
@@ -174,7 +182,13 @@ public:
     // The report's file beside the image: the image's whole name with ".txt" or ".json" added.
     QByteArray reportPath() const;
 
+    // What the dump reads now, as read_phase tells it.
+    enum ReadPhase { FirstRead = 0, SecondRead = 1 };
+
 signals:
+    // The dump starts reading the cartridge again (`phase`, a ReadPhase): set_progress counts
+    // that read from its start.
+    void read_phase(int phase);
     // The dump does not verify although the cartridge is known, or its own checksums disagree:
     // a single read may have caught a bit wrong. Reading every chunk twice is worth a try.
     void read_twice_advised();
@@ -185,6 +199,9 @@ signals:
     // dump at that size may read what this one did not. Emitted before the run's result, at most
     // once.
     void shorter_than_claimed(SizeClaim claim);
+    // The saved image is a row of a DAT the user keeps (verified): the name it has there, for the
+    // offer to rename the image. Emitted after the report is saved, before the run's result.
+    void dat_matched(DatMatch match);
 
 protected:
     void run() final;
@@ -210,16 +227,18 @@ private:
     enum class Outcome { Good, Suspect, Bad };
     Outcome verify(const std::uint8_t *image, std::size_t size, const ImageHashes &hashes,
                    const SizeConclusion &sizes, bool twoReadsAgree, DumpReport &report, QStringList &lines);
-    void writeReport(const DumpReport &r);
+    bool writeReport(const DumpReport &r); // false: not saved (the log says why)
     // Whether the size and the mapper come from what identify found, and the size is not in
     // doubt: only then can a checksum that differs be the cartridge's own doing.
     bool sizeAndMapperDecided(const SizeConclusion &sizes) const;
     bool checksumDiffers_ = false; // the last verify found a checksum of the cartridge's own that differs
     SizeEvidence confirmedBy_ = SizeEvidence::None; // what confirms the image as the last verify saw it
     QStringList sizeCandidates_;   // the report's lines of what identify found for each size
+    std::shared_ptr<DatCheck> dats_; // the DATs of the running dump
 };
 
 Q_DECLARE_METATYPE(SizeClaim)
+Q_DECLARE_METATYPE(DatMatch)
 
 // Dump workers of the consoles whose chunk plan depends on the mapper.
 class MappedDumpThread : public DumpThread {

@@ -35,7 +35,8 @@ const char kUsage[] = R"(Usage: carvex-sim --console NAME --rom FILE [options] M
 Mounts a simulated cartridge reader on MOUNTPOINT (an empty directory). Its root holds the
 reader's three files: V-DRIVER.DMP (the identity record at offset 0x8000), CMD.CMD (takes
 command sectors) and DUMP.ROM (the data window, served from the ROM image as the cartridge's
-mapper chip would show it). Reads bypass the page cache (direct I/O; O_DIRECT opens work).
+mapper chip would show it). Reads bypass the page cache (direct I/O; O_DIRECT opens work),
+unless --no-direct-io.
 
   --console NAME        md, sms, msx, sfc, gb or gba
   --rom FILE            the cartridge's ROM image (at most 64 MiB)
@@ -65,6 +66,10 @@ mapper chip would show it). Reads bypass the page cache (direct I/O; O_DIRECT op
   --pull-out-after N    after N commands plus window reads the reader is pulled out: its files
                         vanish and reads and writes fail
   --read-delay-us N     every data-window read takes N microseconds longer (a slow reader)
+  --no-direct-io        serve the files through the host's page cache, kept from one open
+                        to the next as a disk's file system keeps it, and refuse O_DIRECT
+                        opens (EINVAL) as some file systems do: the client then reads through
+                        the cache, and must keep it from serving an earlier window
   --flaky RATE[,BYTES[,SEED]]
                         dirty contacts: each data-window read is hit with probability RATE
                         (0..1), and in a hit read each byte has one bit flipped with
@@ -98,6 +103,7 @@ struct Options {
     double flakyReadRate = 0, flakyByteRate = 0.0001;
     unsigned long long flakySeed = 1;
     bool foreground = false, debug = false, help = false, version = false;
+    bool cached = false; // --no-direct-io
     std::vector<std::string> fuseOptions;
 };
 
@@ -107,6 +113,7 @@ sim::Reader *g_reader = nullptr;
 std::FILE *g_record = nullptr;
 bool g_recordFailed = false;
 struct timespec g_started;
+bool g_cached = false; // --no-direct-io: the kernel caches what it reads, across opens
 
 enum class Node { None, Root, Identity, Command, Window };
 
@@ -141,9 +148,10 @@ bool present(Node node)
 void *fsInit(struct fuse_conn_info *conn, struct fuse_config *cfg)
 {
     // Nothing may be cached: every read must reach the reader, and a file that vanishes
-    // (pulled out) must vanish at once.
-    cfg->direct_io = 1;
-    cfg->kernel_cache = 0;
+    // (pulled out) must vanish at once. With --no-direct-io the file contents are cached as a
+    // disk's file system caches them: the kernel keeps what it read, even across opens.
+    cfg->direct_io = g_cached ? 0 : 1;
+    cfg->kernel_cache = g_cached ? 1 : 0;
     cfg->auto_cache = 0;
     cfg->entry_timeout = 0;
     cfg->negative_timeout = 0;
@@ -214,10 +222,12 @@ int openNode(Node node, struct fuse_file_info *fi)
     const bool writing = (fi->flags & O_ACCMODE) != O_RDONLY;
     if (writing && node != Node::Command)
         return -EACCES;
+    if (g_cached && (fi->flags & O_DIRECT))
+        return -EINVAL; // a file system that takes no direct I/O
     if (node == Node::Command && (fi->flags & O_TRUNC))
         g_reader->truncateCommandFile();
-    fi->direct_io = 1;
-    fi->keep_cache = 0;
+    fi->direct_io = g_cached ? 0 : 1;
+    fi->keep_cache = g_cached ? 1 : 0;
     return 0;
 }
 
@@ -393,6 +403,8 @@ bool parseArgs(int argc, char **argv, Options &o)
                              value.c_str());
                 return false;
             }
+        } else if (a == "--no-direct-io") {
+            o.cached = true;
         } else if (a == "-f") {
             o.foreground = true;
         } else if (a == "-d") {
@@ -555,6 +567,7 @@ int main(int argc, char **argv)
         reader.setEventSink([](const sim::Event &e) { recordLine(sim::format_event(e)); });
     }
     g_reader = &reader;
+    g_cached = o.cached;
     ::clock_gettime(CLOCK_REALTIME, &g_started);
 
     std::vector<std::string> args = {argv[0], "-o",

@@ -253,6 +253,16 @@ bool Reader::pulledOut() const
 
 const Cartridge &Reader::cartridge() const { return d->cart; }
 
+void Reader::insert(Cartridge cartridge)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    // The bus reads the cartridge's ROM where it lies: the old bus goes before its ROM does.
+    d->bus.reset();
+    d->cart = std::move(cartridge);
+    d->bus = make_bus(d->cart);
+    d->bus->powerOn();
+}
+
 std::vector<std::uint8_t> *Reader::saveRam()
 {
     std::lock_guard<std::mutex> lock(mutex_);

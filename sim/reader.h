@@ -138,7 +138,13 @@ public:
     std::string label() const;
     void setFaults(const Faults &faults);
     bool pulledOut() const;
-    const Cartridge &cartridge() const; // the cartridge is fixed for the reader's life
+    // The cartridge in the slot; the reference holds until the next insert().
+    const Cartridge &cartridge() const;
+    // Takes the cartridge out of the slot and puts `cartridge` in, as a user swaps cartridges
+    // between two operations: the new one starts as at power-on, its save RAM its own; the
+    // reader's mode, faults and records stay. Safe while a host runs (a read under way sees one
+    // cartridge or the other, never a mix).
+    void insert(Cartridge cartridge);
 
     // The cartridge's battery-backed save RAM, nullptr on a board without any: tests fill it
     // and check that nothing the host sends changes it. Call it while no host runs.

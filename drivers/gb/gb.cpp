@@ -105,7 +105,9 @@ constexpr TypeRow kCartridgeTypes[] = {
 };
 constexpr GbMapper kOtherType = M::Mbc5;
 
-// ROM size code (0x0148); every other code counts as 32 KiB.
+// ROM size code (0x0148): 0x00..0x08 are 32 KiB times a power of two; 0x52, 0x53 and 0x54
+// are 72, 80 and 96 banks of 16 KiB (a large chip and a small one). Every other code counts as
+// 32 KiB.
 struct SizeRow {
     std::uint8_t code;
     std::uint32_t bytes;
@@ -113,25 +115,28 @@ struct SizeRow {
 constexpr SizeRow kRomSizes[] = {
     {0x00, 0x8000},   {0x01, 0x10000},  {0x02, 0x20000},  {0x03, 0x40000},  {0x04, 0x80000},
     {0x05, 0x100000}, {0x06, 0x200000}, {0x07, 0x400000}, {0x08, 0x800000},
-    {0x52, 0x200000}, {0x53, 0x200000}, {0x54, 0x200000},
+    {0x52, 72 * 0x4000}, {0x53, 80 * 0x4000}, {0x54, 96 * 0x4000},
 };
 constexpr std::uint32_t kOtherRomSize = 0x8000;
 
 // RAM size code (0x0149): 0x04 is 128 KiB (sixteen 8 KiB banks) and 0x05 is 64 KiB (eight),
-// as cartridges carry them; 0x06..0x09 are read as this client always has. Every other code
-// means no RAM.
+// as cartridges carry them. No cartridge defines a code past 0x05: its size is unknown.
 constexpr SizeRow kRamSizes[] = {
-    {0x00, 0},      {0x01, 2048},   {0x02, 8192},    {0x03, 32768},   {0x04, 131072},
-    {0x05, 65536},  {0x06, 262144}, {0x07, 512},     {0x08, 1048576}, {0x09, 2097152},
+    {0x00, 0}, {0x01, 2048}, {0x02, 8192}, {0x03, 32768}, {0x04, 131072}, {0x05, 65536},
 };
-constexpr std::uint32_t kOtherRamSize = 0;
 
-std::uint32_t sizeOf(const SizeRow *begin, const SizeRow *end, std::uint8_t code, std::uint32_t otherwise)
+const SizeRow *sizeRow(const SizeRow *begin, const SizeRow *end, std::uint8_t code)
 {
     for (const SizeRow *row = begin; row != end; ++row)
         if (row->code == code)
-            return row->bytes;
-    return otherwise;
+            return row;
+    return nullptr;
+}
+
+// "unknown code 0x06"
+QString unknownRamCode(std::uint8_t code)
+{
+    return QStringLiteral("unknown code 0x%1").arg(code, 2, 16, QLatin1Char('0'));
 }
 
 const TypeRow *typeRow(std::uint8_t type)
@@ -383,6 +388,27 @@ bool probeSize(DeviceIo &io, GbMapper mapper, std::uint32_t headerSize, SizeFind
             return true;
         }
     }
+    // A header of 72, 80 or 96 banks names a board of two chips: above it, up to the next power
+    // of two, the upper chip shows again (or nothing answers). Then the header's size holds.
+    const std::uint32_t headerBanks = headerSize / kChunk;
+    if (headerBanks > 2 && (headerBanks & (headerBanks - 1)) != 0 && headerSize < most) {
+        std::uint32_t lower = 1;
+        while (lower * 2 < headerBanks)
+            lower *= 2;
+        std::vector<std::uint8_t> upper, upperNext;
+        for (auto [bank, into] : {std::pair{headerBanks, &at}, std::pair{headerBanks + 1, &next},
+                                  std::pair{lower, &upper}, std::pair{lower + 1, &upperNext}}) {
+            const Sample s = readBank(io, mapper, bank, *into);
+            if (s == Sample::Failed)
+                return false;
+            if (s == Sample::Disagree) {
+                found.kind = SizeFinding::Unknown;
+                return true;
+            }
+        }
+        if ((at == upper && next == upperNext) || (oneByte(at) && oneByte(next) && at.front() == next.front()))
+            return true;
+    }
     for (std::uint32_t k = 2; k * kChunk < most; k <<= 1) {
         for (auto [bank, into] : {std::pair{k, &at}, std::pair{k + 1, &next}}) {
             const Sample s = readBank(io, mapper, bank, *into);
@@ -451,6 +477,7 @@ void identify(InfoThread &w)
         return w.readFailed(io.fault());
     if (!same)
         return w.readsDisagree();
+    w.identifiedBy(block, sizeof block);
 
     // A slot where no Game Boy cartridge answers reads all 0xFF (or 0x00); garbage fails both
     // checks the boot ROM makes. A header that passes one of them is shown, with a note.
@@ -566,11 +593,16 @@ void identify(InfoThread &w)
         w.evidence("unconfirmed: the ROM repeats and the global checksum fits neither size");
     else if (size.kind == SizeFinding::Empty)
         w.evidence("unconfirmed: one byte answers from the middle of it on (padding, or an empty bus)");
-    if (h.ramSize == 0 || h.ramSize == 512)
-        w.line(w.t("RAM SIZE: ") + QString::number(h.ramSize) + w.t(" Bytes"));
-    else
-        w.line(w.t("RAM SIZE: ") + QString::number(h.ramSize / 1024) + w.t(" KBytes"));
-    w.preset(RamSizeField, int(h.ramSize));
+    if (!h.ramKnown) {
+        // No size to propose: the setting stays as it was.
+        w.line(w.t("RAM SIZE: ") + w.t("unknown code 0x%1").arg(h.ramCode, 2, 16, QLatin1Char('0')));
+    } else {
+        if (h.ramSize == 0 || h.ramSize == 512)
+            w.line(w.t("RAM SIZE: ") + QString::number(h.ramSize) + w.t(" Bytes"));
+        else
+            w.line(w.t("RAM SIZE: ") + QString::number(h.ramSize / 1024) + w.t(" KBytes"));
+        w.preset(RamSizeField, int(h.ramSize));
+    }
     if (!h.headerChecksumOk())
         w.line(w.t("The header checksum does not match (the header holds 0x%1, its bytes give 0x%2): a real "
                    "console would not start this cartridge (homebrew often leaves it unset).")
@@ -633,10 +665,13 @@ GbHeader gb_decode_header(const std::uint8_t *cart)
     h.typeKnown = type != nullptr;
     h.typeName = type ? type->name : nullptr;
     h.mapper = type ? type->mapper : kOtherType;
-    h.romSize = sizeOf(std::begin(kRomSizes), std::end(kRomSizes), cart[kRomCodeAt], kOtherRomSize);
-    h.romSizeKnown = std::any_of(std::begin(kRomSizes), std::end(kRomSizes),
-                                 [&](const SizeRow &row) { return row.code == cart[kRomCodeAt]; });
-    h.ramSize = sizeOf(std::begin(kRamSizes), std::end(kRamSizes), cart[kRamCodeAt], kOtherRamSize);
+    const SizeRow *rom = sizeRow(std::begin(kRomSizes), std::end(kRomSizes), cart[kRomCodeAt]);
+    h.romSize = rom ? rom->bytes : kOtherRomSize;
+    h.romSizeKnown = rom != nullptr;
+    const SizeRow *ram = sizeRow(std::begin(kRamSizes), std::end(kRamSizes), cart[kRamCodeAt]);
+    h.ramCode = cart[kRamCodeAt];
+    h.ramKnown = ram != nullptr;
+    h.ramSize = ram ? ram->bytes : 0;
     return h;
 }
 
@@ -724,7 +759,7 @@ ConsoleDescriptor gb_console()
                             {"Game Boy Color", h.color ? QStringLiteral("yes") : QStringLiteral("no")},
                             {"Cartridge type", QStringLiteral("0x%1 (%2)").arg(image[kTypeAt], 2, 16, QLatin1Char('0')).arg(mapper)},
                             {"ROM size", QStringLiteral("%1 KB").arg(h.romSize >> 10)},
-                            {"RAM size", QStringLiteral("%1 bytes").arg(h.ramSize)},
+                            {"RAM size", h.ramKnown ? QStringLiteral("%1 bytes").arg(h.ramSize) : unknownRamCode(h.ramCode)},
                             {"Logo", h.logoOk ? QStringLiteral("as the boot ROM wants it") : QStringLiteral("differs")}};
     };
     c.makeInfo = make_worker<gbcThreadInfo, InfoThread>;

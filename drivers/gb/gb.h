@@ -56,6 +56,8 @@ struct GbHeader {
     GbMapper mapper = GbMapper::None;
     std::uint32_t romSize = 0; // bytes (32 KiB for a size code no table knows)
     bool romSizeKnown = false; // the size code is one of the table's
+    std::uint8_t ramCode = 0;  // the RAM size code as the header holds it
+    bool ramKnown = false;     // a code that cartridges define; ramSize is 0 otherwise
     std::uint32_t ramSize = 0; // bytes
 };
 

@@ -192,7 +192,7 @@ QString sizeText(InfoThread &w, std::uint32_t size)
         return QString::number(size >> 17) + w.t("Mbit");
     if (size % 0x400 == 0)
         return QString::number(size >> 10) + w.t("Kbytes");
-    return QString::number(size) + w.t("Bytes");
+    return QString::number(size) + w.t(" bytes");
 }
 
 void identify(InfoThread &w)
@@ -205,6 +205,7 @@ void identify(InfoThread &w)
         return w.readFailed(io.fault());
     if (!same)
         return w.readsDisagree();
+    w.identifiedBy(header, sizeof header);
 
     // A slot where no Game Boy Advance cartridge answers reads the bus's own address pattern, all
     // 0xFF (or 0x00), or garbage that fails every check the boot ROM makes; a header that passes
@@ -243,10 +244,9 @@ void identify(InfoThread &w)
         w.evidence("the list's entry for game code %1", {h.gameCode});
         const GbaSaveInfo &save = gba_save(r->save);
         if (save.ramSize == 0 || save.ramSize == 512)
-            w.line(w.t("RAM SIZE: ") + QString::number(save.ramSize) + w.t("Bytes"));
+            w.line(w.t("RAM SIZE: ") + QString::number(save.ramSize) + w.t(" bytes"));
         else
             w.line(w.t("RAM SIZE: ") + QString::number(save.ramSize >> 10) + w.t("Kbytes"));
-        w.line(QStringLiteral("<hr><br>"));
         w.preset(RamSizeField, int(save.ramSize), "database");
         w.preset(RamTypeField, save.ramType, "database");
         detected = r->romSize;
@@ -288,7 +288,6 @@ void identify(InfoThread &w)
     w.say("The game code is in no list: the ROM size comes from reading the cartridge, its save memory is "
           "not known.");
     w.line(w.t("ROM SIZE: ") + sizeText(w, size));
-    w.line(QStringLiteral("<hr><br>"));
     w.preset(RomSizeField, int(size), "probe");
     if (size < kGbaRomSpace)
         w.evidence("probe: the bus's address pattern from %1 on", {size_text(size)});

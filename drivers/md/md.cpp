@@ -134,6 +134,7 @@ void identify(InfoThread &w)
         return w.readFailed(io.fault());
     if (!std::equal(block, block + sizeof block, again))
         return w.readsDisagree();
+    w.identifiedBy(block, sizeof block);
 
     if (const MdRecord *record = lookup(w.databases.md, crc32(block, sizeof block)))
         return reportRecord(w, *record);

@@ -224,6 +224,7 @@ void identify(InfoThread &w)
         if (crc32(block, sizeof block) == kBuiltIn.key)
             record = &kBuiltIn;
     }
+    w.identifiedBy(block, sizeof block);
     if (record && record->size == 0)
         return w.notDetected();
     if (record)
@@ -249,7 +250,6 @@ void identify(InfoThread &w)
     std::uint32_t size = 0, otherSize = 0;
     MsxSignature signature{};
     bool signed_ = false;
-    std::vector<MsxMapper> lookalikes; // boards not ruled out
     std::uint32_t banksShown = 0;      // the bank count sizing found (0: the size came otherwise)
     bool banksRepeat = false;          // bank 0 showed again after them (else: the board's most)
     if (known && type == MsxMapper::Plain && msx_signature(slot.data(), signature)) {
@@ -264,12 +264,20 @@ void identify(InfoThread &w)
             const Switches s = switches(io, l);
             if (s == Switches::Failed)
                 return w.readFailed(io.fault());
-            if (s == Switches::Unknown)
-                lookalikes.push_back(l.type);
+            if (s == Switches::Unknown) {
+                // The board that has more ROM is not ruled out, nor is it found: proposing the
+                // plain size would cut that board's dump short.
+                if (!restart(io))
+                    return w.readFailed(io.fault());
+                w.line(w.t("The slot shows %1 KB of ROM as a cartridge without mapper does, but two reads differed "
+                           "while the register of %2 was tried: the cartridge may be that board, with more ROM.")
+                           .arg(layout.size >> 10)
+                           .arg(mapperName(l.type)));
+                return w.readsDisagree();
+            }
             if (s == Switches::Yes) {
                 type = l.type;
                 size = otherSize = 0;
-                lookalikes.clear();
                 break;
             }
         }
@@ -314,14 +322,6 @@ void identify(InfoThread &w)
     if (signed_)
         w.line(w.t("The cartridge names itself in its first bytes: %1.").arg(QString::fromLatin1(signature.what)));
     w.line(w.t("Mapper: ") + mapperName(type));
-    if (!lookalikes.empty()) {
-        QStringList names;
-        for (MsxMapper m : lookalikes)
-            names << mapperName(m);
-        w.line(w.t("These boards answer the probes as this one does, with more ROM than shows here: %1. If the "
-                   "cartridge is one of them, a dump at this size is cut short, and nothing here can prove which.")
-                   .arg(names.join(QStringLiteral(", "))));
-    }
     for (const Twin &twin : kTwins)
         if (twin.found == type)
             w.line(w.t("Mapper %1 answers and reads the same way: the dump is the same with either.")
@@ -342,8 +342,6 @@ void identify(InfoThread &w)
         w.evidence("probe: bank %1 of the mapper shows bank 0 again", {QString::number(banksShown)});
     else if (banksShown)
         w.evidence("probe: no bank below %1 shows bank 0 again: the most the board has", {QString::number(banksShown)});
-    if (!lookalikes.empty())
-        w.evidence("unconfirmed: boards with more ROM answer the probes alike");
     w.preset(MmcField, int(type), "probe");
 }
 
@@ -582,6 +580,35 @@ ChunkPlan msx_plan(const DumpSettings &settings, std::uint32_t a)
     return p;
 }
 
+namespace {
+// Bytes of every 16 KiB bank that a board answers with its own registers when the slot reads
+// them, whichever bank is in view: a dump through the slot holds the registers' values there.
+struct RegisterRow {
+    MsxMapper type;
+    std::uint16_t at; // within the bank
+    std::uint16_t length;
+    const char *what;
+};
+const RegisterRow kRegisterRows[] = {
+    // FM-PAC: 0x7FF6 reads back the sound chip's enable bit, 0x7FF7 the bank register.
+    {MsxMapper::FmPac, 0x3FF6, 2, "the FM-PAC's sound enable and bank registers"},
+    // Disk interface: the floppy controller's status, track, sector and data registers, the
+    // side and drive latches and the interrupt and data request lines, at 0x7FF8..0x7FFF.
+    {MsxMapper::DiskRom, 0x3FF8, 8, "the disk controller's registers"},
+};
+} // namespace
+
+std::vector<RegisterBytes> msx_register_bytes(std::size_t size, MapperId mapper)
+{
+    std::vector<RegisterBytes> out;
+    const std::optional<MsxMapper> type = mapper.msx();
+    for (const RegisterRow &row : kRegisterRows)
+        if (type == row.type)
+            for (std::size_t bank = 0; bank + row.at + row.length <= size; bank += kChunk)
+                out.push_back({std::uint32_t(bank + row.at), row.length, row.what});
+    return out;
+}
+
 ConsoleDescriptor msx_console()
 {
     ConsoleDescriptor c{};
@@ -622,6 +649,7 @@ ConsoleDescriptor msx_console()
         };
         return HeaderFields{{"Init", word(2)}, {"Statement", word(4)}, {"Device", word(6)}, {"Text", word(8)}};
     };
+    c.driver.registerBytes = msx_register_bytes;
     c.makeInfo = make_worker<msxThreadInfo, InfoThread>;
     c.makeDump = make_worker<msxThreadDump, DumpThread>;
     return c;

@@ -29,6 +29,10 @@ ChunkPlan msx_plan(const DumpSettings &settings, std::uint32_t a);
 // The slot's whole address space, as the identify run reads it.
 constexpr std::size_t kMsxSlotSize = 0x10000;
 
+// The bytes of an image of `size` bytes, dumped with `mapper`, that the board answers with
+// its registers (the FM-PAC's, a disk interface's controller): empty for the other boards.
+std::vector<RegisterBytes> msx_register_bytes(std::size_t size, MapperId mapper);
+
 // The 'AB' header through which the BIOS starts a cartridge, at 0x4000 or else 0x8000 (or
 // 0x0000 on some large plain ROMs).
 struct MsxHeader {

@@ -64,7 +64,6 @@ bool reportRecord(InfoThread &w, const SfcRecord &r)
     w.line(w.t("Alt name: ") + text(r.altName));
     w.line(w.t("ROM SIZE: ") + QString::number(r.romSize >> 17) + w.t("Mbit"));
     w.line(w.t("RAM SIZE: ") + QString::number(r.ramSize >> 10) + w.t("Kbytes"));
-    w.line(QStringLiteral("<hr><br>"));
     w.preset(RomSizeField, int(r.romSize), "database");
     w.evidence("the cartridge database's entry for this identification block");
     w.preset(RamSizeField, int(r.ramSize), "database");
@@ -354,7 +353,6 @@ bool reportHeader(InfoThread &w, DeviceIo &io, const std::uint8_t *block)
         w.line(w.t("No ROM size option is that small: %1, the smallest, is proposed (the dump then holds the ROM "
                    "more than once).")
                    .arg(QString::fromLatin1(kRomSizes[0].text)));
-    w.line(QStringLiteral("<hr><br>"));
     const char *from = size.kind == SizeFinding::Header || size.kind == SizeFinding::Unknown ? "header" : "probe";
     w.preset(RomSizeField, int(romSize), from);
     if (h.romSize || small)
@@ -390,6 +388,7 @@ void identify(InfoThread &w)
         return w.readFailed(io.fault());
     if (!same)
         return w.readsDisagree();
+    w.identifiedBy(block, sizeof block);
 
     const SfcRecord *record = lookup(w.databases.sfc, crc32(block, sizeof block));
     if (record && reportRecord(w, *record))

@@ -140,13 +140,14 @@ void identify(InfoThread &w)
         return w.readFailed(io.fault());
     if (!std::equal(block, block + sizeof block, again))
         return w.readsDisagree();
+    w.identifiedBy(block, sizeof block);
 
     if (const SmsRecord *record = lookup(w.databases.sms, crc32(block, sizeof block))) {
         if (record->size == 0)
             return w.notDetected();
         w.named(QString::fromUtf8(record->title), QString(), true);
         w.line(w.t("Find game: ") + QString::fromUtf8(record->title));
-        w.line(w.t("Please set ROM SIZE to ") + QString::number(record->size >> 10) + w.t(" Kbytes to dump ROM."));
+        w.line(w.t("ROM SIZE: ") + QString::number(record->size >> 10) + w.t(" Kbytes"));
         w.preset(RomSizeField, int(record->size), "database");
         return w.evidence("the cartridge database's entry for this identification block");
     }
@@ -187,7 +188,7 @@ void identify(InfoThread &w)
     } else {
         w.say("No TMR SEGA header: the ROM size comes from the mapper alone.");
     }
-    w.line(w.t("Please set ROM SIZE to ") + QString::number(size >> 10) + w.t(" Kbytes to dump ROM."));
+    w.line(w.t("ROM SIZE: ") + QString::number(size >> 10) + w.t(" Kbytes"));
     w.preset(RomSizeField, int(size), "probe");
     w.evidence("probe through the mapper: the banks show %1 of ROM (a mirror or an empty bus above)",
                {size_text(probed)});

@@ -437,10 +437,10 @@
 <context>
     <name>TabAbout</name>
     <message>
-        <source>Copyright (C) Velko. All rights reserved.
-Provided free of charge for use with the Carvex reader.</source>
-        <translation>Copyright (C) Velko. All rights reserved.
-Carvex リーダー用に無償で提供しています。</translation>
+        <source>Copyright (C) 2026 Velko
+This program comes with ABSOLUTELY NO WARRANTY.</source>
+        <translation>Copyright (C) 2026 Velko
+このプログラムは全くの無保証です。</translation>
     </message>
     <message>
         <source>Free software under the GNU General Public License, version 3 or later.</source>
@@ -569,6 +569,10 @@ Carvex リーダー用に無償で提供しています。</translation>
     <message>
         <source>The reader's drive is unmounted and powered off: it can be pulled out now.</source>
         <translation>リーダーのドライブをアンマウントして電源を切りました。もう抜いてかまいません。</translation>
+    </message>
+    <message>
+        <source>The reader's drive is unmounted; it can not be powered off, but it can be pulled out now.</source>
+        <translation>リーダーのドライブをアンマウントしました。このドライブは電源を切れませんが、もう抜いてかまいません。</translation>
     </message>
     <message>
         <source>The drive could not be mounted: %1</source>

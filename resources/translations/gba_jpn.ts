@@ -45,8 +45,8 @@
         <translation>RAMサイズ: </translation>
     </message>
     <message>
-        <source>Bytes</source>
-        <translation>バイト</translation>
+        <source> bytes</source>
+        <translation> バイト</translation>
     </message>
     <message>
         <source>Kbytes</source>

@@ -73,6 +73,10 @@
         <translation> Kバイト</translation>
     </message>
     <message>
+        <source>unknown code 0x%1</source>
+        <translation>不明なコード 0x%1</translation>
+    </message>
+    <message>
         <source>No Game Boy cartridge answers: check that it is seated and that GB/GBC is the console selected.</source>
         <translation>ゲームボーイのカートリッジが応答しません。正しく差し込まれているか、選択中の本体が GB/GBC であるかを確認してください。</translation>
     </message>

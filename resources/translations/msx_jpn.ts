@@ -9,8 +9,8 @@
         <translation>カートリッジは先頭のバイトで自らを %1 と名乗っています。</translation>
     </message>
     <message>
-        <source>These boards answer the probes as this one does, with more ROM than shows here: %1. If the cartridge is one of them, a dump at this size is cut short, and nothing here can prove which.</source>
-        <translation>次の基板も調査に対してこのカートリッジと同じように応答し、ここに見えるより多くの ROM を持っています: %1。カートリッジがそのいずれかであれば、このサイズのダンプは途中で切れます。どれであるかをここで確かめる方法はありません。</translation>
+        <source>The slot shows %1 KB of ROM as a cartridge without mapper does, but two reads differed while the register of %2 was tried: the cartridge may be that board, with more ROM.</source>
+        <translation>スロットにはマッパーのないカートリッジと同じく %1 KB の ROM が見えますが、%2 のレジスタを試す間に同じ箇所の 2 回の読み出しが食い違いました: カートリッジはより多くの ROM を持つその基板かもしれません。</translation>
     </message>
     <message>
         <source>Name: </source>
@@ -92,10 +92,6 @@
         <source>probe: no bank below %1 shows bank 0 again: the most the board has</source>
         <translation>プローブ: %1 未満のどのバンクにもバンク 0 は再び現れない (基板の最大)</translation>
     </message>
-    <message>
-        <source>unconfirmed: boards with more ROM answer the probes alike</source>
-        <translation>未確認: ROM がより大きい基板もプローブに同じように応答する</translation>
-    </message>
 </context>
 <context>
     <name>msxThreadDump</name>
@@ -104,8 +100,8 @@
         <translation>カートリッジは先頭のバイトで自らを %1 と名乗っています。</translation>
     </message>
     <message>
-        <source>These boards answer the probes as this one does, with more ROM than shows here: %1. If the cartridge is one of them, a dump at this size is cut short, and nothing here can prove which.</source>
-        <translation>次の基板も調査に対してこのカートリッジと同じように応答し、ここに見えるより多くの ROM を持っています: %1。カートリッジがそのいずれかであれば、このサイズのダンプは途中で切れます。どれであるかをここで確かめる方法はありません。</translation>
+        <source>The slot shows %1 KB of ROM as a cartridge without mapper does, but two reads differed while the register of %2 was tried: the cartridge may be that board, with more ROM.</source>
+        <translation>スロットにはマッパーのないカートリッジと同じく %1 KB の ROM が見えますが、%2 のレジスタを試す間に同じ箇所の 2 回の読み出しが食い違いました: カートリッジはより多くの ROM を持つその基板かもしれません。</translation>
     </message>
     <message>
         <source>Debug dump 64K.</source>

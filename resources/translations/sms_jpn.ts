@@ -21,12 +21,12 @@
         <translation>ゲームを検出: </translation>
     </message>
     <message>
-        <source>Please set ROM SIZE to </source>
-        <translation>ROM サイズを </translation>
+        <source>ROM SIZE: </source>
+        <translation>ROM サイズ: </translation>
     </message>
     <message>
-        <source> Kbytes to dump ROM.</source>
-        <translation> Kバイトに設定して ROM をダンプしてください。</translation>
+        <source> Kbytes</source>
+        <translation> Kバイト</translation>
     </message>
     <message>
         <source>No Master System cartridge answers: check that it is seated and that SMS is the console selected.</source>

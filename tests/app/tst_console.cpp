@@ -15,6 +15,9 @@
 #include <QTextFragment>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 bool anyBold(const QTextDocument *doc)
 {
@@ -35,6 +38,7 @@ private slots:
     void userCanSelectAndCopyButNotEdit();
     void menuCopiesSavesAndClears();
     void savingWhereNoFileCanBeWrittenSaysWhy();
+    void linksAndTextReadOnTheLogsColours();
 };
 
 void TestConsole::separatorIsARuleAndNothingElseIsMarkup_data()
@@ -161,4 +165,30 @@ void TestConsole::savingWhereNoFileCanBeWrittenSaysWhy()
 }
 
 QTEST_MAIN(TestConsole)
+// WCAG AA for normal text: a contrast of at least 4.5:1 between the text and its background,
+// for the log's own text and for the link of a saved image.
+void TestConsole::linksAndTextReadOnTheLogsColours()
+{
+    auto luminance = [](const QColor &c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    auto contrast = [&](const QColor &a, const QColor &b) {
+        const double x = luminance(a), y = luminance(b);
+        return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+    };
+    Console log;
+    const QColor base = log.palette().color(QPalette::Base);
+    QCOMPARE(base, Console::kBackground);
+    log.appendLink(QStringLiteral("Saved as "), QStringLiteral("game.gb"), QStringLiteral("file:///tmp/game.gb"));
+    QTextBlock last = log.document()->lastBlock();
+    QColor link;
+    for (auto it = last.begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().isAnchor())
+            link = it.fragment().charFormat().foreground().color();
+    QVERIFY(link.isValid());
+    QVERIFY2(contrast(link, base) >= 4.5, qPrintable(QString::number(contrast(link, base))));
+    QVERIFY2(contrast(log.palette().color(QPalette::Text), base) >= 4.5, "the log's text");
+}
+
 #include "tst_console.moc"

@@ -99,6 +99,15 @@ void TestDesktop::withoutAFileManagerOpensTheFolder()
         QCOMPARE(shown.first().value(1).toBool(), false);
         QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile("/home/user/dumps")});
     }
+    // Nothing opens folders here either: the click is answered in the log, never by silence.
+    Desktop desktop(bus.connection());
+    desktop.openUrl = [](const QUrl &) { return false; };
+    QSignalSpy shown(&desktop, &Desktop::shown), said(&desktop, &Desktop::message);
+    desktop.showInFolder(QStringLiteral("/home/user/dumps/game.gb"));
+    QTRY_COMPARE(said.count(), 1);
+    QVERIFY2(said.first().value(0).toString().startsWith(QStringLiteral("The folder /home/user/dumps could not be opened")),
+             qPrintable(said.first().value(0).toString()));
+    QCOMPARE(shown.count(), 0);
 }
 
 void TestDesktop::notifies()

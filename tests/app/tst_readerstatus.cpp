@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
@@ -21,6 +22,7 @@
 #include <atomic>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -58,6 +60,10 @@ private slots:
     void looksWaitWhileAnOperationRuns();
     void lineForEachState_data();
     void lineForEachState();
+    void lineForABusyOrGoneReader_data();
+    void lineForABusyOrGoneReader();
+    void theHolderIsTheProgramThatLocksTheReader();
+    void aReaderWhoseFilesVanishIsGoneEverywhere();
     void screenshots();
 };
 
@@ -172,6 +178,88 @@ void TestReaderStatus::lineForEachState()
     state.label = label;
     state.firmware = firmware;
     QCOMPARE(ReaderStatus::describe(state, disks, offer, drives), expected);
+}
+
+void TestReaderStatus::lineForABusyOrGoneReader_data()
+{
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<QString>("expected");
+    const QString reader = "Reader CARVEX, firmware GEN_PCB02_FW310, mounted at /media/u/CARVEX";
+    QTest::newRow("busy, the program known") << true << true << "carvex-cli" << reader + ": busy, carvex-cli is using it";
+    QTest::newRow("busy, the program unknown") << true << true << "" << reader + ": busy, another program is using it";
+    QTest::newRow("gone, its drive still mounted")
+        << false << false << "" << "The reader's files are gone from /media/u/CARVEX, though its drive is still mounted: "
+                                   "unmount it, pull the reader out and plug it in again.";
+}
+
+void TestReaderStatus::lineForABusyOrGoneReader()
+{
+    QFETCH(bool, found);
+    QFETCH(bool, busy);
+    QFETCH(QString, holder);
+    QFETCH(QString, expected);
+    ReaderState state;
+    state.found = found;
+    state.gone = !found;
+    state.busy = busy;
+    state.holder = holder;
+    state.root = QStringLiteral("/media/u/CARVEX");
+    state.label = QStringLiteral("CARVEX");
+    state.firmware = QStringLiteral("GEN_PCB02_FW310");
+    QCOMPARE(ReaderStatus::describe(state, true, QString(), 0), expected);
+}
+
+// The hold on the reader is a lock on its identity file: the line names the program that holds
+// it by the system's list of locks, without taking the lock itself.
+void TestReaderStatus::theHolderIsTheProgramThatLocksTheReader()
+{
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath(QStringLiteral("V-DRIVER.DMP"));
+    QFile identity(file);
+    QVERIFY(identity.open(QIODevice::WriteOnly));
+    QCOMPARE(ReaderStatus::holderOf(file), QString());
+    QVERIFY(::flock(identity.handle(), LOCK_EX | LOCK_NB) == 0);
+    QCOMPARE(ReaderStatus::holderOf(file), QStringLiteral("this window"));
+    // Another program's hold: a child process that holds the lock while it sleeps.
+    QVERIFY(::flock(identity.handle(), LOCK_UN) == 0);
+    QProcess other;
+    other.start(QStringLiteral("flock"), {QStringLiteral("-o"), file, QStringLiteral("sleep"), QStringLiteral("30")});
+    if (!other.waitForStarted())
+        QSKIP("the flock program is not installed");
+    QTRY_COMPARE(ReaderStatus::holderOf(file), QStringLiteral("flock")); // the program that took it
+    other.kill();
+    other.waitForFinished();
+    QTRY_COMPARE(ReaderStatus::holderOf(file), QString());
+}
+
+// The reader's files vanish while its drive stays mounted (pulled out mid-way): the Info that
+// meets it fails, and the status line and the bar say what the log says, never "mounted".
+void TestReaderStatus::aReaderWhoseFilesVanishIsGoneEverywhere()
+{
+    if (!SimMount::possible())
+        QSKIP("No /dev/fuse or no fusermount3 here: carvex-sim cannot be mounted.");
+    QTemporaryDir tmp;
+    const auto rom = sim::testrom::gb_image(sim::Board::GbMbc5, 0x40000, "GONE");
+    SimMount mount(QStringLiteral(CARVEX_SIM_BINARY), tmp.path(), "gb",
+                   QByteArray(reinterpret_cast<const char *>(rom.data()), int(rom.size())), {"--pull-out-after", "2"});
+    QVERIFY2(mount.ready(), "carvex-sim did not mount");
+    qputenv("CARVEX_DEVICE", mount.dir().toLocal8Bit());
+    {
+        TabDialog window;
+        auto *status = window.findChild<ReaderStatus *>();
+        auto *page = window.findChild<TabGui *>();
+        QTRY_VERIFY_WITH_TIMEOUT(status->state().found, 5000);
+        page->setConsole(0x02);
+        page->push_info();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->busy(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(status->state().gone, 5000);
+        QVERIFY2(status->text().startsWith(QStringLiteral("The reader's files are gone from ") + mount.dir()),
+                 qPrintable(status->text()));
+        QVERIFY(!status->text().contains(QStringLiteral("mounted at")));
+    }
+    qunsetenv("CARVEX_DEVICE");
 }
 
 // Pictures of the window with and without a reader, in English and in Japanese.

@@ -48,6 +48,9 @@ private slots:
     void consoleSelectionLoadsItsLists();
     void everyListIsWellFormed();
     void userPickIsKeptWhenAnotherConsoleIsShownAndBack();
+    void aHandPickIsMarkedAndGoesBackToTheDetectedValue_data();
+    void aHandPickIsMarkedAndGoesBackToTheDetectedValue();
+    void anotherCartridgeDropsTheHandPicks();
     void selectByValue_data();
     void selectByValue();
     void everyEntryFitsItsBox();
@@ -159,11 +162,11 @@ void TestSettings::userPickIsKeptWhenAnotherConsoleIsShownAndBack()
     rom->setFocus();
     for (int i = 0; i < 9; ++i) // a user walks down the list to "2048 Kbytes"
         QTest::keyClick(rom, Qt::Key_Down);
-    QCOMPARE(rom->currentText(), QStringLiteral("2048 Kbytes"));
+    QCOMPARE(rom->currentText(), QStringLiteral("2048 Kbytes (chosen by hand)"));
     QCOMPARE(box.settings.romSize, 0x200000);
 
     box.settings.setConsole(0x13);
-    QCOMPARE(rom->currentText(), QStringLiteral("2048 Kbytes"));
+    QCOMPARE(rom->currentText(), QStringLiteral("2048 Kbytes (chosen by hand)"));
     QCOMPARE(box.settings.romSize, 0x200000);
 
     QCOMPARE(box.settings.origin[RomSizeField], SettingSource::Hand);
@@ -173,9 +176,91 @@ void TestSettings::userPickIsKeptWhenAnotherConsoleIsShownAndBack()
     QCOMPARE(box.settings.romSize, 0x20000);
     QCOMPARE(box.settings.origin[RomSizeField], SettingSource::Default);
     box.settings.setConsole(0x13);
-    QCOMPARE(rom->currentText(), QStringLiteral("2048 Kbytes"));
+    QCOMPARE(rom->currentText(), QStringLiteral("2048 Kbytes (chosen by hand)"));
     QCOMPARE(box.settings.romSize, 0x200000);
     QCOMPARE(box.settings.origin[RomSizeField], SettingSource::Hand);
+}
+
+namespace {
+// What identifying a Game Boy cartridge proposes: MBC5, 512 KB (an off-list size when `odd`).
+Identification gameBoy(int romSize)
+{
+    Identification found;
+    found.console = ConsoleCode(0x02);
+    found.proposals = {{MmcField, 4, SettingSource::Header}, {RomSizeField, romSize, SettingSource::Header}};
+    return found;
+}
+} // namespace
+
+// A value picked by hand reads so in its box, its tip says what was detected, and the box's last
+// entry goes back to that (or to the first entry where nothing was detected); picking it makes
+// the value the detected one again, no longer the user's.
+void TestSettings::aHandPickIsMarkedAndGoesBackToTheDetectedValue_data()
+{
+    QTest::addColumn<int>("detected"); // 0: nothing identified
+    QTest::addColumn<QString>("back");
+    QTest::addColumn<int>("value");    // after going back
+    QTest::addColumn<int>("source");
+    QTest::newRow("detected on the list") << 0x80000 << "Back to detected: 512KB" << 0x80000 << int(SettingSource::Header);
+    QTest::newRow("detected off the list") << 110592 << "Back to detected: 110592 bytes (detected)" << 110592
+                                           << int(SettingSource::Header);
+    QTest::newRow("nothing detected") << 0 << "Back to 32KB (nothing detected)" << 0x8000 << int(SettingSource::Default);
+}
+
+void TestSettings::aHandPickIsMarkedAndGoesBackToTheDetectedValue()
+{
+    QFETCH(int, detected);
+    QFETCH(QString, back);
+    QFETCH(int, value);
+    QFETCH(int, source);
+    Box box;
+    box.settings.setConsole(0x02);
+    if (detected)
+        box.settings.apply(0x02, gameBoy(detected));
+    QComboBox *rom = box.combo(RomSizeField);
+    const int listed = rom->count();
+    const int row = rom->findText(QStringLiteral("64KB"));
+    emit rom->activated(row);
+    QCOMPARE(box.settings.origin[RomSizeField], SettingSource::Hand);
+    QCOMPARE(rom->currentText(), QStringLiteral("64KB (chosen by hand)"));
+    QCOMPARE(rom->count(), listed + 1);
+    QCOMPARE(rom->itemText(rom->count() - 1), back);
+    QVERIFY2(rom->toolTip().startsWith(QStringLiteral("Chosen by hand.")), qPrintable(rom->toolTip()));
+    QCOMPARE(rom->toolTip().contains(QStringLiteral("found 512KB")), detected == 0x80000);
+    // Another identify of the same cartridge keeps the pick, and what it found for the way back.
+    if (detected)
+        QCOMPARE(box.settings.apply(0x02, gameBoy(detected)).size(), 1);
+    QCOMPARE(box.settings.romSize, 0x10000);
+
+    emit rom->activated(rom->count() - 1);
+    QCOMPARE(box.settings.romSize, value);
+    QCOMPARE(int(box.settings.origin[RomSizeField]), source);
+    QCOMPARE(rom->count(), listed);
+    QVERIFY(!rom->currentText().contains(QStringLiteral("by hand")));
+    QVERIFY(!rom->toolTip().startsWith(QStringLiteral("Chosen by hand.")));
+}
+
+// A cartridge swap: each hand pick goes with one line, and every value goes back to its first
+// entry (found values too), for the new cartridge's identification to fill in. Another
+// console's values stay.
+void TestSettings::anotherCartridgeDropsTheHandPicks()
+{
+    Box box;
+    box.settings.setConsole(0x13);
+    emit box.combo(RomSizeField)->activated(3);
+    box.settings.setConsole(0x02);
+    box.settings.apply(0x02, gameBoy(0x80000));
+    emit box.combo(RomSizeField)->activated(1); // 64KB
+    emit box.combo(RamSizeField)->activated(2);
+    const QStringList dropped = box.settings.forget(0x02);
+    QCOMPARE(dropped.size(), 2);
+    QCOMPARE(dropped.first(), QStringLiteral("ROM SIZE 64KB was chosen by hand for the cartridge before: it goes back "
+                                             "to 32KB."));
+    for (int f = 0; f < FieldCount; ++f)
+        QCOMPARE(box.settings.origin[f], SettingSource::Default);
+    QCOMPARE(box.settings.mmcType, 0);
+    QCOMPARE(box.combo(RomSizeField)->currentText(), QStringLiteral("32KB"));
+    QCOMPARE(box.settings.sourceOf(0x13, RomSizeField), SettingSource::Hand);
 }
 
 void TestSettings::selectByValue_data()

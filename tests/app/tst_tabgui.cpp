@@ -184,6 +184,7 @@ void TestTabGui::initTestCase()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
     qputenv("CARVEX_DEVICE", noReader.path().toLocal8Bit());
     TabGui::findReader = [] { return true; };
+    TabGui::identifyBeforeDump = false; // no cartridge to identify: a dump takes the settings
     TabGui::saveDialog = [this](QWidget *, const QString &caption, const QString &dir, const QString &filter) {
         ++dialog.calls;
         dialog.caption = caption;
@@ -253,7 +254,11 @@ void TestTabGui::cancelledDialogChangesNothing()
     // No folder kept yet, no cartridge identified: the console and the day.
     QCOMPARE(dialog.dir, QDir::current().filePath("MD " + QDate::currentDate().toString(Qt::ISODate) + ".md"));
     QCOMPARE(dialog.filter, QStringLiteral("MD Rom (*.md *.bin *.gen);;All files (*)"));
-    QCOMPARE(page.lines(), before);
+    // The settings stay; the log says that nothing was read, and the dump ends there.
+    const QStringList after = page.lines().mid(before.size());
+    QCOMPARE(page.lines().mid(0, before.size()), before);
+    QVERIFY2(after.value(0).startsWith(QStringLiteral("=== Dump: MD/GEN, ")), qPrintable(after.join('|')));
+    QCOMPARE(after.mid(1), (QStringList{"No file was chosen: nothing was read.", ">Canceled."} + kSeparator));
     QVERIFY(page.idle());
     QVERIFY(!page.tab.dumpWorker(0x13)->isRunning());
     QVERIFY(preferences::lastFolder().isEmpty());
@@ -368,20 +373,22 @@ void TestTabGui::busyWhileInfoRunsAndAfterItsCancel()
         QVERIFY(hold.waitReached());
         QVERIFY(page.busyState());
         QVERIFY(!page.tab.dumping());
-        QCOMPARE(page.bar()->text(), QStringLiteral("Identifying the cartridge..."));
+        // What runs, on the bar (which turns into a busy bar when identifying takes long).
+        QCOMPARE(page.bar()->format(), QStringLiteral("Identifying the cartridge..."));
         QCOMPARE(busy.takeFirst(), QVariantList{true});
+        QTRY_COMPARE(page.bar()->maximum(), 0); // a run that takes long: a busy bar
         hold.release();
     }
     QVERIFY(QTest::qWaitFor([&] { return page.idle(); }));
     QCOMPARE(busy.takeFirst(), QVariantList{false});
     // No reader answered (the folder is empty): the worker says so, the page what to do.
     const QStringList lines = page.lines();
-    QCOMPARE(lines.mid(lines.size() - 3),
+    QCOMPARE(lines.mid(lines.size() - 3 - kSeparator.size()),
              (QStringList{"Can not open dump device.",
                           "No reader found: connect the Carvex reader and check that its drive is mounted.",
                           "A reader on an unusual mount can be named with CARVEX_DEVICE=/path/to/mount when the "
-                          "program is started."}));
-    QCOMPARE(page.bar()->text(), QStringLiteral("0%"));
+                          "program is started."} + kSeparator));
+    QCOMPARE(page.bar()->text(), QStringLiteral("No reader")); // as the log says
 
     // Canceled: the presets that reach the page after the Cancel are dropped.
     {
@@ -397,7 +404,9 @@ void TestTabGui::busyWhileInfoRunsAndAfterItsCancel()
         hold.release();
     }
     QVERIFY(QTest::qWaitFor([&] { return page.idle(); }));
-    QCOMPARE(page.lastLine(), QStringLiteral("Info canceled: the settings are left as they are."));
+    const QStringList end = page.lines();
+    QCOMPARE(end.mid(end.size() - 2 - kSeparator.size()),
+             (QStringList{"Info canceled: the settings are left as they are.", ">Canceled."} + kSeparator));
     QCOMPARE(page.bar()->text(), QStringLiteral("Canceled"));
     QCOMPARE(page.settings()->romSize, 0x8000);
     QCOMPARE(page.lines().count(QStringLiteral(">Operation failure.")), 0); // an identify has no result line
@@ -444,7 +453,9 @@ void TestTabGui::oneOperationAtATime()
     }
     QVERIFY(QTest::qWaitFor([&] { return page.idle(); }));
     QCOMPARE(page.lines().count(QStringLiteral("Can not open dump device.")), 2);
-    QCOMPARE(page.lines().count(QStringLiteral(">Operation failure.")), 1);
+    // Canceled by the user: the log says so, not that it failed.
+    QCOMPARE(page.lines().count(QStringLiteral(">Canceled.")), 1);
+    QCOMPARE(page.lines().count(QStringLiteral(">Operation failure.")), 0);
     QCOMPARE(page.bar()->text(), QStringLiteral("Canceled at 0%"));
     QVERIFY(!QFile::exists(answer));
 }
@@ -503,13 +514,16 @@ void TestTabGui::noReaderNoDialog()
     QTest::mouseClick(page.button("infoButton"), Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return page.idle(); }));
     lines = page.lines();
-    QCOMPARE(lines.mid(lines.size() - 3), QStringList{"Can not open dump device."} + help);
+    // Info ends with its rule.
+    QCOMPARE(lines.mid(lines.size() - 3 - kSeparator.size()), QStringList{"Can not open dump device."} + help + kSeparator);
 }
 
-// Dump with the settings at their first entries starts an identify, not the dialog; when the
-// identify finds no reader, the dump ends there, said plainly, and nothing is asked.
+// Dump starts an identify, not the dialog; when the identify finds no reader, the dump ends
+// there, said plainly, and nothing is asked.
 void TestTabGui::dumpOfUndescribedCartridgeIdentifiesFirst()
 {
+    const Restore<bool> restore(TabGui::identifyBeforeDump);
+    TabGui::identifyBeforeDump = true;
     Page page;
     answer = out.filePath(QStringLiteral("undescribed.md"));
     QSignalSpy busy(&page.tab, &TabGui::busyChanged);
@@ -519,7 +533,7 @@ void TestTabGui::dumpOfUndescribedCartridgeIdentifiesFirst()
     QVERIFY(QTest::qWaitFor([&] { return page.idle(); }));
     QCOMPARE(dialog.calls, 0);
     const QStringList lines = page.lines();
-    QVERIFY(lines.contains("The settings hold their first entries: the cartridge is identified before the dump."));
+    QVERIFY(lines.filter(QRegularExpression("^=== Dump: MD/GEN, \\d\\d:\\d\\d:\\d\\d ===$")).size() == 1);
     QCOMPARE(lines.mid(lines.size() - 7),
              (QStringList{"Can not open dump device.",
                           "No reader found: connect the Carvex reader and check that its drive is mounted.",
@@ -631,11 +645,11 @@ void TestTabGui::saveDialogProposesTheCartridgeInTheLastFolder()
     page.tab.push_read_rom();
     QCOMPARE(dialog.dir, QDir(kept.path()).filePath(proposed));
 
-    // A new identify run of the console forgets the name until it names the cartridge again.
+    // An identify run that reaches no cartridge leaves the name with the settings it belongs to.
     page.tab.push_info();
     QVERIFY(QTest::qWaitFor([&] { return page.idle(); }));
     page.tab.push_read_rom();
-    QCOMPARE(dialog.dir, QDir(kept.path()).filePath(dumpFileName(code, QString(), QString(), QDate::currentDate())));
+    QCOMPARE(dialog.dir, QDir(kept.path()).filePath(proposed));
 }
 
 // Every cartridge gets a name: its own, else the console's and the day; never a code of zeros.

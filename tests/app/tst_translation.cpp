@@ -37,13 +37,14 @@ Texts textsOfANewWindow()
     const QDialogButtonBox buttons(QDialogButtonBox::Cancel);
     QString notice;
     for (const QLabel *label : dialog.findChild<TabAbout *>()->findChildren<QLabel *>())
-        if (label->text().contains(QLatin1String("(C) Velko.")))
+        if (label->text().startsWith(QLatin1String("Copyright (C) ")))
             notice = label->text();
     auto *info = gui->findChild<QPushButton *>(QStringLiteral("infoButton"));
     return {dialog.windowTitle(), info->text(),
             gui->findChild<Settings *>()->title(),
             gui->findChild<Console *>()->toPlainText().section(QLatin1Char('\n'), 0, 0),
-            dialog.findChild<QTabWidget *>()->tabText(1), buttons.button(QDialogButtonBox::Cancel)->text(),
+            dialog.findChild<QTabWidget *>()->tabText(dialog.findChild<QTabWidget *>()->indexOf(dialog.findChild<TabAbout *>())),
+            buttons.button(QDialogButtonBox::Cancel)->text(),
             notice, info->toolTip()};
 }
 bool qtJapaneseInstalled()
@@ -88,8 +89,8 @@ void TestTranslation::englishWithoutTheFile()
     QCOMPARE(texts.info, QStringLiteral("&Info"));
     QCOMPARE(texts.firstLine, QStringLiteral("Please select a console"));
     QCOMPARE(texts.cancel, QStringLiteral("Cancel"));
-    QCOMPARE(texts.notice, QStringLiteral("Copyright (C) Velko. All rights reserved.\n"
-                                          "Provided free of charge for use with the Carvex reader."));
+    QCOMPARE(texts.notice, QStringLiteral("Copyright (C) 2026 Velko\n"
+                                          "This program comes with ABSOLUTELY NO WARRANTY."));
     QVERIFY(texts.infoTip.startsWith(QLatin1String("Reads the reader's details")));
 }
 
@@ -112,9 +113,9 @@ void TestTranslation::japaneseWhenTheFileIsBesideTheProgram()
     QCOMPARE(texts.settings, QStringLiteral("設定"));
     QCOMPARE(texts.firstLine, QStringLiteral("ゲーム機を選択してください"));
     QCOMPARE(texts.aboutTab, QStringLiteral("このソフトについて"));
-    // The About page is Japanese, the maker's notice too; its legal line stays as the maker wrote it.
-    QCOMPARE(texts.notice, QStringLiteral("Copyright (C) Velko. All rights reserved.\n"
-                                          "Carvex リーダー用に無償で提供しています。"));
+    // The About page is Japanese, the notice too; its copyright line stays as it is written.
+    QCOMPARE(texts.notice, QStringLiteral("Copyright (C) 2026 Velko\n"
+                                          "このプログラムは全くの無保証です。"));
     QVERIFY2(texts.infoTip.startsWith(QStringLiteral("リーダーの情報")), qPrintable(texts.infoTip));
     // The worker frame's lines, in every worker's context.
     for (const char *worker : workers)

@@ -51,9 +51,11 @@ class TestUDisks : public QObject {
 private slots:
     void init();
     void listsUsbDrivesAndWhichCouldBeTheReader();
+    void mountsThenEjectsByUnmountingAndPoweringOff_data();
     void mountsThenEjectsByUnmountingAndPoweringOff();
     void aRefusedMountSaysWhy();
     void withoutTheServiceNothingHappens();
+    void statusLineOffersMountThenEject_data();
     void statusLineOffersMountThenEject();
     void statusLineOffersEveryDriveThatCouldBeTheReader();
     void statusLineWithoutTheServiceSaysHowToMountByHand();
@@ -90,12 +92,23 @@ void TestUDisks::listsUsbDrivesAndWhichCouldBeTheReader()
     QVERIFY(!disks.volumeAt("/media/user/NOTHING", at));
 }
 
+// A drive that can not be powered off (its CanPowerOff is false) is unmounted only, and the
+// eject says so.
+void TestUDisks::mountsThenEjectsByUnmountingAndPoweringOff_data()
+{
+    QTest::addColumn<bool>("canPowerOff");
+    QTest::newRow("a drive that can be powered off") << true;
+    QTest::newRow("a drive that can not") << false;
+}
+
 void TestUDisks::mountsThenEjectsByUnmountingAndPoweringOff()
 {
+    QFETCH(bool, canPowerOff);
     PrivateBus bus;
     QVERIFY(bus.ready());
-    QVERIFY(bus.start(kService, kTemplate));
+    QVERIFY(bus.start(kService, kTemplate, canPowerOff ? QString() : QStringLiteral("{\"no_power_off\": true}")));
     UDisks disks(bus.connection());
+    QCOMPARE(find(disks.volumes(), "/dev/sdb1")->canPowerOff, canPowerOff);
 
     const QList<QVariant> mounted = waitFinished(disks, [&] { disks.mount(kReaderBlock); });
     QCOMPARE(mounted.value(0).toString(), QStringLiteral("mount"));
@@ -104,7 +117,7 @@ void TestUDisks::mountsThenEjectsByUnmountingAndPoweringOff()
     QCOMPARE(find(disks.volumes(), "/dev/sdb1")->mountPoints, QStringList{"/media/user/CARVEX"});
 
     const QList<QVariant> ejected = waitFinished(disks, [&] { disks.eject(kReaderBlock); });
-    QCOMPARE(ejected.value(0).toString(), QStringLiteral("eject"));
+    QCOMPARE(ejected.value(0).toString(), canPowerOff ? QStringLiteral("eject") : QStringLiteral("unmount"));
     QVERIFY2(ejected.value(1).toBool(), qPrintable(ejected.value(3).toString()));
     QVERIFY(find(disks.volumes(), "/dev/sdb1")->mountPoints.isEmpty());
 
@@ -114,7 +127,7 @@ void TestUDisks::mountsThenEjectsByUnmountingAndPoweringOff()
         for (const char *m : {"Mount", "Unmount", "PowerOff"})
             if (call.startsWith(QLatin1String(m) + QLatin1Char(' ')) || call == QLatin1String(m))
                 actions << QLatin1String(m);
-    QCOMPARE(actions, (QStringList{"Mount", "Unmount", "PowerOff"}));
+    QCOMPARE(actions, canPowerOff ? (QStringList{"Mount", "Unmount", "PowerOff"}) : (QStringList{"Mount", "Unmount"}));
 }
 
 void TestUDisks::aRefusedMountSaysWhy()
@@ -150,11 +163,23 @@ void TestUDisks::withoutTheServiceNothingHappens()
     none.mount(kReaderBlock);
 }
 
+void TestUDisks::statusLineOffersMountThenEject_data()
+{
+    QTest::addColumn<bool>("canPowerOff");
+    QTest::addColumn<QString>("ejected");
+    QTest::newRow("a drive that can be powered off")
+        << true << "The reader's drive is unmounted and powered off: it can be pulled out now.";
+    QTest::newRow("a drive that can not")
+        << false << "The reader's drive is unmounted; it can not be powered off, but it can be pulled out now.";
+}
+
 void TestUDisks::statusLineOffersMountThenEject()
 {
+    QFETCH(bool, canPowerOff);
+    QFETCH(QString, ejected);
     PrivateBus bus;
     QVERIFY(bus.ready());
-    QVERIFY(bus.start(kService, kTemplate));
+    QVERIFY(bus.start(kService, kTemplate, canPowerOff ? QString() : QStringLiteral("{\"no_power_off\": true}")));
     UDisks disks(bus.connection());
 
     // The reader is found once its drive is mounted where the service put it.
@@ -197,7 +222,7 @@ void TestUDisks::statusLineOffersMountThenEject()
     eject->click();
     QVERIFY(finished.wait(30000));
     QTRY_VERIFY(!status.state().found);
-    QVERIFY2(messages.last().value(0).toString().contains("powered off"), qPrintable(messages.last().value(0).toString()));
+    QCOMPARE(messages.last().value(0).toString(), ejected);
     QVERIFY(eject->isHidden());
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/console.h"
 #include "drivers/consoles.h"
+#include "app/collectiontab.h"
 #include "app/links.h"
 #include "app/preferences.h"
 #include "app/settings.h"
@@ -115,7 +116,8 @@ private slots:
     void consoleIconsAreDistinct();
     void consoleButtonSelectsTheConsole_data();
     void consoleButtonSelectsTheConsole();
-    void clickWhileAboutShowsChangesNothing();
+    void aConsoleButtonBringsTheDumpPageBack_data();
+    void aConsoleButtonBringsTheDumpPageBack();
     void cannotShrinkBelowMinimum();
     void aboutPageCreditsAndLinks();
     void aboutPageShowsOnlyContactsThatExist();
@@ -139,6 +141,7 @@ void TestWindow::initTestCase()
     // A reader is "found", but the workers find none: every run ends at its first line.
     qputenv("CARVEX_DEVICE", noReader.path().toLocal8Bit());
     TabGui::findReader = [] { return true; };
+    TabGui::identifyBeforeDump = false; // no cartridge to identify: a dump takes the settings
 }
 
 void TestWindow::cleanup()
@@ -156,12 +159,14 @@ void TestWindow::startsWithMegaDriveOnTabZero()
     QVERIFY(QRegularExpression(QStringLiteral("^[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4}$"))
                 .match(TabDialog::buildDate())
                 .hasMatch());
-    QCOMPARE(w.tabs()->count(), 2);
+    QCOMPARE(w.tabs()->count(), 3);
     QCOMPARE(w.tabs()->tabText(0), QStringLiteral("MD/GEN"));
-    QCOMPARE(w.tabs()->tabText(1), QStringLiteral("About"));
+    QCOMPARE(w.tabs()->tabText(1), QStringLiteral("Collection"));
+    QCOMPARE(w.tabs()->tabText(2), QStringLiteral("About"));
     QCOMPARE(imageOf(w.tabs()->tabIcon(0)), imageOf(QIcon(QStringLiteral(":/images/md.png"))));
     QVERIFY(qobject_cast<TabGui *>(w.tabs()->widget(0)));
-    QVERIFY(qobject_cast<TabAbout *>(w.tabs()->widget(1)));
+    QVERIFY(qobject_cast<CollectionTab *>(w.tabs()->widget(1)));
+    QVERIFY(qobject_cast<TabAbout *>(w.tabs()->widget(2)));
 
     const QList<QToolButton *> buttons = w.buttons();
     const QStringList titles = {"MD/GEN", "SMS", "MSX/MSX2", "SFC/SNES", "GB/GBC", "GBA"};
@@ -209,20 +214,33 @@ void TestWindow::consoleButtonSelectsTheConsole()
     QVERIFY(w.log().endsWith(QStringLiteral("Select : SFC/SNES\nSelect : ") + QString::fromUtf8(console.title)));
 }
 
-void TestWindow::clickWhileAboutShowsChangesNothing()
+// On the About page a console button, clicked or pressed as Alt+number, brings the dump page
+// back with that console selected.
+void TestWindow::aConsoleButtonBringsTheDumpPageBack_data()
 {
-    Window w;
-    QTest::mouseClick(w.buttons()[4], Qt::LeftButton); // GB/GBC
-    w.tabs()->setCurrentIndex(1);
-    const QString log = w.log();
-    QTest::mouseClick(w.buttons()[5], Qt::LeftButton); // GBA, dropped
-    QCOMPARE(w.log(), log);
-    QCOMPARE(w.tabs()->tabText(0), QStringLiteral("GB/GBC"));
-    QCOMPARE(w.gui()->selectedConsole(), 0x02);
-    QCOMPARE(w.gui()->findChild<Settings *>()->consoleCode, 0x02);
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("click") << false;
+    QTest::newRow("Alt+6") << true;
+}
 
-    w.tabs()->setCurrentIndex(0); // the click was dropped, not deferred
-    QCOMPARE(w.log(), log);
+void TestWindow::aConsoleButtonBringsTheDumpPageBack()
+{
+    QFETCH(bool, byKey);
+    Window w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.dialog));
+    QTest::mouseClick(w.buttons()[4], Qt::LeftButton); // GB/GBC
+    w.tabs()->setCurrentWidget(w.dialog.findChild<TabAbout *>());
+    if (byKey)
+        QTest::keyClick(&w.dialog, Qt::Key_6, Qt::AltModifier);
+    else
+        QTest::mouseClick(w.buttons()[5], Qt::LeftButton);
+    QTRY_COMPARE(w.tabs()->currentIndex(), 0);
+    QCOMPARE(w.tabs()->tabText(0), QStringLiteral("GBA"));
+    QCOMPARE(w.gui()->selectedConsole(), 0x03);
+    QCOMPARE(w.gui()->findChild<Settings *>()->consoleCode, 0x03);
+    QVERIFY(w.log().endsWith(QStringLiteral("Select : GB/GBC\nSelect : GBA")));
+    QVERIFY(w.buttons()[5]->isChecked() && !w.buttons()[4]->isChecked());
 }
 
 void TestWindow::cannotShrinkBelowMinimum()
@@ -234,10 +252,11 @@ void TestWindow::cannotShrinkBelowMinimum()
     QVERIFY(w.dialog.minimumWidth() >= 400 && w.dialog.minimumHeight() >= 300);
     w.dialog.resize(120, 80);
     QTRY_COMPARE(w.dialog.size(), w.dialog.minimumSize());
-    // At its smallest, every control of both pages is shown whole: none is squeezed below
+    // At its smallest, every control of every page is shown whole: none is squeezed below
     // the least it needs.
-    for (int page : {0, 1}) {
-        w.tabs()->setCurrentIndex(page);
+    for (QWidget *page : {static_cast<QWidget *>(w.gui()), static_cast<QWidget *>(w.dialog.findChild<TabAbout *>()),
+                          static_cast<QWidget *>(w.dialog.findChild<CollectionTab *>())}) {
+        w.tabs()->setCurrentWidget(page);
         QCoreApplication::processEvents();
         for (QWidget *child : w.tabs()->currentWidget()->findChildren<QWidget *>()) {
             if (!child->isVisible() || child->inherits("QScrollBar") || child->parentWidget()->inherits("QAbstractScrollArea"))
@@ -271,7 +290,9 @@ void TestWindow::aboutPageCreditsAndLinks()
     QVERIFY(credits.contains(QLatin1String("mame-data")));
     QCOMPARE(labels[1]->text(), QStringLiteral("Velko Cartridge Dumper"));
     QCOMPARE(labels[2]->text().count(QLatin1Char('\n')), 1);
-    QVERIFY(labels[2]->text().startsWith(QLatin1String("Copyright (C) Velko. All rights reserved.\n")));
+    // One licence statement: the project's copyright line and the licence's own words, with
+    // nothing that would restrict what the licence allows.
+    QCOMPARE(labels[2]->text(), QStringLiteral("Copyright (C) 2026 Velko\nThis program comes with ABSOLUTELY NO WARRANTY."));
     // The licence in one line.
     QCOMPARE(labels[3]->text(), QStringLiteral("Free software under the GNU General Public License, version 3 or later."));
     const QStringList captions = {"Web site: ", "Support BBS : ", "Email: "};
@@ -344,9 +365,10 @@ void TestWindow::selectedConsoleShowsAndIsHeldWhileBusy()
     QTest::mouseClick(w.buttons()[4], Qt::LeftButton); // the same again: stays selected
     QCOMPARE(checked(), QList<int>{4});
     w.tabs()->setCurrentIndex(1);
-    QTest::mouseClick(w.buttons()[5], Qt::LeftButton); // dropped: the selection shown stays
-    QCOMPARE(checked(), QList<int>{4});
-    w.tabs()->setCurrentIndex(0);
+    QTest::mouseClick(w.buttons()[5], Qt::LeftButton); // the dump page again, with that console
+    QCOMPARE(checked(), QList<int>{5});
+    QCOMPARE(w.tabs()->currentIndex(), 0);
+    QTest::mouseClick(w.buttons()[4], Qt::LeftButton);
 
     // While an identify runs no console can be chosen; afterwards every one can.
     Hold hold(w.gui()->infoWorker(0x02));
@@ -506,7 +528,7 @@ void TestWindow::screenshot()
     w.gui()->info(QStringLiteral("<b>X shows as it stands"));
     w.gui()->print_error(1);
     QVERIFY(w.dialog.grab().save(path));
-    w.tabs()->setCurrentIndex(1);
+    w.tabs()->setCurrentWidget(w.dialog.findChild<TabAbout *>());
     QVERIFY(w.dialog.grab().save(QString(path).replace(QLatin1String(".png"), QLatin1String("-about.png"))));
 }
 

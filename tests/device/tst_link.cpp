@@ -5,6 +5,7 @@
 #include "device/command.h"
 #include "device/link.h"
 #include "device/platform_linux.h"
+#include "device/temporary.h"
 #include "smalldisk.h"
 
 #include <QDir>
@@ -946,7 +947,8 @@ private slots:
         QCOMPARE(entries().size(), unnamed ? 1 : 2);
 
         // Beside it: our name held by a save that still runs, our name on a symbolic link, and
-        // names that only look like ours. They all stay.
+        // names that only look like ours (a user's own file of our very pattern among them).
+        // They all stay.
         const QString live = folder.path() + "/.carvex-00000000000000aa.part";
         QVERIFY(writeBytes(live, "live"));
         const int held = ::open(QFile::encodeName(live).constData(), O_RDONLY | O_CLOEXEC);
@@ -954,12 +956,18 @@ private slots:
         QVERIFY(QFile::link(path, folder.path() + "/.carvex-00000000000000bb.part"));
         QVERIFY(writeBytes(folder.path() + "/.carvex-probe.part", "mine"));
         QVERIFY(writeBytes(folder.path() + "/carvex-00000000000000cc.part", "mine"));
+        QVERIFY(writeBytes(folder.path() + "/.carvex-0123456789abcdef.part", "mine"));
+        // And what a killed save left in another folder, which the user kept and moved here.
+        const QByteArray elsewhere = QFile::encodeName(QFileInfo(folder.path()).canonicalFilePath() + "/sub");
+        const QString moved = QString::fromStdString(platform::temporary_name(elsewhere.constData(), std::size_t(elsewhere.size()), 7));
+        QVERIFY(writeBytes(folder.path() + "/" + moved, "kept"));
 
         QVERIFY(save_file(str(folder.path() + "/other.bin"), "x", 1));
         ::close(held);
-        QCOMPARE(entries(), (QStringList{".carvex-00000000000000aa.part", ".carvex-00000000000000bb.part",
-                                         ".carvex-probe.part", "carvex-00000000000000cc.part", "image.bin",
-                                         "other.bin"}));
+        QStringList kept{".carvex-00000000000000aa.part", ".carvex-00000000000000bb.part", ".carvex-0123456789abcdef.part",
+                         ".carvex-probe.part", "carvex-00000000000000cc.part", "image.bin", "other.bin", moved};
+        kept.sort();
+        QCOMPARE(entries(), kept);
     }
 
     // A report (saved without following links) refuses a symbolic link where it goes, and the
@@ -1007,11 +1015,13 @@ private slots:
     }
 
     // A folder made to look like a reader, whose CMD.CMD is a user's file (a symbolic link to it,
-    // or the file mounted over the name): no command sector is written into that file.
+    // a second name of it, or the file mounted over the name): no command sector is written into
+    // that file.
     void aCommandFileThatIsNotTheReadersOwnIsNotWritten_data()
     {
         QTest::addColumn<QString>("how");
         QTest::newRow("a symbolic link") << "link";
+        QTest::newRow("a hard link") << "hard";
         QTest::newRow("a file mounted over the name") << "bind";
     }
     void aCommandFileThatIsNotTheReadersOwnIsNotWritten()
@@ -1027,6 +1037,8 @@ private slots:
         bool mounted = false;
         if (how == "link") {
             QVERIFY(QFile::link(user, fake + "/CMD.CMD"));
+        } else if (how == "hard") {
+            QVERIFY(::link(QFile::encodeName(user).constData(), QFile::encodeName(fake + "/CMD.CMD").constData()) == 0);
         } else {
             QVERIFY(writeBytes(fake + "/CMD.CMD", QByteArray(512, '\0')));
             mounted = ::geteuid() == 0 && QProcess::execute("mount", {"--bind", user, fake + "/CMD.CMD"}) == 0;

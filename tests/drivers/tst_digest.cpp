@@ -177,18 +177,35 @@ void TestDigest::aStageDroppedWithWorkWaitingEnds()
     image.shrink_to_fit();
 }
 
+namespace {
+// A cartridge in memory, read in 32 KiB chunks without a reader.
+const std::vector<std::uint8_t> *tCartridge = nullptr;
+const ConsoleBus kMemoryBus{nullptr, [](DeviceIo &, std::uint32_t at, std::uint8_t *dst, std::size_t length) {
+                                std::memcpy(dst, tCartridge->data() + at, length);
+                                return true;
+                            }};
+ChunkPlan memoryPlan(const DumpSettings &, std::uint32_t a)
+{
+    ChunkPlan p;
+    p.address = a;
+    p.length = 0x8000;
+    return p;
+}
+} // namespace
+
 void TestDigest::theImageBufferGrowsOnlyOnceHashed()
 {
     // A console that reads past the buffer grows it, which moves it: the parts handed to the
     // stage must all be hashed before the old memory goes.
     DumpJob job(0x800000, 0x20000, [](int, int) {}, [] { return false; });
     const std::vector<std::uint8_t> image = noise(0x800000, 3);
-    std::memcpy(job.image(), image.data(), image.size());
+    tCartridge = &image;
     DigestStage stage;
     job.setConsumer([&](const std::uint8_t *data, std::size_t length) { stage.add(data, length); },
                     [&] { stage.settle(); });
-    for (std::uint32_t a = 0; a < 0x800000; a += 0x8000)
-        job.consume(a, 0x8000);
+    DumpSettings settings;
+    settings.romSize = settings.end = 0x800000;
+    QVERIFY(read_planned(job, kMemoryBus, memoryPlan, settings));
     const std::uint8_t *before = job.image();
     job.reserveAtLeast(0x2000000);
     QVERIFY(job.image() != before);

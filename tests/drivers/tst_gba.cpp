@@ -4,6 +4,7 @@
 
 #include "fixtures.h"
 #include "harness.h"
+#include "tests/freshdata.h"
 
 #include "drivers/frame.h"
 #include "drivers/gba/gba.h"
@@ -47,7 +48,7 @@ QStringList headerBlock(const QString &code)
     return {"--GBA Cartridge information--", "Title: CARVEX TEST", "Game code: " + code, "Maker: 01", "Version: 0",
             "The game code is in no list: the ROM size comes from reading the cartridge, its save memory is not "
             "known.",
-            "ROM SIZE: 64Kbytes", "<hr><br>"};
+            "ROM SIZE: 64Kbytes"};
 }
 
 const QString kNoCartridge =
@@ -74,7 +75,7 @@ QStringList block(const QString &title, const QString &company, const QString &y
                   const QString &ram)
 {
     return {"--GBA Cartridge information--", "Title: " + title, "Company: " + company, "Year: " + year,
-            "ROM SIZE: " + rom, "RAM SIZE: " + ram, "<hr><br>"};
+            "ROM SIZE: " + rom, "RAM SIZE: " + ram};
 }
 
 } // namespace
@@ -84,6 +85,8 @@ class TestGba : public QObject {
     QTemporaryDir tmp;
 
 private slots:
+    // Every test meets its cartridge for the first time: no earlier dump of it is on record.
+    void init() { fresh_data_home(); }
     void identify_data();
     void identify();
     void identifyWithTheShippedDatabase();
@@ -115,7 +118,7 @@ void TestGba::identify_data()
                           << block("Alpha Quest", "Maker A", "2001", "64Mbit", "32Kbytes")
                           << QStringList{"rom 8388608", "ramsize 32768", "ramtype 1"} << 0x800000;
     QTest::newRow("empty save tag") << QByteArray("BRVJ") << true
-                                    << block("ブラボー", "Maker B", "2002", "128Mbit", "0Bytes")
+                                    << block("ブラボー", "Maker B", "2002", "128Mbit", "0 bytes")
                                     << QStringList{"rom 16777216", "ramsize 0", "ramtype 0"} << 0x1000000;
     QTest::newRow("gba_eeprom_64k") << QByteArray("CHRE") << true
                                     << block("Charlie", "Maker C", "2003", "256Mbit", "8Kbytes")
@@ -124,7 +127,7 @@ void TestGba::identify_data()
                                   << block("Delta", "Maker D", "2004", "64Mbit", "128Kbytes")
                                   << QStringList{"rom 8388608", "ramsize 131072", "ramtype 2"} << 0x800000;
     QTest::newRow("gba_eeprom, a 4 MiB record") << QByteArray("ECHE") << true
-                                                << block("Echo", "Maker E", "200?", "32Mbit", "512Bytes")
+                                                << block("Echo", "Maker E", "200?", "32Mbit", "512 bytes")
                                                 << QStringList{"rom 4194304", "ramsize 512", "ramtype 3"} << 0x400000;
     QTest::newRow("logo mismatch: still looked up")
         << QByteArray("AAQE") << false
@@ -190,7 +193,7 @@ void TestGba::identifyWithTheShippedDatabase()
     const WorkerRun run = runWorker(worker);
 
     QCOMPARE(run.log, kDeviceLines + block("007 - Everything or Nothing (Japan)", "Electronic Arts", "2003",
-                                           "64Mbit", "512Bytes"));
+                                           "64Mbit", "512 bytes"));
     QCOMPARE(run.presets, (QStringList{"rom 8388608", "ramsize 512", "ramtype 3"}));
 }
 

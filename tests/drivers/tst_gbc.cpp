@@ -147,7 +147,7 @@ void TestGbc::headerDecoding_data()
     QTest::addColumn<int>("ram");
 
     // 0x0143 = 0xFF has bit 7 set, the Game Boy Color mark: the title is the 15 bytes before it.
-    QTest::newRow("all 0xFF") << QByteArray(0x150, char(0xFF)) << false << QString(15, QChar(0xFFFD)) << 1 << 0x8000 << 0;
+    QTest::newRow("all 0xFF") << QByteArray(0x150, char(0xFF)) << false << QString(15, QChar(0xFFFD)) << 1 << 0x8000 << -1;
     QTest::newRow("Game Boy Color: 0x0143 is no part of the title")
         << gbImage(0x150, 0, 0, 0, QByteArray("COLOR GAME TITL\x80", 16)) << true << "COLOR GAME TITL" << 0 << 0x8000 << 0;
     QTest::newRow("logo's last byte differs") << gbImage(0x150, 0, 0, 0).replace(0x133, 1, "\x3F") << false
@@ -175,17 +175,18 @@ void TestGbc::headerDecoding_data()
         quint8 code;
         int bytes;
     } roms[] = {{0x05, 0x100000}, {0x08, 0x800000}, {0x09, 0x8000}, {0x51, 0x8000},
-                {0x52, 0x200000}, {0x53, 0x200000}, {0x54, 0x200000}, {0x55, 0x8000}};
+                {0x52, 0x120000}, {0x53, 0x140000}, {0x54, 0x180000}, {0x55, 0x8000}};
     for (const auto &r : roms)
         QTest::addRow("ROM code 0x%02X", r.code) << gbImage(0x150, 0x19, r.code, 0) << true << "CARVEX TEST" << 4
                                                  << r.bytes << 0;
 
-    // RAM code 0x04 is sixteen 8 KiB banks, 0x05 eight.
+    // RAM code 0x04 is sixteen 8 KiB banks, 0x05 eight; no cartridge defines a code past
+    // 0x05 (-1: unknown).
     const struct {
         quint8 code;
         int bytes;
-    } rams[] = {{0x01, 2048}, {0x03, 32768}, {0x04, 131072}, {0x05, 65536},
-                {0x07, 512},  {0x09, 2097152}, {0x0A, 0}};
+    } rams[] = {{0x00, 0},  {0x01, 2048}, {0x03, 32768}, {0x04, 131072}, {0x05, 65536},
+                {0x06, -1}, {0x07, -1},   {0x09, -1},    {0x0A, -1},     {0xFF, -1}};
     for (const auto &r : rams)
         QTest::addRow("RAM code 0x%02X", r.code) << gbImage(0x150, 0x03, 0x02, r.code) << true << "CARVEX TEST" << 1
                                                  << 0x20000 << r.bytes;
@@ -205,7 +206,8 @@ void TestGbc::headerDecoding()
     QCOMPARE(h.title, title);
     QCOMPARE(int(h.mapper), mmc);
     QCOMPARE(int(h.romSize), rom);
-    QCOMPARE(int(h.ramSize), ram);
+    QCOMPARE(h.ramKnown, ram >= 0);
+    QCOMPARE(int(h.ramSize), std::max(ram, 0));
 }
 
 void TestGbc::identify_data()
@@ -246,11 +248,11 @@ void TestGbc::identify_data()
         << kLogoWarning + QStringList{"--GB/GBC Cartridge information--", "Title: NO LOGO", "ROM SIZE: 32 KB",
                                       "RAM SIZE: 0 Bytes"}
         << QStringList{"mmc 0", "rom 32768", "ramsize 0"};
-    QTest::newRow("512 bytes of RAM, ROM code 0x53")
-        << sim::Board::GbMbc3 << gbImage(0x200000, 0x13, 0x53, 0x07, "ABCDEFGHIJKLMNOP")
-        << QStringList{"--GB/GBC Cartridge information--", "Title: ABCDEFGHIJKLMNOP", "ROM SIZE: 2048 KB",
-                       "RAM SIZE: 512 Bytes"}
-        << QStringList{"mmc 3", "rom 2097152", "ramsize 512"};
+    QTest::newRow("ROM code 0x53: 80 banks; a RAM code no cartridge defines")
+        << sim::Board::GbMbc3 << gbImage(0x140000, 0x13, 0x53, 0x07, "ABCDEFGHIJKLMNOP")
+        << QStringList{"--GB/GBC Cartridge information--", "Title: ABCDEFGHIJKLMNOP", "ROM SIZE: 1280 KB",
+                       "RAM SIZE: unknown code 0x07"}
+        << QStringList{"mmc 3", "rom 1310720"};
     QTest::newRow("2 KiB of RAM, a size no option carries")
         << R << gbImage(0x8000, 0x03, 0x09, 0x01)
         << QStringList{"--GB/GBC Cartridge information--", "Title: CARVEX TEST", "ROM SIZE: 32 KB",

@@ -4,6 +4,7 @@
 
 #include "fixtures.h"
 #include "harness.h"
+#include "tests/freshdata.h"
 
 #include "device/link.h"
 #include "drivers/frame.h"
@@ -76,6 +77,8 @@ class TestMd : public QObject {
     QTemporaryDir tmp;
 
 private slots:
+    // Every test meets its cartridge for the first time: no earlier dump of it is on record.
+    void init() { fresh_data_home(); }
     void identify_data();
     void identify();
     void identifyFromTheHeader_data();

@@ -13,6 +13,9 @@
 #include "sim/reader.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -166,6 +169,8 @@ private slots:
     void dumpAfterAnotherConsolesInfo();
     void flakyIdentifyNeverGivesAWrongAnswer_data();
     void flakyIdentifyNeverGivesAWrongAnswer();
+    void reportNamesTheRegisterBytes_data();
+    void reportNamesTheRegisterBytes();
 };
 
 void TestMsx::identify_data()
@@ -699,18 +704,29 @@ void TestMsx::dumpAfterAnotherConsolesInfo()
 // Dirty contacts during identify: a few of the probe's reads come back with a bit flipped. A
 // cartridge the database does not know is then found with its own board and size, or neither
 // is proposed; never another board or size. The twins of a board read alike and count as it.
+// The boards that show a plain ROM's pages at power-on (the Korean multi-carts, Super Load
+// Runner) are the hard ones: a flipped bit while their register is tried must not leave them
+// taken for the plain ROM they look like.
 void TestMsx::flakyIdentifyNeverGivesAWrongAnswer_data()
 {
     QTest::addColumn<Board>("board");
     QTest::addColumn<QByteArray>("rom");
     QTest::addColumn<int>("type");
     QTest::addColumn<bool>("listed"); // the database knows it by its block at 0x4000
-    QTest::newRow("ascii16 256 KiB") << Board::MsxAscii16 << msxImage(0x40000, 41) << 5 << false;
-    QTest::newRow("konami scc 128 KiB") << Board::MsxKonamiScc << msxImage(0x20000, 42) << 2 << false;
-    QTest::newRow("ascii8 512 KiB") << Board::MsxAscii8 << msxImage(0x80000, 43) << 4 << false;
-    QTest::newRow("plain 32 KiB") << Board::MsxPlain << plainImage(0x8000, 0, 0x4010, 0, 44) << 0 << false;
+    QTest::addColumn<double>("readRate");
+    QTest::newRow("ascii16 256 KiB") << Board::MsxAscii16 << msxImage(0x40000, 41) << 5 << false << 0.05;
+    QTest::newRow("konami scc 128 KiB") << Board::MsxKonamiScc << msxImage(0x20000, 42) << 2 << false << 0.05;
+    QTest::newRow("ascii8 512 KiB") << Board::MsxAscii8 << msxImage(0x80000, 43) << 4 << false << 0.05;
+    QTest::newRow("plain 32 KiB") << Board::MsxPlain << plainImage(0x8000, 0, 0x4010, 0, 44) << 0 << false << 0.05;
     // The probes take the synthesizer for a plain 32 KiB cartridge: only the database names it.
-    QTest::newRow("synthesizer, in the database") << Board::MsxSynthesizer << msxImage(0x8000, 45) << 13 << true;
+    QTest::newRow("synthesizer, in the database") << Board::MsxSynthesizer << msxImage(0x8000, 45) << 13 << true << 0.05;
+    for (const double rate : {0.02, 0.05, 0.08}) {
+        const QByteArray percent = QByteArray::number(int(rate * 100)) + " %";
+        QTest::newRow("korean 80-in-1 512 KiB, " + percent)
+            << Board::MsxKorean80in1 << msxImage(0x80000, 46) << 16 << false << rate;
+        QTest::newRow("super load runner 128 KiB, " + percent)
+            << Board::MsxSuperLoadRunner << plainImage(0x20000, 0, 0, 0x8010, 47) << 12 << false << rate;
+    }
 }
 
 void TestMsx::flakyIdentifyNeverGivesAWrongAnswer()
@@ -719,13 +735,66 @@ void TestMsx::flakyIdentifyNeverGivesAWrongAnswer()
     QFETCH(QByteArray, rom);
     QFETCH(int, type);
     QFETCH(bool, listed);
+    QFETCH(double, readRate);
     const MsxRecord record = {std::uint32_t(rom.size()), crcOf(rom.left(0x2000)), u"Synthesizer", u"Konami", u"1986",
                               MsxMapper(type)};
     const QString fault = flakyIdentify<msxThreadInfo>(
-        msxCart(board, rom), 150, 0.05, 0.0002, rom.size(), type, [&](msxThreadInfo &w) {
+        msxCart(board, rom), 150, readRate, 0.0002, rom.size(), type, [&](msxThreadInfo &w) {
             w.databases.msx = listed ? Table<MsxRecord>{&record, 1} : Table<MsxRecord>{};
         }).fault();
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+// An FM-PAC and a disk interface answer reads of a few bytes of every bank with their registers:
+// the report, text and JSON, says which bytes of the image those are and whose; a board without
+// such registers has no such part.
+void TestMsx::reportNamesTheRegisterBytes_data()
+{
+    QTest::addColumn<Board>("board");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVector<int>>("offsets");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("FM-PAC 64 KiB") << Board::MsxFmPac << 0x10000 << 11 << QVector<int>{0x3FF6, 0x7FF6, 0xBFF6, 0xFFF6} << 2
+                                   << "the FM-PAC's sound enable and bank registers";
+    QTest::newRow("disk interface ROM") << Board::MsxDiskRom << 0x4000 << 15 << QVector<int>{0x3FF8} << 8
+                                        << "the disk controller's registers";
+    QTest::newRow("ASCII 16 KiB: none") << Board::MsxAscii16 << 0x20000 << 5 << QVector<int>{} << 0 << "";
+}
+
+void TestMsx::reportNamesTheRegisterBytes()
+{
+    QFETCH(Board, board);
+    QFETCH(int, size);
+    QFETCH(int, type);
+    QFETCH(QVector<int>, offsets);
+    QFETCH(int, length);
+    QFETCH(QString, what);
+    sim::ScopedSimReader s(msxCart(board, msxImage(size, 48)));
+    QStringList places;
+    QJsonArray expected;
+    for (int at : offsets) {
+        places << QString("0x%1-0x%2").arg(at, 0, 16).arg(at + length - 1, 0, 16);
+        expected.append(QJsonObject{{"offset", at}, {"length", length}, {"what", what}});
+    }
+    for (const ReportFormat format : {ReportFormat::Text, ReportFormat::Json}) {
+        msxThreadDump worker;
+        worker.fileName = path(QTest::currentDataTag());
+        worker.romSize = size;
+        worker.mapper = MsxMapper(type);
+        worker.report = format;
+        QCOMPARE(runWorker(worker).errors, QVector<int>{1});
+        if (format == ReportFormat::Text) {
+            const QString text = QString::fromUtf8(fileBytes(worker.fileName + ".txt"));
+            QVERIFY2(offsets.isEmpty() ? !text.contains("Registers, not ROM")
+                                       : text.contains("\n  " + places.join(", ") + ": " + what + "\n"),
+                     qPrintable(text));
+        } else {
+            const QJsonObject o = QJsonDocument::fromJson(fileBytes(worker.fileName + ".json")).object();
+            QCOMPARE(o["registers"].toArray(), expected);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMsx)

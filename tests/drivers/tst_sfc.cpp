@@ -264,7 +264,7 @@ void TestSfc::identifyByHeader_data()
 
     auto lines = [](const QString &title, int mbit, int kbytes) {
         return QStringList{kInfoLine, "Title: " + title.leftJustified(int(kSfcTitleLength)), QString("ROM SIZE: %1Mbit").arg(mbit),
-                           QString("RAM SIZE: %1Kbytes").arg(kbytes), "<hr><br>"};
+                           QString("RAM SIZE: %1Kbytes").arg(kbytes)};
     };
     auto presets = [](uint rom, uint ram, int mmc) {
         return QStringList{QString("rom %1").arg(int(rom)), QString("ramsize %1").arg(ram), QString("mmc %1").arg(mmc)};
@@ -283,7 +283,7 @@ void TestSfc::identifyByHeader_data()
                        "RAM SIZE: 2Kbytes",
                        "No ROM size option is that small: 1 Mbit, the smallest, is proposed (the dump then holds the "
                        "ROM more than once).",
-                       "<hr><br>"}
+                       }
         << presets(0x20000, 0x800, 1) << headerRam;
     // No size a cartridge has: the cartridge shows where it repeats itself (it used to end with
     // "Please set ROM SIZE").
@@ -291,7 +291,7 @@ void TestSfc::identifyByHeader_data()
         << lo << QByteArray("TINY") << 0x20 << 0x00 << 0x04 << 0x01 << 0 << 0
         << QStringList{kInfoLine, "Title: " + QString("TINY").leftJustified(int(kSfcTitleLength)), "ROM SIZE: 1Mbit",
                        "RAM SIZE: 2Kbytes", "The header gives no ROM size; the cartridge repeats itself above 128 Kbytes.",
-                       "<hr><br>"}
+                       }
         << presets(0x20000, 0x800, 1) << headerRam;
     QTest::newRow("type 0x45: 48 Mbit, the banked LoROM board")
         << lo << QByteArray("BIG") << 0x20 << 0x45 << 0x0C << 0x03 << 0 << 0
@@ -356,18 +356,18 @@ void TestSfc::identifyByDatabase_data()
         << 0
         << QStringList{kInfoLine, "Title: Sample Quest (Jpn)", "Company: Velko", "Year: 1994",
                        QString::fromUtf8("Alt name: サンプルクエスト"), "ROM SIZE: 12Mbit", "RAM SIZE: 8Kbytes",
-                       "<hr><br>"}
+                       }
         << QStringList{"rom 1572864", "ramsize 8192", "mmc 2"};
     QTest::newRow("key present twice: the first row wins; MMC low byte")
         << 1
         << QStringList{kInfoLine, "Title: First", "Company: A", "Year: 1991", "Alt name: ", "ROM SIZE: 4Mbit",
-                       "RAM SIZE: 0Kbytes", "<hr><br>"}
+                       "RAM SIZE: 0Kbytes"}
         << QStringList{"rom 524288", "ramsize 0", "mmc 3"};
     QTest::newRow("hit without ROM size, MMC 9: the header decides")
         << 2
         << QStringList{kInfoLine, "Title: Unsized", "Company: C", "Year: 1993", "Alt name: ", "ROM SIZE: 0Mbit",
-                       "RAM SIZE: 2Kbytes", "<hr><br>", kInfoLine, "Title: SAMPLE QUEST         ",
-                       "ROM SIZE: 8Mbit", "RAM SIZE: 8Kbytes", "<hr><br>"}
+                       "RAM SIZE: 2Kbytes", kInfoLine, "Title: SAMPLE QUEST         ",
+                       "ROM SIZE: 8Mbit", "RAM SIZE: 8Kbytes"}
         << QStringList{"rom 0", "ramsize 2048", "rom 1048576", "ramsize 8192", "mmc 1"};
 }
 

@@ -206,10 +206,10 @@ void TestSms::identify_data()
 
     QTest::newRow("hit, 256 KiB") << 0
                                   << QStringList{"Find game: Sample Quest (Korea) (Unl)",
-                                                 "Please set ROM SIZE to 256 Kbytes to dump ROM."}
+                                                 "ROM SIZE: 256 Kbytes"}
                                   << QStringList{"rom 262144"};
     QTest::newRow("key twice: the first record wins")
-        << 1 << QStringList{"Find game: First", "Please set ROM SIZE to 432 Kbytes to dump ROM."}
+        << 1 << QStringList{"Find game: First", "ROM SIZE: 432 Kbytes"}
         << QStringList{"rom 442368"};
     QTest::newRow("size 0 counts as not found")
         << 2 << QStringList{"Can not auto detect cartridge information",
@@ -218,7 +218,7 @@ void TestSms::identify_data()
     // Not in the database: the cartridge itself tells its size through the mapper.
     QTest::newRow("miss: the mapper tells the size")
         << 3 << QStringList{"--SMS Cartridge information--", "No TMR SEGA header: the ROM size comes from the mapper alone.",
-                            "Please set ROM SIZE to 256 Kbytes to dump ROM."}
+                            "ROM SIZE: 256 Kbytes"}
         << QStringList{"rom 262144"};
 }
 
@@ -261,6 +261,21 @@ QByteArray withHeader(QByteArray rom, std::size_t at, std::uint32_t code, std::u
     sim::testrom::put_sms_header(v, at, code, sizeCode);
     return QByteArray(reinterpret_cast<const char *>(v.data()), int(v.size()));
 }
+// `size` bytes with a TMR SEGA header at 0x7FF0 (range `sizeCode`, the whole image) whose
+// checksum is the 16-bit sum of every byte but the header's 16, byte 0x8000 non-zero; or, with
+// `with8000` false, of those bytes less byte 0x8000.
+QByteArray biosSummed(int size, std::uint8_t sizeCode, bool with8000)
+{
+    QByteArray rom = withHeader(pattern(size, 41), 0x7FF0, 7080, sizeCode);
+    rom[0x8000] = char(0xA5);
+    quint16 sum = 0;
+    for (int i = 0; i < size; ++i)
+        if ((i < 0x7FF0 || i >= 0x8000) && (with8000 || i != 0x8000))
+            sum = quint16(sum + quint8(rom[i]));
+    rom[0x7FFA] = char(sum & 0xFF);
+    rom[0x7FFB] = char(sum >> 8);
+    return rom;
+}
 const QString kNoCartridge =
     "No Master System cartridge answers: check that it is seated and that SMS is the console selected.";
 } // namespace
@@ -298,7 +313,7 @@ void TestSms::identifyFromTheCartridge()
         return;
     }
     QCOMPARE(r.info.presets, QStringList{QString("rom %1").arg(size)});
-    QVERIFY(r.info.logged(QString("Please set ROM SIZE to %1 Kbytes to dump ROM.").arg(size >> 10)));
+    QVERIFY(r.info.logged(QString("ROM SIZE: %1 Kbytes").arg(size >> 10)));
     QCOMPARE(r.dump.errors, QVector<int>{1});
     QVERIFY(r.file == rom);
 }
@@ -318,7 +333,7 @@ void TestSms::headerLines()
                                                             "Region: SMS Export",
                                                             "Checksum range: 128 KB",
                                                             "Probably: Sample Quest (Europe) (1989, Sega)",
-                                                            "Please set ROM SIZE to 128 Kbytes to dump ROM."};
+                                                            "ROM SIZE: 128 Kbytes"};
     QCOMPARE(run.log, expected);
     // The probe writes slot 2's bank register only, and puts it back at bank 2.
     const QStringList events = trace(s.reader());
@@ -337,7 +352,7 @@ void TestSms::probingLeavesTheSaveRamAlone()
         ram[i] = std::uint8_t(i * 7 + 3);
     const std::vector<std::uint8_t> before = ram;
     smsThreadInfo worker;
-    QVERIFY(runWorker(worker).logged("Please set ROM SIZE to 256 Kbytes to dump ROM."));
+    QVERIFY(runWorker(worker).logged("ROM SIZE: 256 Kbytes"));
     QVERIFY(*s.reader().saveRam() == before);
     QCOMPARE(s.reader().saveRamEnables(), std::size_t(0));
 }
@@ -360,6 +375,14 @@ void TestSms::checksums_data()
     QTest::newRow("16 KiB, header at 0x3FF0") << withHeader(pattern(0x4000, 12), 0x3FF0, 1, 0xB) << 1 << true;
     QTest::newRow("no TMR SEGA header: nothing checked") << pattern(0x8000, 13) << 0 << true;
     QTest::newRow("a size code that names no range") << withHeader(pattern(0x8000, 14), 0x7FF0, 1, 0x5) << 0 << true;
+    // Above the first 32 KiB the range runs on from 0x8000: only the header's 16 bytes at
+    // 0x7FF0 are left out. The sums are worked out here, byte by byte, as the console's BIOS
+    // adds them.
+    for (int size : {0x10000, 0x40000}) {
+        const std::uint8_t code = size == 0x10000 ? 0xE : 0x0;
+        QTest::addRow("%d KiB, byte 0x8000 counted", size >> 10) << biosSummed(size, code, true) << 1 << true;
+        QTest::addRow("%d KiB, a sum without byte 0x8000", size >> 10) << biosSummed(size, code, false) << 1 << false;
+    }
 }
 
 void TestSms::checksums()
@@ -374,6 +397,11 @@ void TestSms::checksums()
         QCOMPARE(QString(checks[0].name), QString("header checksum"));
         QCOMPARE(checks[0].agrees(), agrees);
     }
+    // The size check asks the same sum whether the image ends where its range does.
+    const SmsHeader h = sms_decode_header(reinterpret_cast<const std::uint8_t *>(image.constData()), std::size_t(image.size()));
+    if (entries && h.checksumEnd() == std::uint32_t(image.size()))
+        QCOMPARE(sms_checksum_at(reinterpret_cast<const std::uint8_t *>(image.constData()), std::size_t(image.size())),
+                 agrees);
 }
 
 void TestSms::dump_data()

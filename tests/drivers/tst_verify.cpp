@@ -5,8 +5,10 @@
 
 #include "fixtures.h"
 #include "harness.h"
+#include "tests/freshdata.h"
 
 #include "drivers/consoles.h"
+#include "drivers/dumpjob.h"
 #include "drivers/frame.h"
 #include "drivers/gb/gb.h"
 #include "drivers/md/md.h"
@@ -51,6 +53,10 @@ class TestVerify : public QObject {
     QTemporaryDir tmp;
 
 private slots:
+    // Every test meets its cartridge for the first time: no earlier dump of it is on record.
+    void init() { fresh_data_home(); }
+    void reportLinesReadAsSentences_data();
+    void reportLinesReadAsSentences();
     void verdicts_data();
     void verdicts();
     void repeats_data();
@@ -63,6 +69,8 @@ private slots:
     void hashesAgreeWithTheSystemTools();
     void readTwiceOnDirtyContacts_data();
     void readTwiceOnDirtyContacts();
+    void onlyAgreedReadingsAreHandedOver_data();
+    void onlyAgreedReadingsAreHandedOver();
     void reportBesideTheImage_data();
     void reportBesideTheImage();
     void theCartridgesOwnChecksums_data();
@@ -342,6 +350,56 @@ void TestVerify::readTwiceOnDirtyContacts()
     }
 }
 
+// On dirty contacts the chunks that differ are read until two readings agree. What the dump
+// hands to its hashes is what it saves, never a first reading that a later one replaced: the
+// consumer here copies each part the moment it gets it, as a hashing thread may. A second read
+// after a single one hands nothing over again, and waits for the consumer before it rewrites
+// what it was given.
+void TestVerify::onlyAgreedReadingsAreHandedOver_data()
+{
+    QTest::addColumn<bool>("afterTheFact");
+    QTest::newRow("read twice") << false;
+    QTest::newRow("a second read after a single one") << true;
+}
+
+void TestVerify::onlyAgreedReadingsAreHandedOver()
+{
+    QFETCH(bool, afterTheFact);
+    const QByteArray rom = pattern(0x100000, 29);
+    sim::ScopedSimReader s({sim::Console::GameBoy, sim::Board::GbMbc5, bytes(rom)});
+    sim::Faults f;
+    f.flakySeed = 5;
+    f.flakyReadRate = 0.1;
+    f.flakyByteRate = 0.0005;
+    s.reader().setFaults(f);
+    QVERIFY(default_device_link().find());
+
+    DumpJob job(rom.size(), 0x4000, [](int, int) {}, [] { return false; });
+    QByteArray handed;
+    int settled = 0;
+    job.setConsumer([&](const std::uint8_t *data, std::size_t n) { handed.append(reinterpret_cast<const char *>(data), int(n)); },
+                    [&] { ++settled; });
+    QVERIFY(job.command(CommandSector(cmd::handheldSelect(kConsoleGb))));
+    QVERIFY(job.command(CommandSector(cmd::start(kConsoleGb))));
+    const ConsoleDriver &gb = console_by_code(kConsoleGb)->driver;
+    DumpSettings settings;
+    settings.romSize = settings.end = std::uint32_t(rom.size());
+    settings.mapper = mapper_from_option(kConsoleGb, int(GbMapper::Mbc5));
+    settings.verifyReads = !afterTheFact;
+    QVERIFY(read_planned(job, gb.bus, gb.plan, settings));
+    const QByteArray single = handed;
+    if (afterTheFact) {
+        settings.confirmOnly = true;
+        QVERIFY(read_planned(job, gb.bus, gb.plan, settings));
+        QCOMPARE(settled, 1);
+        QVERIFY(handed == single);
+    }
+    QVERIFY2(!job.rereadChunks.empty(), "no chunk read differently: the contacts are too clean to show anything");
+    QVERIFY(QByteArray(reinterpret_cast<const char *>(job.image()), rom.size()) == rom);
+    if (!afterTheFact)
+        QVERIFY(handed == rom);
+}
+
 void TestVerify::reportBesideTheImage_data()
 {
     QTest::addColumn<int>("code");
@@ -581,6 +639,36 @@ void TestVerify::theReportCarriesTheSizeEvidence()
                                    "  Past the end:  a mirror of lower banks from 262144 bytes on"})
             QVERIFY2(text.contains(needle), qPrintable(QString(needle) + "\n---\n" + text));
     }
+}
+
+// The report's size lines read as sentences: a size given by hand is no source's claim, and
+// a size that no evidence decided says so.
+void TestVerify::reportLinesReadAsSentences_data()
+{
+    QTest::addColumn<QStringList>("claims");
+    QTest::addColumn<QString>("decidedBy");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("by hand, nothing decided")
+        << QStringList{"given by hand: 65536 bytes", "header: 262144 bytes"} << "nothing"
+        << QStringList{"  Given by hand: 65536 bytes", "  Claimed by header: 262144 bytes",
+                       "  Decided by:    nothing beyond the size read"};
+    QTest::newRow("a source, decided by the checksum")
+        << QStringList{"probe: 110892 bytes"} << "the cartridge's own checksum"
+        << QStringList{"  Claimed by probe: 110892 bytes", "  Decided by:    the cartridge's own checksum"};
+}
+
+void TestVerify::reportLinesReadAsSentences()
+{
+    QFETCH(QStringList, claims);
+    QFETCH(QString, decidedBy);
+    QFETCH(QStringList, lines);
+    DumpReport r;
+    r.sizeClaims = claims;
+    r.sizeEvidence = decidedBy;
+    const QString text = QString::fromUtf8(report_text(r));
+    for (const QString &line : lines)
+        QVERIFY2(text.contains(line + '\n'), qPrintable(line + "\n---\n" + text));
+    QVERIFY(!text.contains("Claimed by given by hand"));
 }
 
 QTEST_GUILESS_MAIN(TestVerify)

@@ -7,6 +7,7 @@
 
 #include "carvex_version.h"
 
+#include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
 #include <QLibraryInfo>
@@ -98,6 +99,15 @@ QString controlField(const QString &path, const QString &field)
             value = line.mid(field.size() + 1).trimmed();
     }
     return value;
+}
+
+// The date of debian/changelog's newest entry (its trailer line), as YYYY-MM-DD.
+QString changelogDate()
+{
+    static const QRegularExpression trailer(QStringLiteral("^ -- .*>  (.+)$"), QRegularExpression::MultilineOption);
+    const auto m = trailer.match(QString::fromUtf8(fileBytes(CARVEX_SOURCE_DIR "/debian/changelog")));
+    const QDateTime when = QDateTime::fromString(m.captured(1), Qt::RFC2822Date);
+    return when.isValid() ? when.toUTC().date().toString(Qt::ISODate) : QString();
 }
 
 const QStringList kPrograms = {"carvex", "carvex-cli", "carvex-sim"};
@@ -348,6 +358,10 @@ void TestInstall::manualPages()
                                                   QRegularExpression::MultilineOption)),
                  section);
     QVERIFY2(text.contains(QStringLiteral("carvex " CARVEX_VERSION)), qPrintable(text.section('\n', -3)));
+    // The footer's date is the release's: the same in every build of this version.
+    const QString date = changelogDate();
+    QVERIFY2(!date.isEmpty(), "no date in debian/changelog's newest entry");
+    QVERIFY2(text.section('\n', -3).contains(date), qPrintable(date + " not in: " + text.section('\n', -3)));
 
     const Run help = run(usr + "/bin/" + program, {"--help"});
     QVERIFY2(help.status == 0, qPrintable(help.err));

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 using namespace simtest;
 
@@ -50,7 +52,12 @@ public:
             QThread::msleep(50);
         }
     }
-    ~Mount() { unmount(); }
+    ~Mount()
+    {
+        unmount();
+        if (dead_)
+            QProcess::execute("fusermount3", {"-u", "-z", "-q", dir_});
+    }
 
     bool ready() const { return proc_.state() == QProcess::Running && mounted(dir_); }
     // Unmounts as a user would; true when carvex-sim then ended by itself, with status 0.
@@ -65,6 +72,13 @@ public:
     {
         ::kill(pid_t(proc_.processId()), SIGINT);
         return finish();
+    }
+    // Ends carvex-sim at once, as a crash would: its mount stays, dead, until unmounted.
+    void killNow()
+    {
+        proc_.kill();
+        proc_.waitForFinished(10000);
+        dead_ = true;
     }
 
 private:
@@ -81,6 +95,7 @@ private:
 
     QString dir_;
     QProcess proc_;
+    bool dead_ = false;
 };
 
 bool send(CommandSector s) { return default_device_link().sendCommands(s.data(), s.bytes.size()).bytes == s.bytes.size(); }
@@ -108,6 +123,9 @@ private slots:
     void cleanup();
     void dumpThroughTheMountedDrive();
     void pulledOutThenStoppedWithCtrlC();
+    void aReaderWhoseFileSystemDiedIsPulledOut();
+    void aWindowThatChangesIsReadAnew_data();
+    void aWindowThatChangesIsReadAnew();
     void commandLine_data();
     void commandLine();
     void makeDemoWritesTheDemoCartridge();
@@ -247,6 +265,102 @@ void TestMount::pulledOutThenStoppedWithCtrlC()
 
     QVERIFY(m.interrupt());
     QVERIFY(!mounted(mnt));
+}
+
+// The window shows another bank after every bank switch, at the same offset of the same file.
+// Where the file system refuses direct reads the device link reads through the page cache,
+// which keeps what it read across opens as a disk's file system does: a read must still reach
+// the reader, never return the bank shown before. Where another program keeps pages of the
+// window mapped, so that they can not be dropped, the read fails instead.
+// The file system behind the drive ends (carvex-sim killed): the read in flight and every
+// later one say that the reader is gone, not that a read went wrong.
+void TestMount::aReaderWhoseFileSystemDiedIsPulledOut()
+{
+    if (!canMount())
+        QSKIP("No /dev/fuse or no fusermount3 here: carvex-sim cannot be mounted.");
+    const QString romPath = tmp.filePath("dies.md");
+    writeFile(romPath, image(0x20000, 5));
+    const QString mnt = tmp.filePath("dies/CARVEX");
+    Mount m(mnt, {"--console", "md", "--rom", romPath, "--read-delay-us", "5000000"});
+    QVERIFY2(m.ready(), "carvex-sim did not mount");
+    qputenv("CARVEX_DEVICE", mnt.toUtf8());
+    platform::install(nullptr);
+    default_device_link().reset();
+    QVERIFY(default_device_link().find());
+    QVERIFY(send(CommandSector(cmd::start(kConsoleMd))));
+
+    QByteArray buffer(0x8000, '\0');
+    LinkResult inFlight;
+    std::thread reading([&] { inFlight = default_device_link().readWindow(0, buffer.data(), 0x8000); });
+    while (!default_device_link().waitingOnReader())
+        QThread::msleep(10);
+    QThread::msleep(200); // the read is with carvex-sim now
+    m.killNow();
+    reading.join();
+    CommandSector start(cmd::start(kConsoleMd));
+    const LinkResult results[] = {inFlight, default_device_link().readWindow(0, buffer.data(), 0x8000),
+                                  default_device_link().sendCommands(start.data(), kSectorSize),
+                                  default_device_link().find()};
+    for (const LinkResult &r : results)
+        QVERIFY2(r.kind == LinkError::Absent, r.text().c_str());
+}
+
+void TestMount::aWindowThatChangesIsReadAnew_data()
+{
+    QTest::addColumn<bool>("cached");
+    QTest::addColumn<bool>("mappedElsewhere");
+    QTest::newRow("direct reads") << false << false;
+    QTest::newRow("a file system that refuses direct reads") << true << false;
+    QTest::newRow("the same, the window mapped by another program") << true << true;
+}
+
+void TestMount::aWindowThatChangesIsReadAnew()
+{
+    QFETCH(bool, cached);
+    QFETCH(bool, mappedElsewhere);
+    if (!canMount())
+        QSKIP("No /dev/fuse or no fusermount3 here: carvex-sim cannot be mounted.");
+    const std::vector<std::uint8_t> rom = sim::testrom::gb_image(sim::Board::GbMbc5, 0x40000, "CACHE TEST");
+    const QString romPath = tmp.filePath("cache.gb");
+    writeFile(romPath, rom);
+    const QString mnt = tmp.filePath(QString("cache-%1/CARVEX").arg(QTest::currentDataTag()).replace(' ', '_'));
+    Mount m(mnt, QStringList{"--console", "gb", "--rom", romPath} + (cached ? QStringList{"--no-direct-io"} : QStringList{}));
+    QVERIFY2(m.ready(), "carvex-sim did not mount");
+    const QByteArray window = QFile::encodeName(mnt + "/DUMP.ROM");
+    const int direct = ::open(window.constData(), O_RDONLY | O_DIRECT);
+    QCOMPARE(direct < 0 ? errno : 0, cached ? EINVAL : 0);
+    if (direct >= 0)
+        ::close(direct);
+    qputenv("CARVEX_DEVICE", mnt.toUtf8());
+    platform::install(nullptr);
+    default_device_link().reset();
+    QVERIFY(default_device_link().find());
+    QVERIFY(send(CommandSector(cmd::handheldSelect(kConsoleGb))));
+    QVERIFY(send(CommandSector(cmd::start(kConsoleGb))));
+    const auto bank = [&](int b, int from, int length) { return bytes(rom).mid(b * 0x4000 + from, length); };
+
+    if (mappedElsewhere) {
+        // Bank 1 in view, mapped and read by someone else; then bank 2.
+        const int fd = ::open(window.constData(), O_RDONLY);
+        QVERIFY(fd >= 0);
+        void *view = ::mmap(nullptr, 0x4000, PROT_READ, MAP_SHARED, fd, 0x4000);
+        ::close(fd);
+        QVERIFY(view != MAP_FAILED);
+        QCOMPARE(QByteArray(static_cast<const char *>(view), 0x4000), bank(1, 0, 0x4000));
+        QVERIFY(send(writeByte(sim::Console::GameBoy, 0x2000, 2)));
+        QCOMPARE(readWindow(0x4000, 0x4000), QByteArray()); // a failed read, not bank 1
+        ::munmap(view, 0x4000);
+        QCOMPARE(readWindow(0x4000, 0x4000), bank(2, 0, 0x4000));
+        return;
+    }
+    // Twice round the banks, each read whole and in a piece that starts and ends inside a page.
+    for (int round = 0; round < 2; ++round)
+        for (int b = 1; b < 16; ++b) {
+            QVERIFY(send(writeByte(sim::Console::GameBoy, 0x2000, std::uint8_t(b))));
+            QVERIFY2(readWindow(0x4000, 0x4000) == bank(b, 0, 0x4000), qPrintable(QString::number(b)));
+            QVERIFY(send(writeByte(sim::Console::GameBoy, 0x2000, std::uint8_t(b ^ 1))));
+            QVERIFY2(readWindow(0x4400, 0x1234) == bank(b ^ 1, 0x400, 0x1234), qPrintable(QString::number(b)));
+        }
 }
 
 void TestMount::commandLine_data()

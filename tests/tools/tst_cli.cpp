@@ -160,7 +160,6 @@ bool inOrder(const QStringList &lines, const QStringList &expected, QString &mis
     } while (0)
 
 const QStringList kDeviceLines = {"--Device information--", "Driver label: CARVEX", "Device firmware: GEN_PCB02_FW310", ""};
-const QString kRule = QString(40, '-');
 const QString kNoMegaDrive =
     "No Mega Drive cartridge answers: check that it is seated and that MD/GEN is the console selected.";
 
@@ -203,6 +202,7 @@ private slots:
     void aHoldThatCannotBeTakenStopsTheRun();
     void namesAreShownSafely();
     void aReaderClosedToThisUserIsNotCalledAbsent();
+    void aClosedOutputDoesNotLoseTheDump();
 
 private:
     QString noReader() const { return tmp.filePath("no-reader"); }
@@ -255,7 +255,7 @@ void TestCli::infoThenDump_data()
         << QStringList{} << QStringList{"  ROM size: 128 Kbytes (identified: probe)"};
     QTest::newRow("sms: probed through the mapper, size with a K unit")
         << "sms" << QStringList{} << bytes(sim::testrom::patterned(0x20000, 2))
-        << (kDeviceLines + QStringList{"--SMS Cartridge information--", "Please set ROM SIZE to 128 Kbytes to dump ROM.",
+        << (kDeviceLines + QStringList{"--SMS Cartridge information--", "ROM SIZE: 128 Kbytes",
                                        "Proposed settings:", "  ROM size: 128 Kbytes", "ROM size evidence:",
                                        "  128 KB (probe): probe through the mapper: the banks show 128 KB of ROM (a "
                                        "mirror or an empty bus above)"})
@@ -270,7 +270,7 @@ void TestCli::infoThenDump_data()
     QTest::newRow("sfc: HiROM header, everything identified")
         << "sfc" << QStringList{} << bytes(sim::testrom::sfc_image(sim::Board::SfcHiRom, 0x100000, "CARVEX CLI SFC TEST 1"))
         << (kDeviceLines + QStringList{"--SFC/SNES Cartridge information--", "Title: CARVEX CLI SFC TEST 1", "ROM SIZE: 8Mbit",
-                                       "RAM SIZE: 0Kbytes", kRule, "Proposed settings:", "  ROM size: 8 Mbit",
+                                       "RAM SIZE: 0Kbytes", "Proposed settings:", "  ROM size: 8 Mbit",
                                        "  MMC type: HIROM", "  RAM size: NONE", "ROM size evidence:",
                                        "  1 MB (header): the header's ROM size code 0x0a"})
         << QStringList{} << QStringList{"  ROM size: 8 Mbit (identified: header)", "  MMC type: HIROM (identified: header)"};
@@ -289,7 +289,7 @@ void TestCli::infoThenDump_data()
     QTest::newRow("gba: database hit with save type, smaller size given as option text")
         << "gba" << QStringList{} << bytes(gba)
         << (kDeviceLines + QStringList{"--GBA Cartridge information--", "Title: Dr. Mario & Panel de Pon (Japan)",
-                                       "ROM SIZE: 64Mbit", "RAM SIZE: 512Bytes", kRule,
+                                       "ROM SIZE: 64Mbit", "RAM SIZE: 512 bytes",
                                        // the test cartridge holds 1 MiB: the list's size is checked against it
                                        "The list gives 64Mbit, but the cartridge shows the bus's address pattern "
                                        "from 8Mbit on: the size read from the cartridge is proposed.",
@@ -430,7 +430,7 @@ void TestCli::usageErrors_data()
     QTest::addColumn<QStringList>("says");
     const QString out = "@out";
     QTest::newRow("unknown option") << QStringList{"info", "--console", "gb", "--fast"} << QStringList{"fast", "Usage:"};
-    QTest::newRow("no command") << QStringList{"--console", "gb"} << QStringList{"info or dump"};
+    QTest::newRow("no command") << QStringList{"--console", "gb"} << QStringList{"info, dump or collection"};
     QTest::newRow("unknown command") << QStringList{"flash", "--console", "gb"} << QStringList{"flash"};
     QTest::newRow("no console") << QStringList{"info"} << QStringList{"--console", "md, sms, msx, sfc, gb, gba"};
     QTest::newRow("unknown console") << QStringList{"info", "--console", "nes"} << QStringList{"\"nes\"", "gba"};
@@ -981,6 +981,30 @@ void TestCli::aReaderClosedToThisUserIsNotCalledAbsent()
     const Run r = finish(p);
     QCOMPARE(r.status, 1);
     QCOMPARE(r.err, QString("carvex-cli: the reader can not be opened: permission denied (Permission denied)\n"));
+}
+
+// The log piped into a program that reads two lines and ends (`| head -2`): the lines after
+// them have nowhere to go, and the dump goes on all the same, saves the image and its report,
+// and ends as it would have.
+void TestCli::aClosedOutputDoesNotLoseTheDump()
+{
+    if (!canMount())
+        QSKIP("No /dev/fuse or no fusermount3 here: carvex-sim cannot be mounted.");
+    // Slow enough that head has long ended before the lines that follow the first two.
+    const QByteArray image = gbImage(sim::Board::GbMbc5, 0x80000, "CLI PIPED");
+    Mount m(work, "gb", image, {"--read-delay-us", "2000"});
+    QVERIFY2(m.ready(), "carvex-sim did not mount");
+    const QString output = work + "/dump.gb", status = work + "/status";
+    QProcess p;
+    p.setProcessEnvironment(cliEnvironment(noReader()));
+    p.start("/bin/sh", {"-c", "(\"$0\" dump --console gb --device \"$1\" -o \"$2\"; echo $? > \"$3\") | head -2", kCli,
+                        m.dir(), output, status});
+    const Run r = finish(p);
+    QCOMPARE(r.out, (QStringList{"--Device information--", "Driver label: CARVEX"}));
+    QCOMPARE(QString::fromLatin1(readFile(status)).trimmed(), QString("0"));
+    QCOMPARE(readFile(output), image);
+    QVERIFY(QFileInfo::exists(output + ".txt"));
+    QVERIFY2(r.err.contains("standard output"), qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -413,6 +413,29 @@ TEST_CASE(a_dump_by_its_chunk_plan_gives_the_image_bit_for_bit)
 
 // --- saves ---
 
+namespace {
+int runSelf(const std::wstring &args);
+std::wstring wide(const std::string &s);
+
+// Exit code of --killed-save: the save was ended in its flush.
+constexpr int kKilled = 9;
+BOOL WINAPI dieInFlush(HANDLE)
+{
+    ::TerminateProcess(::GetCurrentProcess(), kKilled); // no destructor runs, nothing is cleaned
+    return FALSE;
+}
+// Saves `path` and is killed while the temporary is flushed.
+int killedSave(const std::string &path)
+{
+    platform::Win32Config config;
+    config.calls.flushFileBuffers = dieInFlush;
+    platform::Win32Platform backend(config);
+    const std::string bytes(4000, 'k');
+    backend.replaceFile(path, bytes.data(), bytes.size());
+    return 1;
+}
+} // namespace
+
 TEST_CASE(saves_replace_the_file_whole_or_leave_the_earlier_one)
 {
     const std::string folder = env("CARVEX_TEST_SCRATCH");
@@ -454,19 +477,28 @@ TEST_CASE(saves_replace_the_file_whole_or_leave_the_earlier_one)
         CHECK_ROW(filesIn(folder) == std::vector<std::string>{"dump.sfc"}, row.call);
     }
 
-    // The temporary of a killed save goes with the next save into that folder; a live save's
-    // own (open, not shared) stays.
-    const std::string stale = folder + "\\.carvex-0123456789abcdef.part";
-    const std::string live = folder + "\\.carvex-fedcba9876543210.part";
-    REQUIRE(writeAll(stale, "x") && writeAll(live, "y"));
-    HANDLE held = ::CreateFileA(live.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    // The temporary of a save killed in its flush: while a process holds it open (as a live
+    // save holds its own, without sharing it) the next save leaves it; once it is not held, the
+    // next save removes it. A file of the user's named like our temporaries stays throughout.
+    REQUIRE(runSelf(L"--killed-save " + wide(path)) == kKilled);
+    std::string stale;
+    for (const std::string &name : filesIn(folder))
+        if (name != "dump.sfc")
+            stale = folder + "\\" + name;
+    REQUIRE(!stale.empty());
+    const std::string users = folder + "\\.carvex-0123456789abcdef.part";
+    REQUIRE(writeAll(users, "the user's own"));
+    HANDLE held = ::CreateFileA(stale.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     CHECK(held != INVALID_HANDLE_VALUE);
+    CHECK(save_file(path, later.data(), later.size()).ok());
+    CHECK(filesIn(folder).size() == 3);
+    ::CloseHandle(held);
     CHECK(save_file(path, later.data(), later.size()).ok());
     std::vector<std::string> left = filesIn(folder);
     std::sort(left.begin(), left.end());
-    CHECK((left == std::vector<std::string>{".carvex-fedcba9876543210.part", "dump.sfc"}));
-    ::CloseHandle(held);
-    ::DeleteFileA(live.c_str());
+    CHECK((left == std::vector<std::string>{".carvex-0123456789abcdef.part", "dump.sfc"}));
+    CHECK(readAll(users) == "the user's own");
+    ::DeleteFileA(users.c_str());
     ::DeleteFileA(path.c_str());
 }
 
@@ -550,8 +582,16 @@ TEST_CASE(writes_go_through_and_are_flushed_before_they_count)
     CHECK(seen.openFlags.back() & FILE_FLAG_WRITE_THROUGH);
     CHECK((seen.order == std::vector<std::string>{"write", "flush", "close"}));
 
-    // Never into a folder.
+    // Never into a folder, nor into a file that has another name (a second name of a user's file).
     CHECK(backend.writeFile(env("CARVEX_TEST_SCRATCH"), start.data(), kSectorSize) == platform::kNotAFile);
+    const std::string user = env("CARVEX_TEST_SCRATCH") + "\\notes.txt";
+    const std::string second = env("CARVEX_TEST_SCRATCH") + "\\CMD.CMD";
+    REQUIRE(writeAll(user, "a user's own words"));
+    REQUIRE(::CreateHardLinkA(second.c_str(), user.c_str(), nullptr));
+    CHECK(backend.writeFile(second, start.data(), kSectorSize) == platform::kNotAFile);
+    CHECK(readAll(user) == "a user's own words");
+    ::DeleteFileA(second.c_str());
+    ::DeleteFileA(user.c_str());
 
     // A command the reader's drive did not take is not sent.
     seen.fails["flush"] = ERROR_WRITE_FAULT;
@@ -692,5 +732,7 @@ int main(int argc, char **argv)
         return tryReserve(argv[2], false);
     if (argc == 3 && std::string(argv[1]) == "--die-holding")
         return tryReserve(argv[2], true);
+    if (argc == 3 && std::string(argv[1]) == "--killed-save")
+        return killedSave(argv[2]);
     return harness::run(argc, argv);
 }

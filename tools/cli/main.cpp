@@ -3,6 +3,8 @@
 // through the same workers and device link as the window.
 
 #include "arguments.h"
+#include "collection.h"
+#include "datcommands.h"
 #include "interrupt.h"
 #include "session.h"
 #include "values.h"
@@ -13,7 +15,10 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -30,10 +35,19 @@ Examples:
   carvex-cli dump --console gb --output game.gb --rom-size 512KB --mmc MBC5
   carvex-cli dump --console md --output game.md --rom-size 2M --no-identify
   carvex-cli info --console gba --device /media/CARVEX
+  carvex-cli dump --console gb --output game.gb --name-from-dat --dat "Nintendo - Game Boy.zip"
+  carvex-cli verify old-dump.gba --console gba
+  carvex-cli dats
+  carvex-cli collection
+  carvex-cli collection --export-dat have.dat
+
+DAT files (reference lists of known dumps, XML or text, plain or zipped) in
+~/.local/share/carvex/dats/ ($XDG_DATA_HOME/carvex/dats/) are used by every dump and verify.
 
 Exit status: 0 success, 1 the operation failed (the reason is on standard error; also when the
 image was saved but its report could not be, or its ROM size is in doubt), 2 usage error, 130
-canceled with Ctrl-C (143 with SIGTERM).
+canceled with Ctrl-C (143 with SIGTERM). verify: 0 verified, 1 not. dats: 0 every DAT read, 1
+some skipped.
 )";
 
 struct Cli {
@@ -72,6 +86,21 @@ struct Cli {
                               QStringLiteral("dump: the report beside the image: text (NAME.txt, the default), json "
                                              "(NAME.json) or none."),
                               QStringLiteral("format")};
+    QCommandLineOption json{QStringLiteral("json"),
+                            QStringLiteral("collection: list the dumps on record as JSON.")};
+    QCommandLineOption exportDat{QStringLiteral("export-dat"),
+                                 QStringLiteral("collection: save every verified dump as a Logiqx XML have-list "
+                                                "that ROM managers read (e.g. --export-dat have.dat)."),
+                                 QStringLiteral("file")};
+    QCommandLineOption dat{QStringLiteral("dat"),
+                           QStringLiteral("dump, verify, dats: a DAT file (XML or text, plain or in a .zip) to verify "
+                                          "against besides those of the DAT folder; may be given more than once "
+                                          "(e.g. --dat \"Nintendo - Game Boy.zip\")."),
+                           QStringLiteral("file")};
+    QCommandLineOption nameFromDat{QStringLiteral("name-from-dat"),
+                                   QStringLiteral("dump: when a DAT verifies the image, rename it (and its report) "
+                                                  "to the DAT's name in the output's folder; a file of that name is "
+                                                  "never replaced.")};
     QCommandLineOption device{QStringLiteral("device"),
                               QStringLiteral("The folder the reader is mounted on, instead of looking for it "
                                              "among the removable drives (e.g. --device /media/CARVEX)."),
@@ -81,7 +110,9 @@ struct Cli {
 void usageError(const QString &why)
 {
     std::fprintf(stderr, "carvex-cli: %s\n", shownText(why).toUtf8().constData());
-    std::fprintf(stderr, "Usage: carvex-cli info|dump --console NAME [options] (see carvex-cli --help)\n");
+    std::fprintf(stderr, "Usage: carvex-cli info|dump --console NAME [options], verify FILE --console NAME, dats, "
+                         "or collection [options] "
+                         "(see carvex-cli --help)\n");
 }
 
 bool isFolder(const QByteArray &path)
@@ -113,6 +144,11 @@ std::string absolutePath(const QByteArray &path)
 
 int main(int argc, char **argv)
 {
+#ifdef SIGPIPE
+    // Output piped into a program that stops reading (`| head`) must not end a dump: a write
+    // there fails instead, and the session goes on without it.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("carvex-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(CARVEX_VERSION));
@@ -124,14 +160,19 @@ int main(int argc, char **argv)
                        "  info  identify the cartridge: the reader's and the cartridge's lines, then the\n"
                        "        settings a dump would take (ROM size, MMC type, RAM type and size).\n"
                        "  dump  identify, then read the whole ROM and save it with --output; --rom-size\n"
-                       "        and --mmc override what identify proposed."));
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info or dump (e.g. carvex-cli info "
-                                                                           "--console gb)."),
-                                 QStringLiteral("info|dump"));
+                       "        and --mmc override what identify proposed.\n"
+                       "  verify FILE  check an image already on disk against the reference list and the\n"
+                       "        DAT files, as a dump checks its image.\n"
+                       "  dats  list the DAT files found: name, version, console, rows, and problems.\n"
+                       "  collection  list every dump on record in your collection, newest first\n"
+                       "        (--json), or save the verified ones as a have-list (--export-dat)."));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info, dump, verify FILE, dats or collection "
+                                                                           "(e.g. carvex-cli info --console gb)."),
+                                 QStringLiteral("info|dump|verify|dats|collection"));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addOptions({cli.console, cli.output, cli.romSize, cli.mmc, cli.noIdentify, cli.verifyRead, cli.singleRead, cli.keepBlank,
-                       cli.report, cli.device});
+    parser.addOptions({cli.console, cli.output, cli.romSize, cli.mmc, cli.noIdentify, cli.verifyRead, cli.singleRead,
+                       cli.keepBlank, cli.report, cli.dat, cli.nameFromDat, cli.json, cli.exportDat, cli.device});
 
     // File and folder names keep their bytes, UTF-8 or not.
     if (!parser.parse(argumentList(argc, argv))) {
@@ -142,7 +183,7 @@ int main(int argc, char **argv)
         // The first line names the program as it is called, not by the path it was started from.
         QString text = parser.helpText();
         const int end = text.indexOf(QLatin1Char('\n'));
-        text.replace(0, end, QStringLiteral("Usage: carvex-cli [options] info|dump"));
+        text.replace(0, end, QStringLiteral("Usage: carvex-cli [options] info|dump|verify FILE|dats|collection"));
         std::fputs(text.toUtf8().constData(), stdout);
         std::fputs(kExamples, stdout);
         return ExitSuccess;
@@ -153,13 +194,80 @@ int main(int argc, char **argv)
     }
 
     const QStringList words = parser.positionalArguments();
-    if (words.size() != 1 || (words[0] != QLatin1String("info") && words[0] != QLatin1String("dump"))) {
-        usageError(words.isEmpty() ? QStringLiteral("say info or dump")
-                                           : QStringLiteral("unknown command \"%1\": say info or dump")
-                                                 .arg(words.join(QLatin1Char(' '))));
+    const QString command = words.value(0);
+    const bool verifying = command == QLatin1String("verify");
+    if (words.size() != (verifying ? 2 : 1) ||
+        (command != QLatin1String("info") && command != QLatin1String("dump") && !verifying &&
+         command != QLatin1String("dats") && command != QLatin1String("collection"))) {
+        usageError(words.isEmpty() ? QStringLiteral("say info, dump or collection (or verify FILE, or dats)")
+                   : verifying     ? QStringLiteral("verify takes one FILE, the image to check")
+                                   : QStringLiteral("unknown command \"%1\": say info, dump or collection (or verify "
+                                                    "FILE, or dats)")
+                                         .arg(words.join(QLatin1Char(' '))));
         return ExitUsage;
     }
-    const bool dumping = words[0] == QLatin1String("dump");
+    if (command == QLatin1String("collection")) {
+        for (const QCommandLineOption *o : {&cli.console, &cli.output, &cli.romSize, &cli.mmc, &cli.noIdentify,
+                                            &cli.verifyRead, &cli.singleRead, &cli.keepBlank, &cli.report, &cli.device, &cli.dat,
+                                            &cli.nameFromDat})
+            if (parser.isSet(*o)) {
+                usageError(QStringLiteral("--%1 belongs to %2, not collection")
+                               .arg(o->names().constLast(),
+                                    o == &cli.dat           ? QStringLiteral("dump, verify and dats")
+                                    : o == &cli.nameFromDat ? QStringLiteral("dump")
+                                                            : QStringLiteral("info or dump")));
+                return ExitUsage;
+            }
+        if (!parser.isSet(cli.exportDat))
+            return list_collection(stdout, stderr, parser.isSet(cli.json));
+        if (parser.isSet(cli.json)) {
+            usageError(QStringLiteral("--json lists the collection; --export-dat saves a have-list: say one"));
+            return ExitUsage;
+        }
+        const QByteArray file = argumentBytes(parser.value(cli.exportDat));
+        if (file.isEmpty()) {
+            usageError(QStringLiteral("--export-dat needs a file"));
+            return ExitUsage;
+        }
+        if (isFolder(file)) {
+            usageError(QStringLiteral("--export-dat %1 is a folder: name the file").arg(shownText(parser.value(cli.exportDat))));
+            return ExitUsage;
+        }
+        return export_have_list(stdout, stderr, QFile::decodeName(file));
+    }
+    for (const QCommandLineOption *o : {&cli.json, &cli.exportDat})
+        if (parser.isSet(*o)) {
+            usageError(QStringLiteral("--%1 belongs to collection, not %2").arg(o->names().constLast(), command));
+            return ExitUsage;
+        }
+    const bool dumping = command == QLatin1String("dump");
+    // DAT files named for this run; one that is not there is a mistake of the command line, one
+    // that cannot be read is said and skipped when it is loaded.
+    QStringList datFiles;
+    for (const QString &value : parser.values(cli.dat)) {
+        const QString file = QFile::decodeName(argumentBytes(value));
+        if (command == QLatin1String("info")) {
+            usageError(QStringLiteral("--dat belongs to dump, verify and dats, not info"));
+            return ExitUsage;
+        }
+        if (!QFileInfo::exists(file)) {
+            usageError(QStringLiteral("--dat %1: no such file").arg(visible_text(shownText(value))));
+            return ExitUsage;
+        }
+        datFiles << QFileInfo(file).absoluteFilePath();
+    }
+    // The options of a dump alone, given to another command: a mistake, never ignored.
+    auto dumpOptionElsewhere = [&] {
+        for (const QCommandLineOption *o : {&cli.output, &cli.romSize, &cli.mmc, &cli.noIdentify, &cli.verifyRead,
+                                            &cli.singleRead, &cli.keepBlank, &cli.report, &cli.nameFromDat})
+            if (!dumping && parser.isSet(*o)) {
+                usageError(QStringLiteral("--%1 belongs to dump, not %2").arg(o->names().constLast(), command));
+                return true;
+            }
+        return false;
+    };
+    if (command == QLatin1String("dats"))
+        return dumpOptionElsewhere() ? int(ExitUsage) : listDats(datFiles, stdout, stderr);
     if (!parser.isSet(cli.console)) {
         usageError(QStringLiteral("--console is needed: one of %1").arg(console_names()));
         return ExitUsage;
@@ -170,14 +278,11 @@ int main(int argc, char **argv)
                                .arg(parser.value(cli.console), console_names()));
         return ExitUsage;
     }
-    if (!dumping) {
-        for (const QCommandLineOption *o :
-             {&cli.output, &cli.romSize, &cli.mmc, &cli.noIdentify, &cli.verifyRead, &cli.singleRead, &cli.keepBlank, &cli.report})
-            if (parser.isSet(*o)) {
-                usageError(QStringLiteral("--%1 belongs to dump, not info").arg(o->names().constLast()));
-                return ExitUsage;
-            }
-    }
+    if (dumpOptionElsewhere())
+        return ExitUsage;
+    if (verifying)
+        return verifyImageFile(console->code, argumentBytes(words[1]), visible_text(shownText(words[1])), datFiles,
+                               stdout, stderr);
 
     DumpRequest request;
     request.code = console->code;
@@ -217,6 +322,8 @@ int main(int argc, char **argv)
         request.verifyReads = parser.isSet(cli.verifyRead);
         request.singleRead = parser.isSet(cli.singleRead);
         request.keepBlank = parser.isSet(cli.keepBlank);
+        request.datFiles = datFiles;
+        request.nameFromDat = parser.isSet(cli.nameFromDat);
         if (parser.isSet(cli.report)) {
             const QString format = parser.value(cli.report).toLower();
             if (format == QLatin1String("text"))

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session.h"
 
+#include "datcommands.h"
 #include "output.h"
 #include "values.h"
 
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
@@ -129,6 +131,9 @@ int Session::dump(const DumpRequest &request)
     worker->singleRead = request.singleRead;
     worker->keepBlank = request.keepBlank;
     worker->report = request.report;
+    worker->datFiles = request.datFiles;
+    DatMatch datMatch;
+    connect(worker.get(), &DumpThread::dat_matched, this, [&datMatch](const DatMatch &m) { datMatch = m; });
     auto sourceOf = [this](Field field) {
         const SettingProposal *p = proposal(field);
         return p ? p->source : SettingSource::Default;
@@ -188,6 +193,9 @@ int Session::dump(const DumpRequest &request)
         if (!request.verifyReads && suspect_)
             complain(QStringLiteral("the dump does not verify: run it again with --verify-read to read every "
                                     "chunk twice"));
+        nameFromDat(datMatch, request.outputBytes.isEmpty() ? QFile::encodeName(request.output) : request.outputBytes,
+                    request.report, request.nameFromDat, [this](const QString &l) { line(l); },
+                    [this](const QString &l) { complain(l); });
         if (!reportFailure_.isEmpty()) {
             complain(QStringLiteral("the image was saved, but its report could not be: ") + reportFailure_);
             return ExitFailure;
@@ -426,10 +434,18 @@ void Session::printProposal(int code)
 void Session::line(const QString &text)
 {
     clearBar();
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), out_);
-    std::fputc('\n', out_);
-    std::fflush(out_);
+    if (outLost_)
+        return;
+    const QByteArray bytes = text.toUtf8() + '\n';
+    errno = 0;
+    if (std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), out_) != std::size_t(bytes.size()) ||
+        std::fflush(out_) != 0) {
+        // Closed (`| head`) or full: the run goes on, and says once that its lines go nowhere.
+        const int error = errno;
+        outLost_ = true;
+        complain(QStringLiteral("standard output can not be written (%1): the run goes on without showing its lines")
+                     .arg(QString::fromLocal8Bit(std::strerror(error ? error : EIO))));
+    }
 }
 
 void Session::complain(const QString &text)

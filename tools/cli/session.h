@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 #include <memory>
@@ -42,6 +43,8 @@ struct DumpRequest {
     bool singleRead = false;
     bool keepBlank = false;
     ReportFormat report = ReportFormat::Text;
+    QStringList datFiles;     // DAT files for this run, besides the DAT folder's
+    bool nameFromDat = false; // rename the saved image to the name a DAT gives it
 };
 
 class Session : public QObject {
@@ -86,6 +89,7 @@ private:
 
     std::FILE *out_, *err_;
     bool progressBar_;
+    bool outLost_ = false; // a write to standard output failed: nothing more goes there
     bool interrupted_ = false;
     int signal_ = 0;            // the first signal that interrupted the run
     QString reportFailure_;     // why the dump's report could not be saved

@@ -5,7 +5,9 @@ Three disks: the computer's own (fixed, SATA, mounted), a USB drive that could b
 (removable, FAT, not mounted) and a USB stick that is already mounted. Mount, Unmount and
 PowerOff change the properties as the service does; every call is in the log file.
 Parameters: {"mount_fails": true} makes every Mount fail as an unauthorised one does;
-{"second_drive": true} adds a second unmounted USB drive, labelled "R&D".
+{"second_drive": true} adds a second unmounted USB drive, labelled "R&D";
+{"no_power_off": true} makes the reader's drive one that can not be powered off (CanPowerOff
+false), whose PowerOff fails as the service's does.
 '''
 
 import dbus
@@ -30,14 +32,19 @@ def points(*paths):
     return dbus.Array([text(p) for p in paths], signature='ay')
 
 
-def add_disk(mock, name, device, label, size, vendor, model, bus, removable, mounted, mount_code):
+def add_disk(mock, name, device, label, size, vendor, model, bus, removable, mounted, mount_code,
+             can_power_off=None):
     drive = MAIN_OBJ + '/drives/' + name
     block = MAIN_OBJ + '/block_devices/' + device
+    if can_power_off is None:
+        can_power_off = removable
+    power_off = '' if can_power_off else (
+        'raise dbus.exceptions.DBusException("No usb device", name="org.freedesktop.UDisks2.Error.Failed")')
     mock.AddObject(drive, DRIVE, {
         'Vendor': vendor, 'Model': model, 'Size': dbus.UInt64(size),
         'Removable': removable, 'MediaRemovable': removable, 'Ejectable': removable,
-        'ConnectionBus': bus, 'CanPowerOff': removable,
-    }, [('PowerOff', 'a{sv}', '', '')])
+        'ConnectionBus': bus, 'CanPowerOff': can_power_off,
+    }, [('PowerOff', 'a{sv}', '', power_off)])
     mock.AddObject(block, BLOCK, {
         'Device': text('/dev/' + device), 'PreferredDevice': text('/dev/' + device),
         'Size': dbus.UInt64(size), 'IdLabel': label, 'IdType': 'vfat', 'IdUsage': 'filesystem',
@@ -61,7 +68,8 @@ def load(mock, parameters):
         'ret.encode() + b"\\0"], signature="y")], signature="ay")})' % (BLOCK, FS))
     mock.AddProperties(MAIN_IFACE, {'Version': '2.9.4'})
     add_disk(mock, 'System_Disk', 'sda1', 'root', 256 << 30, 'ATA', 'System Disk', '', False, ['/'], mount)
-    add_disk(mock, 'Reader_0001', 'sdb1', 'CARVEX', 32 << 20, 'Generic', 'Flash Disk', 'usb', True, [], mount)
+    add_disk(mock, 'Reader_0001', 'sdb1', 'CARVEX', 32 << 20, 'Generic', 'Flash Disk', 'usb', True, [], mount,
+             not parameters.get('no_power_off', False))
     add_disk(mock, 'Stick_0002', 'sdc1', 'PHOTOS', 16 << 30, 'Stick', 'USB Stick', 'usb', True,
              ['/media/user/PHOTOS'], mount)
     if parameters.get('second_drive', False):
