@@ -19,8 +19,9 @@ DatNameOffers::DatNameOffers(Console *log, QObject *parent) : QObject(parent), l
 void DatNameOffers::follow(DumpThread *dump)
 {
     // Queued from the dump's thread, behind the lines it logged before: the offer follows them.
-    connect(dump, &DumpThread::dat_matched, this, [this, dump](const DatMatch &match) {
-        offer(match, QFile::encodeName(dump->fileName), dump->report);
+    connect(dump, &DumpThread::dumped, this, [this, dump](const DumpResult &result) {
+        if (result.saved() && result.dat.verified())
+            offer(result.dat, result.imagePath, dump->report);
     });
 }
 

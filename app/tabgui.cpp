@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QDate>
 #include <QTime>
@@ -164,9 +165,13 @@ void TabGui::wire(WorkerThread *worker)
         connect(info, &InfoThread::identified, this,
                 [this, code](const Identification &found) { identified(code, found); });
     if (auto *dump = qobject_cast<DumpThread *>(worker)) {
-        connect(dump, &DumpThread::shorter_than_claimed, this, [this, code](const SizeClaim &claim) {
-            if (operation == Operation::Dump && code == consoleCode)
-                longerClaim = claim;
+        // How the dump ended, before its error(): the result line, the link and the offer of a
+        // longer dump are made from it.
+        connect(dump, &DumpThread::dumped, this, [this, code](const DumpResult &result) {
+            if (operation != Operation::Dump || code != consoleCode)
+                return;
+            lastDump = result;
+            longerClaim = result.longer;
         });
         // A second read counts from its start again: the bar says which read it counts.
         connect(dump, &DumpThread::read_phase, this, [this](int phase) {
@@ -407,7 +412,7 @@ void TabGui::print_error(int err)
     else if (err == 2) // saved, but not called good
         info(tr(">Saved, but the ROM size is in doubt: see above."));
     const bool dump = operation == Operation::Dump;
-    const QString saved = dump && dumpWorker(consoleCode) ? dumpWorker(consoleCode)->fileName : QString();
+    const QString saved = dump && lastDump.saved() ? QFile::decodeName(lastDump.imagePath) : QString();
     // The image's name opens its folder.
     if (dump && (err == 1 || err == 2) && !saved.isEmpty())
         console->appendLink(tr("Saved as "), QDir::toNativeSeparators(saved), QUrl::fromLocalFile(saved).toString(QUrl::FullyEncoded));
@@ -749,7 +754,7 @@ QString TabGui::readerWord(const LinkResult &why)
     switch (why.kind) {
     case LinkError::Busy: return tr("Reader busy");
     case LinkError::Absent:
-        return why.error == 0 || why.error == ENOENT || why.error == ENOTDIR ? tr("No reader") : tr("Reader gone");
+        return why.noReader() ? tr("No reader") : tr("Reader gone");
     case LinkError::NotPermitted: return tr("Reader not permitted");
     default: break;
     }
@@ -778,7 +783,7 @@ void TabGui::beginDump(int code)
         }
         if (found)
             return startDump(code);
-        if (found.kind == LinkError::Absent && (found.error == 0 || found.error == ENOENT || found.error == ENOTDIR))
+        if (found.noReader())
             noReader();
         else
             readerUnusable(code, found);
@@ -812,19 +817,16 @@ void TabGui::startDump(int code)
 void TabGui::runDump(int code, const QString &name)
 {
     DumpThread *worker = dumpWorker(code);
-    const ConsoleDescriptor *console = console_by_code(code);
-    worker->fileName = name;
-    worker->romSize = settings->romSize;
-    if (auto *mapped = qobject_cast<MappedDumpThread *>(worker); mapped && console->dumpTakesMmcType)
-        mapped->mapper = settings->mapper();
-    worker->verifyReads = settings->readTwice->isChecked();
-    worker->singleRead = settings->singleRead->isChecked();
-    worker->report = settings->saveReport->isChecked() ? ReportFormat::Text : ReportFormat::None;
-    for (int f = 0; f < FieldCount; ++f)
-        worker->origin[f] = settings->origin[f];
-    worker->listedCartridge = identifications.value(code).listed;
-    worker->claimSizes(identifications.value(code));
+    DumpRequest request = dump_request(ConsoleCode(code), identifications.value(code),
+                                       {settings->romSize, settings->origin[RomSizeField]},
+                                       {settings->mapper().option(), settings->origin[MmcField]});
+    request.fileName = name;
+    request.verifyReads = settings->readTwice->isChecked();
+    request.singleRead = settings->singleRead->isChecked();
+    request.report = settings->saveReport->isChecked() ? ReportFormat::Text : ReportFormat::None;
+    worker->take(request);
     longerClaim = {SizeSource::Default, 0};
+    lastDump = DumpResult();
     dumpSizeByHand = settings->origin[RomSizeField] == SettingSource::Hand;
     enterBusy(Operation::Dump);
     dumpStarted = clock();

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "drivers/dumpresult.h"
 #include "drivers/identification.h"
 #include "drivers/options.h"
 #include "drivers/sizes.h"
@@ -195,6 +196,7 @@ private:
     // The running dump's image is shorter than a source claims (claim.size 0: it is not), and
     // its size was not chosen by hand: the offer made once it has ended.
     SizeClaim longerClaim{SizeSource::Default, 0};
+    DumpResult lastDump; // how the running (or the last) dump ended
     bool dumpSizeByHand = false;
 
     int consoleCode;

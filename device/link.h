@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ struct LinkResult {
 
     bool ok() const { return kind == LinkError::None; }
     explicit operator bool() const { return ok(); }
+    // No reader at all: none is connected, or its drive is not mounted (nothing there, or a
+    // file where its folder belongs). Absent with another cause is a reader that went away
+    // while in use (pulled out).
+    bool noReader() const { return kind == LinkError::Absent && (error == 0 || error == ENOENT || error == ENOTDIR); }
     // "no space left on the disk (No space left on device)", "" on success.
     std::string text() const;
 

@@ -115,6 +115,7 @@ public:
 
     int romSize() const { return romSize_; }
     std::uint8_t *image() { return image_.data(); }
+    const std::uint8_t *image() const { return image_.data(); }
     std::size_t capacity() const { return image_.size(); }
     // Grows the buffer (zeroed) when a console needs room beyond romSize.
     void reserveAtLeast(std::size_t bytes);

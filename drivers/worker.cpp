@@ -47,7 +47,7 @@ DumpThread::DumpThread(ConsoleCode console, QObject *parent)
     : WorkerThread(console, parent), references(reference_table(console))
 {
     qRegisterMetaType<SizeClaim>();
-    qRegisterMetaType<DatMatch>();
+    qRegisterMetaType<DumpResult>();
 }
 DumpThread::~DumpThread() { stop(); }
 
@@ -78,7 +78,9 @@ QString WorkerThread::t(const char *text) const
 
 void WorkerThread::line(const QString &text)
 {
-    emit log(text == QLatin1String("\r\n") ? text : visible_text(text));
+    if (text == QLatin1String("\r\n"))
+        return emit log(text);
+    emit log(lastSaid_ = visible_text(text));
 }
 
 // --- identify ---
@@ -151,7 +153,7 @@ QString WorkerThread::readerProblem(const LinkResult &r) const
         return t("The reader is busy with another operation (another window or carvex-cli): "
                  "try again when it has finished.");
     case LinkError::Absent:
-        if (r.error == 0 || r.error == ENOENT || r.error == ENOTDIR)
+        if (r.noReader())
             return t("No reader found: connect the Carvex reader and check that its drive is mounted.");
         return t("The reader was pulled out (%1).").arg(why);
     case LinkError::NotPermitted:
@@ -167,25 +169,6 @@ QString WorkerThread::readerProblem(const LinkResult &r) const
         break;
     }
     return t("The reader can not be used (%1).").arg(why.isEmpty() ? QString::fromStdString(r.text()) : why);
-}
-
-bool WorkerThread::findAndHold(ReaderHold &hold, QString &why)
-{
-    const LinkResult found = link().find();
-    if (!found) {
-        emit log(t("Can not open dump device."));
-        why = readerProblem(found);
-        emit log(why);
-        return false;
-    }
-    hold = link().reserve();
-    if (!hold.held()) {
-        // Fails closed: an operation that cannot hold the reader does not run.
-        why = readerProblem(hold.result().ok() ? LinkResult::failed(LinkError::Busy) : hold.result());
-        emit log(why);
-        return false;
-    }
-    return true;
 }
 
 void InfoThread::run()
@@ -212,9 +195,7 @@ void InfoThread::identify()
     const LinkResult where = link().find();
     if (!where) {
         emit log(t("Can not open dump device."));
-        const bool absent = where.kind == LinkError::Absent &&
-                            (where.error == 0 || where.error == ENOENT || where.error == ENOTDIR);
-        return deviceFailed(absent ? IdentifyFailure::NoReader : IdentifyFailure::ReadFailed, readerProblem(where));
+        return deviceFailed(where.noReader() ? IdentifyFailure::NoReader : IdentifyFailure::ReadFailed, readerProblem(where));
     }
     ReaderHold hold = link().reserve();
     if (!hold.held()) {
@@ -303,17 +284,62 @@ LinkResult saveAtomically(const QByteArray &path, const std::uint8_t *data, qint
 {
     return save_file(path.toStdString(), data, std::size_t(length), followLink);
 }
+
+QString offsets(const std::vector<std::uint32_t> &at)
+{
+    QStringList l;
+    for (std::uint32_t a : at)
+        l << QStringLiteral("0x") + hex(a);
+    return l.join(QStringLiteral(", "));
+}
 } // namespace
+
+// One read of the cartridge and what it came to: the job that read it (its image), the hashes
+// taken beside the reads, and the assessment of the image as it now stands.
+struct DumpThread::Reading {
+    Reading(DumpThread &w)
+        : job(
+              w.romSize, kBufferUnit, [&w](int ile, int max) { emit w.set_progress(ile, max); },
+              [&w] { return w.cancelFlag.load() != 0; }, w.link())
+    {
+    }
+    DumpJob job;
+    // Hashed beside the reads; declared after the job, so that it ends before the image goes.
+    DigestStage digest;
+    bool secondRead = false;
+    SizeConclusion sizes;
+    ImageHashes hashes;
+    ImageAssessment assessment;
+};
+
+void DumpThread::take(const DumpRequest &request)
+{
+    fileName = request.fileName;
+    fileNameBytes = request.fileNameBytes;
+    romSize = request.romSize.value;
+    origin[RomSizeField] = request.romSize.source;
+    if (console().dumpTakesMmcType) {
+        useMapper(mapper_from_option(console().code, request.mapper.value));
+        origin[MmcField] = request.mapper.source;
+    }
+    verifyReads = request.verifyReads;
+    singleRead = request.singleRead;
+    keepBlank = request.keepBlank;
+    report = request.report;
+    datFiles = request.datFiles;
+    listedCartridge = request.found.listed;
+    claimSizes(request.found);
+}
 
 void DumpThread::run()
 {
-    auto failed = [this](const QString &line) {
-        emit log(line);
-        emit set_progress(1, 1);
-        emit error(0);
+    DumpResult result;
+    auto failed = [&](const QString &line) {
+        result = DumpResult();
+        fail(result, DumpEnd::Failed, line);
     };
     try {
-        dumpAndSave();
+        result = dump();
     } catch (const std::bad_alloc &) {
         // The whole image lives in memory; a size the machine cannot hold ends the run cleanly.
         failed(t("Not enough memory for a %1 KB image: the dump stopped and no file was written.")
@@ -323,6 +349,9 @@ void DumpThread::run()
     } catch (...) {
         failed(t("The dump failed: %1. No file was written.").arg(t("an unknown error")));
     }
+    emit dumped(result);
+    emit set_progress(1, 1);
+    emit error(result.code());
 }
 
 QByteArray DumpThread::imagePath() const
@@ -332,75 +361,202 @@ QByteArray DumpThread::imagePath() const
 
 QByteArray DumpThread::reportPath() const { return report_path(imagePath(), report); }
 
-void DumpThread::dumpAndSave()
+bool DumpThread::fail(DumpResult &result, DumpEnd end, const QString &line, const QString &why)
 {
-    auto finish = [this](int result) {
-        emit set_progress(1, 1);
-        emit error(result);
-    };
-    ReaderHold hold;
-    QString why;
-    if (!findAndHold(hold, why))
-        return finish(0);
-    if (romSize <= 0) {
-        say("No ROM size is set: choose the cartridge's ROM size and dump again.");
-        return finish(0);
-    }
-    if (!targetWritable())
-        return finish(0);
+    result.end = end;
+    result.why = line.isEmpty() ? why : line;
+    if (!line.isEmpty())
+        emit log(line);
+    return false;
+}
 
-    DumpJob job(
-        romSize, kBufferUnit, [this](int ile, int max) { emit set_progress(ile, max); },
-        [this] { return cancelFlag.load() != 0; }, link());
-    // Hashed beside the reads; declared after the job, so that it ends before the image goes.
-    DigestStage digest;
-    // The user's DATs join the reference list: their sizes too are prefix CRC-32s the size check
-    // asks for, taken on the way.
-    dats_ = std::make_shared<DatCheck>(console().code, datFiles, references);
-    for (const QString &problem : dats_->problemLines())
-        line(problem);
-    digest.recordCrcAt(listed_sizes(dats_->sizeReferences(), console().code, std::size_t(romSize)));
-    job.setConsumer([&digest](const std::uint8_t *data, std::size_t length) { digest.add(data, length); },
-                    [&digest] { digest.settle(); });
-    const ConsoleDriver &driver = console().driver;
+// Find the reader and hold it; check the settings and where the image goes; read; check that a
+// cartridge answered; assess the image, reading it again where nothing confirms it; save it, its
+// report and its record.
+DumpResult DumpThread::dump()
+{
+    DumpResult result;
+    ReaderHold hold;
+    if (!holdReader(hold, result) || !settingsHold(result))
+        return result;
+    Reading reading(*this);
     DumpSettings settings;
     settings.romSize = std::uint32_t(romSize);
     settings.mapper = mapperType();
     settings.end = settings.romSize;
     settings.verifyReads = verifyReads;
-    // A mapper of another console (or none) would send this cartridge another board's writes.
-    if (console().dumpTakesMmcType && !settings.mapper.belongsTo(console().code)) {
-        say("The MMC type set is not one of this console's: nothing was read and no file was written.");
-        job.refuse();
-        reportFault(job);
-        return finish(0);
-    }
-    if ((driver.prepare && !driver.prepare(*this, job, settings)) ||
-        !read_planned(job, driver.bus, driver.plan, settings) || job.failed()) {
-        reportFault(job);
-        return finish(0);
-    }
+    if (!readImage(reading, settings, result) || !cartridgeAnswered(reading, result))
+        return result;
+    assess(reading);
+    if (!secondReadIfNeeded(reading, settings, result))
+        return result;
+    DumpReport report = reportOf(reading);
+    if (!save(reading, result))
+        return result;
+    keep(reading, report, result);
+    return result;
+}
 
-    std::uint8_t *image = job.image();
-    const std::size_t readSize = std::size_t(romSize);
-    const ConsoleDescriptor &con = console();
-    // Every byte the same 0xFF or 0x00: no cartridge drove the bus, or the flash is erased.
-    const bool blank = reads_blank(image, readSize);
-    if (blank && !keepBlank) {
-        emit log(t("Every byte of the image reads 0x%1: no cartridge answered, or the cartridge is blank. "
-                   "Nothing was saved. Check that the cartridge is seated and that the right console is "
-                   "selected.")
-                     .arg(image[0], 2, 16, QLatin1Char('0')));
-        return finish(0);
+bool DumpThread::holdReader(ReaderHold &hold, DumpResult &result)
+{
+    const LinkResult found = link().find();
+    if (!found) {
+        emit log(t("Can not open dump device."));
+        return fail(result, found.noReader() ? DumpEnd::NoReader : DumpEnd::ReaderUnusable, readerProblem(found));
     }
+    hold = link().reserve();
+    if (hold.held())
+        return true;
+    // Fails closed: an operation that cannot hold the reader does not run.
+    const bool busy = hold.result().ok() || hold.result().kind == LinkError::Busy;
+    return fail(result, busy ? DumpEnd::ReaderBusy : DumpEnd::ReaderUnusable,
+                readerProblem(busy ? LinkResult::failed(LinkError::Busy) : hold.result()));
+}
+
+bool DumpThread::settingsHold(DumpResult &result)
+{
+    if (romSize <= 0)
+        return fail(result, DumpEnd::NotSet, t("No ROM size is set: choose the cartridge's ROM size and dump again."));
+    if (!targetWritable(result))
+        return false;
+    // A mapper of another console (or none) would send this cartridge another board's writes.
+    if (console().dumpTakesMmcType && !mapperType().belongsTo(console().code))
+        return fail(result, DumpEnd::NotSet,
+                    t("The MMC type set is not one of this console's: nothing was read and no file was written."));
+    return true;
+}
+
+bool DumpThread::readImage(Reading &reading, const DumpSettings &settings, DumpResult &result)
+{
+    // The user's DATs join the reference list: their sizes too are prefix CRC-32s the size check
+    // asks for, taken on the way.
+    dats_ = std::make_shared<DatCheck>(console().code, datFiles, references);
+    for (const QString &problem : dats_->problemLines())
+        line(problem);
+    DigestStage &digest = reading.digest;
+    digest.recordCrcAt(listed_sizes(dats_->sizeReferences(), console().code, std::size_t(romSize)));
+    reading.job.setConsumer([&digest](const std::uint8_t *data, std::size_t length) { digest.add(data, length); },
+                            [&digest] { digest.settle(); });
+    const ConsoleDriver &driver = console().driver;
+    DumpSettings s = settings;
+    if ((driver.prepare && !driver.prepare(*this, reading.job, s)) ||
+        !read_planned(reading.job, driver.bus, driver.plan, s) || reading.job.failed())
+        return readFault(reading.job, result);
+    return true;
+}
+
+bool DumpThread::cartridgeAnswered(const Reading &reading, DumpResult &result)
+{
+    const std::uint8_t *image = reading.job.image();
+    const std::size_t size = std::size_t(romSize);
+    // Every byte the same 0xFF or 0x00: no cartridge drove the bus, or the flash is erased.
+    const bool blank = reads_blank(image, size);
+    if (blank && !keepBlank)
+        return fail(result, DumpEnd::NoCartridge,
+                    t("Every byte of the image reads 0x%1: no cartridge answered, or the cartridge is blank. "
+                      "Nothing was saved. Check that the cartridge is seated and that the right console is "
+                      "selected.")
+                        .arg(image[0], 2, 16, QLatin1Char('0')));
     // A bus that shows its own address pattern where nothing answers: no byte of the image came
     // from a cartridge (no erased cartridge reads like that).
-    if (!blank && con.driver.tail.openBus && pattern_start(image, readSize, con.driver.tail.openBus) == 0) {
-        say("Every byte of the image reads the bus's own address pattern: no cartridge answered. Nothing was "
-            "saved. Check that the cartridge is seated and that the right console is selected.");
-        return finish(0);
-    }
+    const auto openBus = console().driver.tail.openBus;
+    if (!blank && openBus && pattern_start(image, size, openBus) == 0)
+        return fail(result, DumpEnd::NoCartridge,
+                    t("Every byte of the image reads the bus's own address pattern: no cartridge answered. Nothing "
+                      "was saved. Check that the cartridge is seated and that the right console is selected."));
+    return true;
+}
 
+// Sizes, hashes and verdict of the image as it now stands in the buffer.
+void DumpThread::assess(Reading &reading)
+{
+    const std::uint8_t *image = reading.job.image();
+    // A second read that found every chunk the same left the image as the digest saw it.
+    const bool asHashed = !reading.secondRead || reading.job.rereadChunks.empty();
+    reading.sizes = asHashed ? concludeSize(image, [&reading](std::size_t at, std::uint32_t &crc) {
+        return reading.digest.crcAt(at, crc);
+    })
+                             : concludeSize(image);
+    const std::size_t size = reading.sizes.savedSize();
+    reading.hashes = reading.digest.result();
+    if (size != std::size_t(romSize) || !asHashed) {
+        ImageDigest again;
+        again.add(image, size);
+        reading.hashes = again.result();
+    }
+    AssessFacts facts;
+    facts.context = metaObject()->className();
+    facts.console = console().code;
+    facts.references = references;
+    facts.dats = dats_.get();
+    const ConsoleDriver &driver = console().driver;
+    if (driver.checkMappedImage)
+        facts.checksums = driver.checkMappedImage(image, size, mapperType());
+    else if (driver.checkImage)
+        facts.checksums = driver.checkImage(image, size);
+    facts.covers = driver.checksumAt;
+    facts.twoReadsAgree = verifyReads || reading.secondRead;
+    facts.databaseSized = romSizeSource() == SizeSource::Database && listedCartridge;
+    reading.assessment = assess_image(image, size, reading.hashes, reading.sizes, facts);
+}
+
+// A single read is read again by itself where a checksum or the list disagrees with it, or where
+// the list does not confirm it unless the user asked for a single read (a checksum of the
+// cartridge's own can agree over a bit read wrong and another that cancels it): a second read
+// tells a cartridge that carries a wrong checksum from contacts that read a bit wrong. Chunks
+// that differ are read until two reads agree.
+bool DumpThread::secondReadIfNeeded(Reading &reading, const DumpSettings &settings, DumpResult &result)
+{
+    const bool good = reading.assessment.standing == ImageAssessment::Standing::Good;
+    const bool unconfirmed = reading.assessment.confirmedBy == SizeEvidence::None;
+    if (verifyReads || (good && (!unconfirmed || singleRead)))
+        return true;
+    if (!good)
+        say("A single read does not verify: the cartridge is read a second time to compare.");
+    else
+        say("The reference list does not confirm a single read: the cartridge is read a second time to compare.");
+    emit read_phase(SecondRead);
+    DumpSettings again = settings;
+    again.confirmOnly = true;
+    reading.job.setConsumer(nullptr);
+    const ConsoleDriver &driver = console().driver;
+    if ((driver.prepare && !driver.prepare(*this, reading.job, again)) ||
+        !read_planned(reading.job, driver.bus, driver.plan, again) || reading.job.failed())
+        return readFault(reading.job, result);
+    reading.secondRead = true;
+    assess(reading);
+    return true;
+}
+
+QStringList DumpThread::secondReadLines(const Reading &reading) const
+{
+    if (!reading.secondRead) {
+        if (!verifyReads && reading.assessment.confirmedBy == SizeEvidence::None)
+            return {t("Read once, as asked: the reference list does not confirm the image, and no second read "
+                      "shows whether every read was right.")};
+        return {};
+    }
+    const std::vector<std::uint32_t> &reread = reading.job.rereadChunks;
+    if (!reread.empty())
+        return {t("The second read differed in %1 chunks (image offsets %2): the contacts are probably dirty. Each "
+                  "was read until two reads agreed.")
+                    .arg(reread.size())
+                    .arg(offsets(reread))};
+    if (!reading.assessment.checksumDiffers)
+        return {t("The second read gave the same image: the reads are not at fault.")};
+    if (sizeAndMapperDecided(reading.sizes))
+        return {t("The second read gave the same image: the cartridge itself carries a checksum that does not match "
+                  "its data (common in homebrew).")};
+    return {t("The second read gave the same image: the reads are not at fault. The cartridge's own checksum does "
+              "not match it at the ROM size and MMC type used, which were given by hand or are in doubt: they may "
+              "not be the cartridge's.")};
+}
+
+DumpReport DumpThread::reportOf(const Reading &reading) const
+{
+    const ConsoleDescriptor &con = console();
+    const SizeConclusion &sizes = reading.sizes;
+    const std::uint8_t *image = reading.job.image();
     DumpReport r;
     r.program = QCoreApplication::applicationName();
     r.version = QStringLiteral(CARVEX_VERSION);
@@ -410,93 +566,22 @@ void DumpThread::dumpAndSave()
     r.readerFirmware = visible_text(QString::fromStdString(device.identityText()));
     r.console = QString::fromUtf8(con.title);
     r.image = visible_text(fileName);
-    r.sizeRead = readSize;
+    r.sizeRead = std::size_t(romSize);
     r.readTwice = verifyReads;
     r.sizeCandidates = sizeCandidates_;
-
-    ImageHashes hashes = digest.result();
-    SizeConclusion sizes;
-    std::size_t size = readSize;
-    QStringList verdict;
-    Outcome outcome = Outcome::Good;
-    bool secondRead = false;
-    // Sizes, hashes and verdict of the image as it now stands in the buffer.
-    auto assess = [&] {
-        // A second read that found every chunk the same left the image as the digest saw it.
-        const bool asHashed = !secondRead || job.rereadChunks.empty();
-        sizes = asHashed ? concludeSize(image, [&digest](std::size_t at, std::uint32_t &crc) {
-            return digest.crcAt(at, crc);
-        })
-                         : concludeSize(image);
-        size = sizes.savedSize();
-        if (size != readSize || !asHashed) {
-            ImageDigest again;
-            again.add(image, size);
-            hashes = again.result();
-        }
-        verdict.clear();
-        outcome = verify(image, size, hashes, sizes, verifyReads || secondRead, r, verdict);
-    };
-    assess();
-
-    // A single read is read again by itself where a checksum or the list disagrees with it, or
-    // where the list does not confirm it unless the user asked for a single read (a checksum of
-    // the cartridge's own can agree over a bit read wrong and another that cancels it): a second
-    // read tells a cartridge that carries a wrong checksum from contacts that read a bit wrong.
-    // Chunks that differ are read until two reads agree.
-    QStringList secondReadLines;
-    r.secondRead = second_read_note(verifyReads, confirmedBy_, singleRead);
-    if (!verifyReads && (outcome != Outcome::Good || (confirmedBy_ == SizeEvidence::None && !singleRead))) {
-        if (outcome != Outcome::Good)
-            say("A single read does not verify: the cartridge is read a second time to compare.");
-        else
-            say("The reference list does not confirm a single read: the cartridge is read a second time to compare.");
-        emit read_phase(SecondRead);
-        DumpSettings again = settings;
-        again.confirmOnly = true;
-        job.setConsumer(nullptr);
-        if ((driver.prepare && !driver.prepare(*this, job, again)) ||
-            !read_planned(job, driver.bus, driver.plan, again) || job.failed()) {
-            reportFault(job);
-            return finish(0);
-        }
-        secondRead = true;
-        image = job.image(); // a console's preparation may have grown the buffer
-        assess();
-        if (job.rereadChunks.empty()) {
-            r.secondRead = QStringLiteral("the same image");
-            secondReadLines << (!checksumDiffers_ ? t("The second read gave the same image: the reads are not at fault.")
-                                : sizeAndMapperDecided(sizes)
-                                    ? t("The second read gave the same image: the cartridge itself carries a checksum that "
-                                        "does not match its data (common in homebrew).")
-                                    : t("The second read gave the same image: the reads are not at fault. The cartridge's "
-                                        "own checksum does not match it at the ROM size and MMC type used, which were "
-                                        "given by hand or are in doubt: they may not be the cartridge's."));
-        } else {
-            QStringList at;
-            for (std::uint32_t a : job.rereadChunks)
-                at << QStringLiteral("0x") + hex(a);
-            r.secondRead = QStringLiteral("%1 chunks differed and were read until two reads agreed (at %2)")
-                               .arg(job.rereadChunks.size())
-                               .arg(at.join(QStringLiteral(", ")));
-            secondReadLines << t("The second read differed in %1 chunks (image offsets %2): the contacts are "
-                                 "probably dirty. Each was read until two reads agreed.")
-                                   .arg(job.rereadChunks.size())
-                                   .arg(at.join(QStringLiteral(", ")));
-        }
-    } else if (!verifyReads && confirmedBy_ == SizeEvidence::None) {
-        secondReadLines << t("Read once, as asked: the reference list does not confirm the image, and no second read "
-                             "shows whether every read was right.");
-    }
-
-    r.size = size;
+    r.secondRead = second_read_note(verifyReads, reading.assessment.confirmedBy, singleRead);
+    if (reading.secondRead)
+        r.secondRead = reading.job.rereadChunks.empty()
+                           ? QStringLiteral("the same image")
+                           : QStringLiteral("%1 chunks differed and were read until two reads agreed (at %2)")
+                                 .arg(reading.job.rereadChunks.size())
+                                 .arg(offsets(reading.job.rereadChunks));
+    r.size = sizes.savedSize();
     for (const SizeClaim &claim : sizes.claims)
         r.sizeClaims << QStringLiteral("%1: %2 bytes").arg(QString::fromLatin1(size_source_name(claim.source))).arg(claim.size);
     r.sizeEvidence = QString::fromLatin1(size_evidence_name(sizes.decidedBy));
     if (sizes.tail.kind != TailKind::None)
-        r.sizeTail = QStringLiteral("%1 from %2 bytes on")
-                         .arg(QString::fromLatin1(tail_kind_name(sizes.tail.kind)))
-                         .arg(sizes.tail.from);
+        r.sizeTail = QStringLiteral("%1 from %2 bytes on").arg(QString::fromLatin1(tail_kind_name(sizes.tail.kind))).arg(sizes.tail.from);
     if (sizes.doubt.kind != SizeDoubt::None)
         r.sizeDoubt = QStringLiteral("%1 or %2 bytes: %3")
                           .arg(sizes.doubt.smaller)
@@ -512,73 +597,96 @@ void DumpThread::dumpAndSave()
                            entry ? QString::fromUtf8(entry->text) : QString::number(value),
                            QString::fromLatin1(setting_source_name(origin[f]))});
     }
-    if (driver.headerFields)
-        for (const auto &f : driver.headerFields(image, size, mapperType()))
+    if (con.driver.headerFields)
+        for (const auto &f : con.driver.headerFields(image, r.size, mapperType()))
             r.header.append({f.first, visible_text(f.second)});
-    if (driver.registerBytes)
-        for (const RegisterBytes &b : driver.registerBytes(size, mapperType()))
+    if (con.driver.registerBytes)
+        for (const RegisterBytes &b : con.driver.registerBytes(r.size, mapperType()))
             r.registers.append({b.offset, b.length, QString::fromLatin1(b.what)});
-    r.crc32 = hashes.crc32;
-    r.md5 = hashes.md5;
-    r.sha1 = hashes.sha1;
-    r.sha256 = hashes.sha256;
-    r.rereadChunks = QVector<std::uint32_t>(job.rereadChunks.begin(), job.rereadChunks.end());
-
-    if (outcome == Outcome::Bad) {
-        for (const QString &line : secondReadLines + verdict)
-            emit log(line);
-        say("The reference list and the cartridge's own checksums both say the image is wrong: it was read "
-            "wrong. Nothing was saved: clean the cartridge's contacts and dump again with read twice.");
-        return finish(0);
-    }
-    const LinkResult saved = saveAtomically(imagePath(), image, qint64(size));
-    if (!saved) {
-        emit log(t("Save file error.") + visible_text(fileName));
-        emit log(t("The file could not be written: %1").arg(QString::fromLocal8Bit(saved.text().c_str())));
-        return finish(0);
-    }
-    emit log(t("Save file success.") + visible_text(fileName));
-    emit log(t("File CRC: 0x") + hex(hashes.crc32));
-    emit log(t("MD5: ") + QString::fromLatin1(hashes.md5));
-    emit log(t("SHA-1: ") + QString::fromLatin1(hashes.sha1));
-    emit log(t("SHA-256: ") + QString::fromLatin1(hashes.sha256));
-    for (const QString &line : sizeLines(sizes) + secondReadLines + verdict)
-        emit log(line);
-    if (verifyReads) {
-        if (job.rereadChunks.empty())
-            say("Read twice: every chunk read the same both times.");
-        else {
-            QStringList at;
-            for (std::uint32_t a : job.rereadChunks)
-                at << QStringLiteral("0x") + hex(a);
-            emit log(t("Read twice: %1 chunks read differently and were read again until two reads agreed "
-                       "(image offsets %2).")
-                         .arg(job.rereadChunks.size())
-                         .arg(at.join(QStringLiteral(", "))));
-        }
-    }
-    const bool reportSaved = report != ReportFormat::None && writeReport(r);
-    // On record in the user's collection; a catalog that can not be written costs the dump nothing.
-    for (const QString &line : Collection::recordDump(*this, r, reportSaved ? reportPath() : QByteArray()))
-        emit log(line);
-    if (r.dat.verified())
-        emit dat_matched(r.dat);
-    // Read short of what a source claims: a dump at that size can show whether it holds more. Not
-    // where a read at the claimed size already showed all there was to see, nor where a probe
-    // found less than the claim (it looked past that size and the cartridge showed nothing more).
-    const bool probeFoundLess =
-        romSizeSource() == SizeSource::Probe ||
-        std::any_of(sizeClaims.begin(), sizeClaims.end(), [&](const SizeClaim &c) {
-            return c.source == SizeSource::Probe && c.size < sizes.shorterThan.size;
-        });
-    // Nor past every size the console's cartridges come in: the source is mistaken there.
-    if (sizes.shorterThan.size > sizes.readSize && sizes.shorterThan.size <= con.largestRomSize() && !probeFoundLess)
-        emit shorter_than_claimed(sizes.shorterThan);
-    // Saved, but not called good while the size is in doubt.
-    finish(sizes.inDoubt() ? 2 : 1);
+    r.crc32 = reading.hashes.crc32;
+    r.md5 = reading.hashes.md5;
+    r.sha1 = reading.hashes.sha1;
+    r.sha256 = reading.hashes.sha256;
+    r.rereadChunks = QVector<std::uint32_t>(reading.job.rereadChunks.begin(), reading.job.rereadChunks.end());
+    r.referenceVerdict = reading.assessment.referenceVerdict;
+    r.checksumVerdict = reading.assessment.checksumVerdict;
+    r.verdict = reading.assessment.verdictText;
+    r.dat = reading.assessment.dat;
+    return r;
 }
 
-void DumpThread::reportFault(const DumpJob &job)
+bool DumpThread::save(const Reading &reading, DumpResult &result)
+{
+    const ImageAssessment &a = reading.assessment;
+    const QStringList secondRead = secondReadLines(reading);
+    result.sizes = reading.sizes;
+    result.size = reading.sizes.savedSize();
+    result.hashes = reading.hashes;
+    result.verdict = a.verdict;
+    result.verdictText = a.verdictText;
+    result.dat = a.dat;
+    result.secondRead = reading.secondRead;
+    result.rereadChunks = QVector<std::uint32_t>(reading.job.rereadChunks.begin(), reading.job.rereadChunks.end());
+    if (a.standing == ImageAssessment::Standing::Bad) {
+        for (const QString &line : secondRead + a.lines)
+            emit log(line);
+        return fail(result, DumpEnd::ReadWrong,
+                    t("The reference list and the cartridge's own checksums both say the image is wrong: it was read "
+                      "wrong. Nothing was saved: clean the cartridge's contacts and dump again with read twice."));
+    }
+    const LinkResult saved = saveAtomically(imagePath(), reading.job.image(), qint64(result.size));
+    if (!saved) {
+        emit log(t("Save file error.") + visible_text(fileName));
+        return fail(result, DumpEnd::SaveFailed,
+                    t("The file could not be written: %1").arg(QString::fromLocal8Bit(saved.text().c_str())));
+    }
+    result.end = reading.sizes.inDoubt() ? DumpEnd::SavedInDoubt : DumpEnd::Saved;
+    result.imagePath = imagePath();
+    emit log(t("Save file success.") + visible_text(fileName));
+    emit log(t("File CRC: 0x") + hex(reading.hashes.crc32));
+    emit log(t("MD5: ") + QString::fromLatin1(reading.hashes.md5));
+    emit log(t("SHA-1: ") + QString::fromLatin1(reading.hashes.sha1));
+    emit log(t("SHA-256: ") + QString::fromLatin1(reading.hashes.sha256));
+    for (const QString &line : sizeLines(reading.sizes) + secondRead + a.lines)
+        emit log(line);
+    if (verifyReads && reading.job.rereadChunks.empty())
+        say("Read twice: every chunk read the same both times.");
+    else if (verifyReads)
+        emit log(t("Read twice: %1 chunks read differently and were read again until two reads agreed "
+                   "(image offsets %2).")
+                     .arg(reading.job.rereadChunks.size())
+                     .arg(offsets(reading.job.rereadChunks)));
+    return true;
+}
+
+// The saved image's report and its record in the user's collection; what a dump at a larger
+// size might show.
+void DumpThread::keep(const Reading &reading, DumpReport &report, DumpResult &result)
+{
+    if (this->report != ReportFormat::None && writeReport(report, result.reportProblem))
+        result.reportPath = reportPath();
+    // On record in the user's collection; a catalog that can not be written costs the dump nothing.
+    for (const QString &line : Collection::recordDump(*this, report, result.reportPath))
+        emit log(line);
+    result.longer = longerClaim(reading.sizes);
+}
+
+// Read short of what a source claims: a dump at that size can show whether it holds more. Not
+// where a read at the claimed size already showed all there was to see, nor where a probe found
+// less than the claim (it looked past that size and the cartridge showed nothing more), nor past
+// every size the console's cartridges come in (the source is mistaken there).
+SizeClaim DumpThread::longerClaim(const SizeConclusion &sizes) const
+{
+    const bool probeFoundLess =
+        romSizeSource() == SizeSource::Probe || std::any_of(sizeClaims.begin(), sizeClaims.end(), [&](const SizeClaim &c) {
+            return c.source == SizeSource::Probe && c.size < sizes.shorterThan.size;
+        });
+    if (sizes.shorterThan.size > sizes.readSize && sizes.shorterThan.size <= console().largestRomSize() && !probeFoundLess)
+        return sizes.shorterThan;
+    return {SizeSource::Default, 0};
+}
+
+bool DumpThread::readFault(const DumpJob &job, DumpResult &result)
 {
     const DeviceFault &f = job.fault();
     if ((f.kind == FaultKind::CommandFailed || f.kind == FaultKind::ReadFailed) && f.link.kind != LinkError::None &&
@@ -587,34 +695,33 @@ void DumpThread::reportFault(const DumpJob &job)
     const QString at = hex(f.imageOffset);
     switch (f.kind) {
     case FaultKind::CommandFailed:
-        emit log(t("The reader did not accept a command at image offset 0x%1: "
-                   "the dump stopped and no file was written.").arg(at));
-        break;
+        return fail(result, DumpEnd::ReadFailed,
+                    t("The reader did not accept a command at image offset 0x%1: "
+                      "the dump stopped and no file was written.").arg(at));
     case FaultKind::ShortRead:
-        emit log(t("The reader returned %1 of %2 bytes at image offset 0x%3: "
-                   "the dump stopped and no file was written.")
-                     .arg(f.got).arg(f.wanted).arg(at));
-        break;
+        return fail(result, DumpEnd::ReadFailed,
+                    t("The reader returned %1 of %2 bytes at image offset 0x%3: "
+                      "the dump stopped and no file was written.")
+                        .arg(f.got).arg(f.wanted).arg(at));
     case FaultKind::Canceled:
-        emit log(t("Dump canceled at image offset 0x%1: no file was written.").arg(at));
-        break;
+        return fail(result, DumpEnd::Canceled, t("Dump canceled at image offset 0x%1: no file was written.").arg(at));
     case FaultKind::Unstable:
-        emit log(t("The chunk at image offset 0x%1 read differently each of %2 times: the cartridge's contacts "
-                   "are probably dirty. Clean them and dump again. No file was written.")
-                     .arg(at)
-                     .arg(kMaxReads));
-        break;
+        return fail(result, DumpEnd::ReadFailed,
+                    t("The chunk at image offset 0x%1 read differently each of %2 times: the cartridge's contacts "
+                      "are probably dirty. Clean them and dump again. No file was written.")
+                        .arg(at)
+                        .arg(kMaxReads));
     case FaultKind::Refused:
-        break; // the console said why
+        return fail(result, DumpEnd::NotSet, QString(), lastSaid_); // the console said why
     case FaultKind::None:
     case FaultKind::ReadFailed:
-        emit log(t("Reading the cartridge failed at image offset 0x%1: "
-                   "the dump stopped and no file was written.").arg(at));
         break;
     }
+    return fail(result, DumpEnd::ReadFailed,
+                t("Reading the cartridge failed at image offset 0x%1: the dump stopped and no file was written.").arg(at));
 }
 
-bool DumpThread::targetWritable()
+bool DumpThread::targetWritable(DumpResult &result)
 {
     const QString shown = visible_text(fileName);
     const QByteArray imageBytes = imagePath();
@@ -641,25 +748,24 @@ bool DumpThread::targetWritable()
     }
     if (!why.isEmpty()) {
         emit log(t("Save file error.") + shown);
-        emit log(t("The image can not be saved there (%1): nothing was read.").arg(why));
-        return false;
+        return fail(result, DumpEnd::TargetRefused, t("The image can not be saved there (%1): nothing was read.").arg(why));
     }
     const QStorageInfo disk(folder);
     if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < qint64(romSize)) {
         emit log(t("Save file error.") + shown);
-        emit log(t("The disk has %1 KB free, the image needs %2 KB: nothing was read.")
-                     .arg(disk.bytesAvailable() >> 10)
-                     .arg(qint64(romSize) >> 10));
-        return false;
+        return fail(result, DumpEnd::TargetRefused,
+                    t("The disk has %1 KB free, the image needs %2 KB: nothing was read.")
+                        .arg(disk.bytesAvailable() >> 10)
+                        .arg(qint64(romSize) >> 10));
     }
-    return reportWritable(target.exists());
+    return reportWritable(target.exists(), result);
 }
 
 // The report is named after the image's whole name, so that it never takes the name of another
 // file of the user's ("game.md" gets "game.md.txt", never "game.txt"). Even so it replaces an
 // existing file only when the image itself replaces one (the user said yes to that), and never
 // through a symbolic link.
-bool DumpThread::reportWritable(bool imageReplaces)
+bool DumpThread::reportWritable(bool imageReplaces, DumpResult &result)
 {
     if (report == ReportFormat::None)
         return true;
@@ -674,10 +780,10 @@ bool DumpThread::reportWritable(bool imageReplaces)
         why = t("a file of that name is there already, and the image replaces no file");
     if (why.isEmpty())
         return true;
-    emit log(t("The dump report %1 can not be saved (%2): nothing was read. Move that file, or dump without a "
-               "report.")
-                 .arg(visible_text(path), why));
-    return false;
+    return fail(result, DumpEnd::TargetRefused,
+                t("The dump report %1 can not be saved (%2): nothing was read. Move that file, or dump without a "
+                  "report.")
+                    .arg(visible_text(path), why));
 }
 
 SizeSource DumpThread::romSizeSource() const
@@ -794,128 +900,7 @@ QStringList DumpThread::sizeLines(const SizeConclusion &sizes) const
     return lines;
 }
 
-DumpThread::Outcome DumpThread::verify(const std::uint8_t *image, std::size_t size, const ImageHashes &hashes,
-                                       const SizeConclusion &sizes, bool twoReadsAgree, DumpReport &report,
-                                       QStringList &lines)
-{
-    const Verification v = verify_image(references, console().code, size, hashes.crc32, hashes.sha1);
-    const DatMatch dat = dats_ ? dats_->match(size, hashes) : DatMatch();
-    report.dat = dat;
-    auto entry = [&v] {
-        return QString::fromUtf8(v.entry->description) + ", " + QString::fromUtf8(v.entry->year) + ", " +
-               QString::fromUtf8(v.entry->publisher);
-    };
-    switch (v.verdict) {
-    case Verdict::Verified:
-        lines << t("Verified: ") + entry();
-        report.referenceVerdict = QStringLiteral("verified: ") + entry();
-        break;
-    case Verdict::VerifiedCrc:
-        lines << t("Verified by CRC-32 alone (the reference list gives no SHA-1 for this ROM): ") + entry();
-        report.referenceVerdict = QStringLiteral("verified by CRC-32 alone: ") + entry();
-        break;
-    case Verdict::ShaMismatch:
-        lines << t("The CRC-32 matches %1 in the reference list, but the SHA-1 does not: "
-                   "the dump is not that ROM.").arg(entry());
-        report.referenceVerdict = QStringLiteral("the CRC-32 matches ") + entry() + QStringLiteral(", the SHA-1 does not");
-        break;
-    case Verdict::Unknown:
-        lines << (dat.verified() ? DatCheck::notInBuiltInList() : t("Not in the reference list: the dump can't be verified."));
-        report.referenceVerdict = QStringLiteral("not in the reference list");
-        break;
-    }
-    lines << DatCheck::lines(dat);
-
-    // The cartridge's own checksums, where its console has them.
-    int checked = 0, agreeing = 0;
-    QStringList checksumNotes;
-    const ConsoleDriver &driver = console().driver;
-    if (driver.checkImage || driver.checkMappedImage)
-        for (const ImageChecksum &c : driver.checkMappedImage ? driver.checkMappedImage(image, size, mapperType())
-                                                              : driver.checkImage(image, size)) {
-            ++checked;
-            QString name = t(c.name);
-            if (!name.isEmpty())
-                name[0] = name[0].toUpper(); // it begins the line
-            if (c.agrees()) {
-                ++agreeing;
-                lines << t("%1 agrees: 0x%2.").arg(name, hex(c.stored));
-            } else {
-                lines << t("%1 differs: the cartridge says 0x%2, the image gives 0x%3.")
-                             .arg(name, hex(c.stored), hex(c.computed));
-            }
-            checksumNotes << QStringLiteral("%1 %2 (0x%3, image 0x%4)")
-                                 .arg(QString::fromUtf8(c.name),
-                                      c.agrees() ? QStringLiteral("agrees") : QStringLiteral("differs"),
-                                      hex(c.stored), hex(c.computed));
-        }
-    report.checksumVerdict = checked ? checksumNotes.join(QStringLiteral("; ")) : QStringLiteral("none to check");
-    checksumDiffers_ = checked > agreeing;
-    // Verified: the list or a DAT of the user's knows the image. Consistent: the cartridge's own
-    // checksums agree over the whole image, and the image is as long as every source says. Else:
-    // unverified, with the evidence that is missing.
-    const bool listed = v.verdict == Verdict::Verified || v.verdict == Verdict::VerifiedCrc || dat.verified();
-    // A list's match confirms a single read; nothing else does.
-    confirmedBy_ = first_read_confirmed_by(listed);
-    const bool checksumsAgree = checked > 0 && agreeing == checked;
-    const bool covers = !console().driver.checksumAt || console().driver.checksumAt(image, size);
-    const bool sizeDoubtful = sizes.shorterThan.size || sizes.doubt.kind != SizeDoubt::None ||
-                              (sizes.byHand && sizes.provenSize < sizes.readSize);
-    QStringList missing;
-    if (v.verdict == Verdict::ShaMismatch)
-        missing << t("the reference list's entry of this CRC-32 has another SHA-1");
-    else if (!listed)
-        missing << t("not in the reference list");
-    if (!listed)
-        missing << DatCheck::missing(dat);
-    if (checked == 0)
-        missing << t("the cartridge carries no checksum of its own");
-    else if (!checksumsAgree)
-        missing << t("its own checksum differs");
-    else if (!covers)
-        missing << t("its own checksum does not cover the whole image");
-    if (sizes.shorterThan.size)
-        missing << t("the image is shorter than the %1 says").arg(t(size_source_name(sizes.shorterThan.source)));
-    if (sizes.doubt.kind != SizeDoubt::None)
-        missing << t("the ROM size is in doubt (%1 or %2)").arg(size_text(sizes.doubt.smaller), size_text(sizes.doubt.larger));
-    if (sizes.byHand && sizes.provenSize < sizes.readSize)
-        missing << t("the image past %1 adds nothing the cartridge holds").arg(size_text(sizes.provenSize));
-
-    if (dat.verified()) {
-        lines << DatCheck::verdictLine(dat);
-        report.verdict = DatCheck::verdictText(dat);
-    } else if (listed) {
-        lines << t("Verdict: verified against the reference list.");
-        report.verdict = QStringLiteral("verified against the reference list");
-    } else if (checksumsAgree && covers && !sizeDoubtful) {
-        lines << t("Verdict: not in the reference list, but the cartridge's own checksums agree.");
-        report.verdict = twoReadsAgree ? QStringLiteral("consistent: the cartridge's own checksums agree, two reads agree")
-                                       : QStringLiteral("consistent: the cartridge's own checksums agree");
-    } else if (twoReadsAgree && checked == agreeing && v.verdict == Verdict::Unknown && !sizeDoubtful &&
-               dat.result == DatMatch::Result::None) {
-        // Two reads that agree prove the reads, not the image: a DAT that knows it as a bad dump,
-        // or knows its CRC-32 with other hashes, still has the last word.
-        lines << t("Verdict: not in the reference list, and no checksum of the cartridge's own covers the image, but "
-                   "two reads agree.");
-        report.verdict = QStringLiteral("consistent: two reads agree");
-    } else {
-        lines << t("Verdict: unverified (%1).").arg(missing.join(QStringLiteral("; ")));
-        report.verdict = QStringLiteral("unverified: ") + missing.join(QStringLiteral("; "));
-    }
-    if (listed)
-        return Outcome::Good;
-    // The reference list and the cartridge's own checksums both say no: a bad read.
-    if (v.verdict == Verdict::ShaMismatch && checked > agreeing)
-        return Outcome::Bad;
-    // A checksum or the list disagrees, or the database knows the cartridge the list does not
-    // verify: worth a second read.
-    if (checked > agreeing || v.verdict == Verdict::ShaMismatch || dat.result == DatMatch::Result::HashDiffers ||
-        (romSizeSource() == SizeSource::Database && listedCartridge))
-        return Outcome::Suspect;
-    return Outcome::Good;
-}
-
-bool DumpThread::writeReport(const DumpReport &r)
+bool DumpThread::writeReport(const DumpReport &r, QString &why)
 {
     const QByteArray pathBytes = reportPath();
     const QString path = visible_text(QFile::decodeName(pathBytes));
@@ -927,8 +912,7 @@ bool DumpThread::writeReport(const DumpReport &r)
         emit log(t("Dump report saved: ") + path);
         return true;
     }
-    const QString why = QString::fromLocal8Bit(saved.text().c_str());
+    why = QString::fromLocal8Bit(saved.text().c_str());
     emit log(t("The dump report could not be saved (%1): ").arg(why) + path);
-    emit report_failed(why);
     return false;
 }

@@ -7,7 +7,8 @@
 //   log(text)              one line for the log
 //   set_progress(ile, max) progress of a dump
 //   error(err)             end of a dump: 1 success, 0 failure, 2 the image was saved but its
-//                          ROM size is in doubt (the log says between which sizes)
+//                          ROM size is in doubt (the log says between which sizes); the dump
+//                          worker's dumped(DumpResult) says, just before, how it ended in full
 //   identified(result)     end of an identify run: everything it found, once (identification.h)
 //   canceled()             raises the cancel flag; a dump stops at its next chunk, an identify
 //                          run before its next read
@@ -26,6 +27,8 @@
 #include "datmatch.h"
 #include "digest.h"
 #include "dumpjob.h"
+#include "dumprequest.h"
+#include "dumpresult.h"
 #include "identification.h"
 #include "options.h"
 #include "report.h"
@@ -69,7 +72,7 @@ public:
     // For the console drivers: a fixed text translated with this worker's class name as
     // context, a line for the log, a proposal for one settings field.
     QString t(const char *text) const;
-    void say(const char *text) { emit log(t(text)); }
+    void say(const char *text) { emit log(lastSaid_ = t(text)); }
     // A line that may hold text from the cartridge or the reader: shown on one line, its
     // control characters visible (visible_text). The line "\r\n" alone stays the empty line.
     void line(const QString &text);
@@ -84,9 +87,7 @@ public slots:
 
 protected:
     std::atomic<int> cancelFlag{0};
-    // Finds the reader and holds it for this run; on failure logs why (the last line in `why`)
-    // and returns false.
-    bool findAndHold(ReaderHold &hold, QString &why);
+    QString lastSaid_; // the last line a console driver logged through say() or line()
 
 private:
     ConsoleCode console_;
@@ -144,7 +145,8 @@ private:
     int lastSizeCandidate_ = -1; // the candidate of the ROM size proposed last
 };
 
-// Dump: find the reader, read the image through the console's chunk plan, save it atomically.
+// Dump: find the reader, read the image through the console's chunk plan, assess it, save it
+// atomically. The run ends with one DumpResult (dumped), then set_progress(1, 1) and error(code).
 class DumpThread : public WorkerThread {
     Q_OBJECT
 public:
@@ -178,6 +180,9 @@ public:
     // Sets sizeClaims to every ROM size an identify run proposed, each with its source (and
     // keeps what the run found for each, for the report).
     void claimSizes(const Identification &found);
+    // Takes every field of a request (dumprequest.h): the one way the window and the command
+    // line set up a dump.
+    void take(const DumpRequest &request);
 
     // The report's file beside the image: the image's whole name with ".txt" or ".json" added.
     QByteArray reportPath() const;
@@ -189,32 +194,37 @@ signals:
     // The dump starts reading the cartridge again (`phase`, a ReadPhase): set_progress counts
     // that read from its start.
     void read_phase(int phase);
-    // The dump does not verify although the cartridge is known, or its own checksums disagree:
-    // a single read may have caught a bit wrong. Reading every chunk twice is worth a try.
-    void read_twice_advised();
-    // The image was saved, its report could not be: `reason` says why (the log has it too).
-    void report_failed(QString reason);
-    // The image was read at less than a source says the cartridge holds (`claim`: the header,
-    // the database or the reference list, and its size), and no probe found less than that: a
-    // dump at that size may read what this one did not. Emitted before the run's result, at most
-    // once.
-    void shorter_than_claimed(SizeClaim claim);
-    // The saved image is a row of a DAT the user keeps (verified): the name it has there, for the
-    // offer to rename the image. Emitted after the report is saved, before the run's result.
-    void dat_matched(DatMatch match);
+    // The run's result, emitted once after its last log line, before set_progress(1, 1) and
+    // error(result.code()).
+    void dumped(DumpResult result);
 
 protected:
     void run() final;
     // The mapper the chunk plan is chosen by; none for the consoles whose dump takes none.
     virtual MapperId mapperType() const { return MapperId(); }
+    virtual void useMapper(MapperId) {}
 
 private:
-    void dumpAndSave();
-    // The lines after a read that did not end in an image.
-    void reportFault(const DumpJob &job);
+    // The run's steps, in order; each that can end the run fills `result` and returns false.
+    struct Reading;
+    DumpResult dump();
+    bool holdReader(ReaderHold &hold, DumpResult &result);
+    bool settingsHold(DumpResult &result);
+    bool readImage(Reading &reading, const DumpSettings &settings, DumpResult &result);
+    bool cartridgeAnswered(const Reading &reading, DumpResult &result);
+    void assess(Reading &reading);
+    bool secondReadIfNeeded(Reading &reading, const DumpSettings &settings, DumpResult &result);
+    DumpReport reportOf(const Reading &reading) const;
+    bool save(const Reading &reading, DumpResult &result);
+    void keep(const Reading &reading, DumpReport &report, DumpResult &result);
+    // Logs `line` as the reason the run ends, as `end`.
+    // `why` stands for the reason where the line was logged before (by the console's driver).
+    bool fail(DumpResult &result, DumpEnd end, const QString &line, const QString &why = QString());
+    // The lines after a read that did not end in an image; the result says how it ended.
+    bool readFault(const DumpJob &job, DumpResult &result);
     // Before the first read: can the image and its report be saved where they go? Logs why not.
-    bool targetWritable();
-    bool reportWritable(bool imageReplaces);
+    bool targetWritable(DumpResult &result);
+    bool reportWritable(bool imageReplaces, DumpResult &result);
     QByteArray imagePath() const;
     // Where the size read came from, as origin[RomSizeField] says.
     SizeSource romSizeSource() const;
@@ -223,22 +233,18 @@ private:
                                 std::function<bool(std::size_t, std::uint32_t &)> prefixCrc = {}) const;
     // The lines that say what the size check found (a cut, a warning, a shortfall).
     QStringList sizeLines(const SizeConclusion &sizes) const;
-    // What the evidence says of the image: the lines to log and the report's verdict.
-    enum class Outcome { Good, Suspect, Bad };
-    Outcome verify(const std::uint8_t *image, std::size_t size, const ImageHashes &hashes,
-                   const SizeConclusion &sizes, bool twoReadsAgree, DumpReport &report, QStringList &lines);
-    bool writeReport(const DumpReport &r); // false: not saved (the log says why)
+    QStringList secondReadLines(const Reading &reading) const;
+    bool writeReport(const DumpReport &r, QString &why); // false: not saved (the log says why)
     // Whether the size and the mapper come from what identify found, and the size is not in
     // doubt: only then can a checksum that differs be the cartridge's own doing.
     bool sizeAndMapperDecided(const SizeConclusion &sizes) const;
-    bool checksumDiffers_ = false; // the last verify found a checksum of the cartridge's own that differs
-    SizeEvidence confirmedBy_ = SizeEvidence::None; // what confirms the image as the last verify saw it
+    // A source claims more than was read and nothing looked past the size read (size 0: none).
+    SizeClaim longerClaim(const SizeConclusion &sizes) const;
     QStringList sizeCandidates_;   // the report's lines of what identify found for each size
     std::shared_ptr<DatCheck> dats_; // the DATs of the running dump
 };
 
 Q_DECLARE_METATYPE(SizeClaim)
-Q_DECLARE_METATYPE(DatMatch)
 
 // Dump workers of the consoles whose chunk plan depends on the mapper.
 class MappedDumpThread : public DumpThread {
@@ -250,4 +256,5 @@ public:
 
 protected:
     MapperId mapperType() const override { return mapper; }
+    void useMapper(MapperId m) override { mapper = m; }
 };

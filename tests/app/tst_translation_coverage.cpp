@@ -53,6 +53,13 @@ QVector<Found> translatableTexts(const QString &dir)
     return found;
 }
 
+// The worker frame's sources: the workers' shared code, and the verdict on a dumped image,
+// which a dump worker's log shows in that worker's context.
+bool frameFile(const QString &path)
+{
+    return path.endsWith(QLatin1String("drivers/worker.cpp")) || path.endsWith(QLatin1String("drivers/verify.cpp"));
+}
+
 QStringList classesDefinedIn(const QString &path)
 {
     QFile f(path);
@@ -99,7 +106,7 @@ private slots:
         const QStringList kConsoles = workerPrefixes().values();
         QStringList missing;
         for (const Found &f : translatableTexts(QStringLiteral(CARVEX_SOURCE_DIR "/drivers"))) {
-            if (!f.file.endsWith("/worker.cpp"))
+            if (!frameFile(f.file))
                 continue;
             for (const char *kind : {"ThreadInfo", "ThreadDump"}) {
                 int hits = 0;
@@ -122,7 +129,7 @@ private slots:
         QStringList missing;
         for (const Found &f : translatableTexts(QStringLiteral(CARVEX_SOURCE_DIR "/drivers")) +
                                   translatableTexts(QStringLiteral(CARVEX_SOURCE_DIR "/app"))) {
-            if (f.file.endsWith("/worker.cpp"))
+            if (frameFile(f.file))
                 continue;
             QStringList contexts;
             const QString prefix = workerPrefixes().value(f.file.section('/', -2, -2));

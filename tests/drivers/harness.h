@@ -18,6 +18,7 @@ struct WorkerRun {
     QStringList log;
     QVector<QPair<int, int>> progress;
     QVector<int> errors;
+    QVector<DumpResult> results; // a dump run's result, once per run
     QStringList presets; // "rom 1048576", "mmc 2", "ramtype 1", "ramsize 8192" in the order proposed
     Identification identification; // an identify run's result
     int identifiedCount = 0;        // how many times it was emitted (once per run)
@@ -43,6 +44,8 @@ inline WorkerRun runWorker(WorkerThread &worker, std::function<void(int, int)> o
             onProgress(ile, max);
     });
     c << QObject::connect(&worker, &WorkerThread::error, [&](int e) { add([&] { run.errors << e; }); });
+    if (auto *dump = qobject_cast<DumpThread *>(&worker))
+        c << QObject::connect(dump, &DumpThread::dumped, [&](const DumpResult &r) { add([&] { run.results << r; }); });
     if (auto *info = qobject_cast<InfoThread *>(&worker))
         c << QObject::connect(info, &InfoThread::identified, [&](const Identification &result) {
             add([&] {

@@ -453,7 +453,6 @@ void TestDat::aDumpOnlyAUsersDatKnows()
     worker.fileName = out.filePath("dump.md");
     worker.romSize = cartridge.size();
     worker.report = ReportFormat::Json;
-    QSignalSpy offers(&worker, &DumpThread::dat_matched);
     const WorkerRun run = runWorker(worker);
 
     QCOMPARE(run.errors, QVector<int>{1});
@@ -465,7 +464,8 @@ void TestDat::aDumpOnlyAUsersDatKnows()
     const int from = run.log.indexOf(lines.first());
     QVERIFY2(from > 0, qPrintable(run.log.join('\n')));
     QCOMPARE(run.log.mid(from, lines.size()), lines);
-    QCOMPARE(offers.count(), matched ? 1 : 0);
+    QCOMPARE(run.results.size(), 1);
+    QCOMPARE(run.results[0].dat.verified(), matched);
 
     const QJsonObject report = QJsonDocument::fromJson(fileBytes(worker.fileName + ".json")).object();
     const QJsonObject said = report["dat"].toObject();
@@ -479,7 +479,7 @@ void TestDat::aDumpOnlyAUsersDatKnows()
         QCOMPARE(said["rom"].toString(), QString("Sample Quest (Europe) (Rev 1).md"));
         QCOMPARE(said["status"].toString(), QString("verified"));
         QVERIFY(said["file"].toString().startsWith(folder() + "/" + file));
-        const DatMatch m = offers.at(0).at(0).value<DatMatch>();
+        const DatMatch m = run.results[0].dat;
         QCOMPARE(m.rom, QString("Sample Quest (Europe) (Rev 1).md"));
     }
 }

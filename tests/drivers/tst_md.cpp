@@ -428,15 +428,13 @@ void TestMd::aLargerDumpIsOfferedOnlyAtASizeACartridgeHas()
     mdThreadDump worker;
     worker.fileName = tmp.filePath("short.md");
     worker.romSize = 0x20000;
-    std::vector<SizeClaim> offers;
-    QObject::connect(&worker, &DumpThread::shorter_than_claimed, [&](const SizeClaim &c) { offers.push_back(c); });
     const WorkerRun run = runWorker(worker);
     QCOMPARE(run.errors, QVector<int>{1});
-    QCOMPARE(int(offers.size()), offered ? 1 : 0);
-    if (offered) {
-        QCOMPARE(offers[0].size, std::uint32_t(offered));
-        QCOMPARE(offers[0].source, SizeSource::Header);
-    }
+    QCOMPARE(run.results.size(), 1);
+    const SizeClaim longer = run.results[0].longer;
+    QCOMPARE(longer.size, std::uint32_t(offered));
+    if (offered)
+        QCOMPARE(longer.source, SizeSource::Header);
 }
 
 void TestMd::cancelIsClearedForTheNextRun()

@@ -2,6 +2,7 @@
 // The size check every dump makes before it saves: which size the evidence proves, what the
 // image shows past it, and which sources claim more than is kept. Pure: images built in memory.
 
+#include "drivers/consoles.h"
 #include "drivers/frame.h"
 #include "drivers/gba/gba.h"
 #include "drivers/sizes.h"
@@ -113,6 +114,9 @@ private slots:
     void twoChipBoards_data();
     void twoChipBoards();
     void byteSums();
+    void listedPrefixesAtEverySize_data();
+    void listedPrefixesAtEverySize();
+    void theSmallestRomIsFoundAsAMirror();
 };
 
 void TestSizes::conclusions_data()
@@ -335,6 +339,82 @@ void TestSizes::byteSums()
                 QCOMPARE(byte_sum(b->data() + offset, n), want);
             }
     QCOMPARE(byte_sum(full.data(), full.size()), std::uint32_t(300000 * 0xFF));
+}
+
+// The list's prefix CRC-32 at every size it knows, whether the dump noted it on the way (the
+// digest), noted only some of them (chunks read again after it hashed), or none at all: the
+// largest listed prefix is found each way.
+void TestSizes::listedPrefixesAtEverySize_data()
+{
+    QTest::addColumn<QVector<int>>("noted"); // the listed sizes (KiB) whose CRC-32 the dump noted
+    QTest::addColumn<bool>("middleOnly");    // only the middle size's row matches
+    for (bool middle : {false, true}) {
+        const char *which = middle ? "the middle size matches" : "every size matches";
+        QTest::addRow("%s, nothing noted", which) << QVector<int>{} << middle;
+        QTest::addRow("%s, every size noted", which) << QVector<int>{8, 32, 64} << middle;
+        QTest::addRow("%s, the first noted", which) << QVector<int>{8} << middle;
+        QTest::addRow("%s, the middle noted", which) << QVector<int>{32} << middle;
+        QTest::addRow("%s, the last noted", which) << QVector<int>{64} << middle;
+    }
+}
+
+void TestSizes::listedPrefixesAtEverySize()
+{
+    QFETCH(QVector<int>, noted);
+    QFETCH(bool, middleOnly);
+    // The ROM ends at the matching size, an empty bus after it.
+    const Bytes image = padded(pattern((middleOnly ? 32 : 64) * K, 5), 128 * K);
+    auto crcOf = [&image](std::size_t n) { return crc32(image.data(), n); };
+    const ReferenceRecord rows[] = {
+        {1, crcOf(8 * K) ^ (middleOnly ? 1u : 0u), "", 8 * K, "Small", "1990", "A"},
+        {1, crcOf(32 * K), "", 32 * K, "Middle", "1990", "A"},
+        {1, crcOf(64 * K) ^ (middleOnly ? 1u : 0u), "", 64 * K, "Whole", "1990", "A"},
+        {2, crcOf(16 * K), "", 16 * K, "Another console's", "1990", "A"},
+    };
+    const Table<ReferenceRecord> table{rows, 4};
+    const auto prefixCrc = [&](std::size_t size, std::uint32_t &crc) {
+        if (!noted.contains(int(size / K)))
+            return false;
+        crc = crcOf(size);
+        return true;
+    };
+    const ReferenceRecord *found = listed_prefix(table, 1, image.data(), image.size(), prefixCrc);
+    QVERIFY(found);
+    QCOMPARE(QString::fromUtf8(found->description), QString(middleOnly ? "Middle" : "Whole"));
+
+    // The conclusion cuts the image at the listed size, decided by the list.
+    SizeRules rules;
+    rules.console = 1;
+    rules.references = table;
+    rules.smallest = 8 * K;
+    rules.prefixCrc = prefixCrc;
+    const SizeConclusion c = conclude_size(image.data(), 128 * K, SizeSource::Probe, {}, rules);
+    QCOMPARE(c.decidedBy, SizeEvidence::ReferenceList);
+    QCOMPARE(int(c.savedSize()), int((middleOnly ? 32 : 64) * K));
+}
+
+// Every console's smallest ROM, read at twice its size on a board that repeats it, is cut to
+// it: the smallest size is a mirror's size like any other.
+void TestSizes::theSmallestRomIsFoundAsAMirror()
+{
+    for (const ConsoleDescriptor &each : consoles()) {
+        const ConsoleDescriptor *console = &each;
+        const std::uint32_t smallest = console->driver.tail.smallest ? console->driver.tail.smallest
+                                                                     : console->smallestRomSize();
+        const Bytes image = repeated(pattern(smallest, 11), 2 * smallest);
+        SizeRules rules;
+        rules.console = console->code;
+        rules.tail = console->driver.tail;
+        rules.checksum = console->driver.checksumAt;
+        rules.smallest = console->smallestRomSize();
+        const SizeConclusion c =
+            conclude_size(image.data(), 2 * smallest, SizeSource::Probe, {{SizeSource::Probe, 2 * smallest}}, rules);
+        QVERIFY2(c.savedSize() == smallest && c.tail.kind == TailKind::Mirror,
+                 qPrintable(QString("%1: %2 bytes saved of a %3-byte ROM read twice over")
+                                .arg(console->title)
+                                .arg(c.savedSize())
+                                .arg(smallest)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSizes)

@@ -663,7 +663,9 @@ void TestCli::identifyFailsForAReasonOfTheReader()
     if (command == "dump")
         args << "-o" << output;
     const Run r = runCli(args, noReader());
-    QCOMPARE(r.status, 1);
+    // A folder that is no reader is as good as none (3); a reader that fails a read or a command
+    // was there (1).
+    QCOMPARE(r.status, says == "no reader found" ? 3 : 1);
     QVERIFY2(r.err.contains(says), qPrintable(r.err));
     QVERIFY2(!r.err.contains("ROM size"), qPrintable(r.err));
     QVERIFY(!QFileInfo::exists(output));
@@ -737,7 +739,7 @@ void TestCli::oneOperationAtATimePerReader()
         other.start(kCli, second);
     const Run r = finish(other);
     ::kill(pid_t(first.processId()), SIGCONT);
-    QCOMPARE(r.status, 1);
+    QCOMPARE(r.status, 3); // busy: nothing was read, try again later
     QVERIFY2(r.err.contains(says), qPrintable(r.err));
     QVERIFY(!QFileInfo::exists(secondOutput));
 
@@ -979,7 +981,7 @@ void TestCli::aReaderClosedToThisUserIsNotCalledAbsent()
     p.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", kCli, "info", "--console", "gb", "--device",
                         m.dir()});
     const Run r = finish(p);
-    QCOMPARE(r.status, 1);
+    QCOMPARE(r.status, 3);
     QCOMPARE(r.err, QString("carvex-cli: the reader can not be opened: permission denied (Permission denied)\n"));
 }
 

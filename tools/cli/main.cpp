@@ -284,7 +284,7 @@ int main(int argc, char **argv)
         return verifyImageFile(console->code, argumentBytes(words[1]), visible_text(shownText(words[1])), datFiles,
                                stdout, stderr);
 
-    DumpRequest request;
+    DumpCommand request;
     request.code = console->code;
     if (dumping) {
         // Shown as every name is: line breaks, escapes and direction marks made visible.

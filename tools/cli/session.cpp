@@ -9,6 +9,8 @@
 #include "drivers/consoles.h"
 #include "drivers/frame.h"
 #include "drivers/options.h"
+#include "drivers/dumprequest.h"
+#include "drivers/dumpresult.h"
 #include "drivers/worker.h"
 
 #include <QCoreApplication>
@@ -53,7 +55,7 @@ Session::~Session() = default;
 int Session::info(int code)
 {
     if (!deviceFound())
-        return interrupted_ ? canceledStatus() : ExitFailure;
+        return interrupted_ ? canceledStatus() : ExitNoReader;
     identify(code);
     if (interrupted_) {
         complain(QStringLiteral("canceled"));
@@ -61,7 +63,7 @@ int Session::info(int code)
     }
     if (!found_.usable()) {
         complain(QStringLiteral("identify failed: ") + plainLogLine(found_.failureLine));
-        return ExitFailure;
+        return identifyStatus();
     }
     printProposal(code);
     if (found_.failure == IdentifyFailure::NoCartridge) {
@@ -71,7 +73,7 @@ int Session::info(int code)
     return ExitSuccess;
 }
 
-int Session::dump(const DumpRequest &request)
+int Session::dump(const DumpCommand &request)
 {
     const int code = request.code;
     if (!request.identify && !request.romSize) {
@@ -80,7 +82,7 @@ int Session::dump(const DumpRequest &request)
         return ExitFailure;
     }
     if (!deviceFound())
-        return interrupted_ ? canceledStatus() : ExitFailure;
+        return interrupted_ ? canceledStatus() : ExitNoReader;
     if (request.identify) {
         identify(code);
         if (interrupted_) {
@@ -89,7 +91,7 @@ int Session::dump(const DumpRequest &request)
         }
         if (!found_.usable()) {
             complain(QStringLiteral("identify failed, nothing was read: ") + plainLogLine(found_.failureLine));
-            return ExitFailure;
+            return identifyStatus();
         }
         // Identify said why it found nothing: that, not the missing size, is what stops the dump.
         // A size given by hand still dumps (a reader whose firmware identifies nothing can).
@@ -115,53 +117,36 @@ int Session::dump(const DumpRequest &request)
         return ExitFailure;
     }
     // Where each value came from: the command line, or the source identify found it in.
-    auto origin = [this](bool given, Field field) {
-        if (given)
+    auto origin = [](const ChosenSetting &chosen) {
+        if (chosen.source == SettingSource::Hand)
             return QStringLiteral(" (given)");
-        const SettingProposal *p = proposal(field);
-        return QStringLiteral(" (identified: %1)")
-            .arg(QLatin1String(setting_source_name(p ? p->source : SettingSource::Header)));
+        if (chosen.source == SettingSource::Default)
+            return QStringLiteral(" (default)");
+        return QStringLiteral(" (identified: %1)").arg(QLatin1String(setting_source_name(chosen.source)));
     };
-
+    // Without a type from either side, the first of the console's list, as the window starts.
+    const bool mapped = consoleOf(code).dumpTakesMmcType;
+    ::DumpRequest dump = dump_request(
+        ConsoleCode(code), found_, chosen_setting(found_, RomSizeField, request.romSize),
+        chosen_setting(found_, MmcField, request.mapper ? std::optional<int>(request.mapper->option()) : std::nullopt,
+                       mapped ? optionsOf(code, MmcField)[0].value : 0));
+    dump.romSize.value = romSize;
+    dump.fileName = request.output;
+    dump.fileNameBytes = request.outputBytes;
+    dump.verifyReads = request.verifyReads;
+    dump.singleRead = request.singleRead;
+    dump.keepBlank = request.keepBlank;
+    dump.report = request.report;
+    dump.datFiles = request.datFiles;
     std::unique_ptr<DumpThread> worker(consoleOf(code).makeDump());
-    worker->fileName = request.output;
-    worker->fileNameBytes = request.outputBytes;
-    worker->romSize = romSize;
-    worker->verifyReads = request.verifyReads;
-    worker->singleRead = request.singleRead;
-    worker->keepBlank = request.keepBlank;
-    worker->report = request.report;
-    worker->datFiles = request.datFiles;
-    DatMatch datMatch;
-    connect(worker.get(), &DumpThread::dat_matched, this, [&datMatch](const DatMatch &m) { datMatch = m; });
-    auto sourceOf = [this](Field field) {
-        const SettingProposal *p = proposal(field);
-        return p ? p->source : SettingSource::Default;
-    };
-    worker->origin[RomSizeField] = request.romSize ? SettingSource::Hand : sourceOf(RomSizeField);
-    worker->listedCartridge = found_.listed;
-    worker->claimSizes(found_);
-    connect(worker.get(), &DumpThread::read_twice_advised, this, [this] { suspect_ = true; });
-    longer_ = {SizeSource::Default, 0};
-    connect(worker.get(), &DumpThread::shorter_than_claimed, this, [this](const SizeClaim &claim) { longer_ = claim; });
-    reportFailure_.clear();
-    connect(worker.get(), &DumpThread::report_failed, this, [this](const QString &why) { reportFailure_ = why; });
+    worker->take(dump);
+    DumpResult result;
+    connect(worker.get(), &DumpThread::dumped, this, [&result](const DumpResult &r) { result = r; });
     worker->useLink(default_device_link());
     line(QStringLiteral("Dump settings:"));
-    line(QStringLiteral("  ROM size: ") + settingText(code, RomSizeField, romSize) + origin(bool(request.romSize), RomSizeField));
-    auto *mapped = qobject_cast<MappedDumpThread *>(worker.get());
-    if (mapped && consoleOf(code).dumpTakesMmcType) {
-        // Without a type from either side, the first of the console's list, as the window starts.
-        const std::optional<int> proposedType = proposed(MmcField);
-        const MapperId mapper = request.mapper.value_or(
-            mapper_from_option(code, proposedType.value_or(optionsOf(code, MmcField)[0].value)));
-        mapped->mapper = mapper;
-        worker->origin[MmcField] = request.mapper ? SettingSource::Hand
-                                   : proposedType ? sourceOf(MmcField)
-                                                  : SettingSource::Default;
-        line(QStringLiteral("  MMC type: ") + settingText(code, MmcField, mapper.option()) +
-             (request.mapper || proposedType ? origin(bool(request.mapper), MmcField) : QStringLiteral(" (default)")));
-    }
+    line(QStringLiteral("  ROM size: ") + settingText(code, RomSizeField, romSize) + origin(dump.romSize));
+    if (mapped)
+        line(QStringLiteral("  MMC type: ") + settingText(code, MmcField, dump.mapper.value) + origin(dump.mapper));
     line(QStringLiteral("Reading data from ROM to file: ") + request.output);
     if (interrupted_) {
         complain(QStringLiteral("canceled before the dump: no file was written"));
@@ -172,43 +157,45 @@ int Session::dump(const DumpRequest &request)
     dumping_ = true;
     runToEnd(worker.get());
     dumping_ = false;
-    // Saved, with its ROM size in doubt (the log says between which): not a success.
-    if (result_ == 2) {
+    return dumped(result, request);
+}
+
+// What the dump came to, on standard error, and the exit status it gives.
+int Session::dumped(const DumpResult &result, const DumpCommand &request)
+{
+    if (result.end == DumpEnd::SavedInDoubt) {
+        // Saved, with its ROM size in doubt (the log says between which): not a success.
         complain(QStringLiteral("the image was saved, but its ROM size is in doubt (see above): give --rom-size to "
                                 "decide"));
         return ExitFailure;
     }
-    if (result_ == 1) {
+    if (result.end == DumpEnd::Saved) {
         if (interrupted_)
             complain(QStringLiteral("Ctrl-C came after the last read: the dump is complete and was saved"));
-        if (longer_.size) {
+        if (const SizeClaim longer = result.longer; longer.size) {
             // The size as --rom-size takes it: whole MiB or KiB with the unit, else bytes.
-            const QString given = longer_.size % 0x100000 == 0 ? QString::number(longer_.size >> 20) + QLatin1Char('M')
-                                  : longer_.size % 0x400 == 0 ? QString::number(longer_.size >> 10) + QLatin1Char('K')
-                                                              : QString::number(longer_.size);
+            const QString given = longer.size % 0x100000 == 0 ? QString::number(longer.size >> 20) + QLatin1Char('M')
+                                  : longer.size % 0x400 == 0 ? QString::number(longer.size >> 10) + QLatin1Char('K')
+                                                             : QString::number(longer.size);
             line(QStringLiteral("The %1 says the cartridge holds %2, more than was read: dump it again with "
                                 "--rom-size %3")
-                     .arg(QLatin1String(size_source_name(longer_.source)), size_text(longer_.size), given));
+                     .arg(QLatin1String(size_source_name(longer.source)), size_text(longer.size), given));
         }
-        if (!request.verifyReads && suspect_)
-            complain(QStringLiteral("the dump does not verify: run it again with --verify-read to read every "
-                                    "chunk twice"));
-        nameFromDat(datMatch, request.outputBytes.isEmpty() ? QFile::encodeName(request.output) : request.outputBytes,
-                    request.report, request.nameFromDat, [this](const QString &l) { line(l); },
-                    [this](const QString &l) { complain(l); });
-        if (!reportFailure_.isEmpty()) {
-            complain(QStringLiteral("the image was saved, but its report could not be: ") + reportFailure_);
+        nameFromDat(result.dat, result.imagePath, request.report, request.nameFromDat,
+                    [this](const QString &l) { line(l); }, [this](const QString &l) { complain(l); });
+        if (!result.reportProblem.isEmpty()) {
+            complain(QStringLiteral("the image was saved, but its report could not be: ") + result.reportProblem);
             return ExitFailure;
         }
         return ExitSuccess;
     }
-    if (interrupted_) {
+    if (interrupted_ || result.end == DumpEnd::Canceled) {
         complain(QStringLiteral("canceled: no file was written"));
-        return canceledStatus();
+        return interrupted_ ? canceledStatus() : ExitFailure;
     }
     complain(QStringLiteral("the dump failed: ") +
-             (lastLine_.isEmpty() ? QStringLiteral("the worker gave no result") : plainLogLine(lastLine_)));
-    return ExitFailure;
+             (result.why.isEmpty() ? QString::fromLatin1(dump_end_name(result.end)) : plainLogLine(result.why)));
+    return result.readerMissing() ? ExitNoReader : ExitFailure;
 }
 
 void Session::interrupt(int signal)
@@ -272,7 +259,7 @@ bool Session::deviceFound()
         complain(QStringLiteral("the reader can not be opened: permission denied (%1)").arg(why));
         break;
     case LinkError::Absent:
-        if (found.error == 0 || found.error == ENOENT || found.error == ENOTDIR) {
+        if (found.noReader()) {
             complain(QStringLiteral("no reader found: is it connected and mounted? (--device names its folder)"));
             break;
         }
@@ -298,23 +285,10 @@ void Session::identify(int code)
     runToEnd(worker.get());
 }
 
-const SettingProposal *Session::proposal(Field field) const
-{
-    if (!found_.usable())
-        return nullptr;
-    // A ROM size of 0 says "not detected": the window keeps its choice, so do we.
-    for (int i = found_.proposals.size() - 1; i >= 0; --i) {
-        const SettingProposal &p = found_.proposals[i];
-        if (p.field == field && !(field == RomSizeField && p.value <= 0))
-            return &p;
-    }
-    return nullptr;
-}
-
 std::optional<int> Session::proposed(Field field) const
 {
-    const SettingProposal *p = proposal(field);
-    return p ? std::optional<int>(p->value) : std::nullopt;
+    const ChosenSetting p = proposed_setting(found_, field);
+    return p.source == SettingSource::Default ? std::nullopt : std::optional<int>(p.value);
 }
 
 void Session::connectWorker(WorkerThread *worker)
@@ -326,13 +300,10 @@ void Session::connectWorker(WorkerThread *worker)
     // wake this thread thousands of times in a large dump for nothing.
     if (progressBar_)
         connect(worker, &WorkerThread::set_progress, this, &Session::onProgress);
-    connect(worker, &WorkerThread::error, this, &Session::onResult);
 }
 
 void Session::runToEnd(WorkerThread *worker)
 {
-    result_.reset();
-    lastLine_.clear();
     running_ = worker;
     runThread(worker);
     running_ = nullptr;
@@ -360,11 +331,14 @@ void Session::runThread(QThread *thread)
 
 void Session::onLog(const QString &text)
 {
-    lastLine_ = text;
     line(plainLogLine(text));
 }
 
-void Session::onResult(int err) { result_ = err; }
+int Session::identifyStatus() const
+{
+    const IdentifyFailure f = found_.failure;
+    return f == IdentifyFailure::NoReader || f == IdentifyFailure::ReaderBusy ? ExitNoReader : ExitFailure;
+}
 
 void Session::onProgress(int ile, int max)
 {

@@ -26,13 +26,16 @@ class QThread;
 class WorkerThread;
 class InfoThread;
 class DumpThread;
+struct DumpResult;
 
 // Exit status of the program.
 // A run ended by a signal exits with 128 and the signal's number, as a shell reports it:
 // 130 for Ctrl-C (SIGINT), 143 for SIGTERM.
-enum ExitStatus { ExitSuccess = 0, ExitFailure = 1, ExitUsage = 2, ExitSignal = 128 };
+// 3: nothing was read because of the reader itself (none connected or mounted, busy with
+// another program, or closed to this user): a script may wait and try again.
+enum ExitStatus { ExitSuccess = 0, ExitFailure = 1, ExitUsage = 2, ExitNoReader = 3, ExitSignal = 128 };
 
-struct DumpRequest {
+struct DumpCommand {
     int code = 0;
     QString output;         // as shown
     QByteArray outputBytes; // the file's name as the file system takes it
@@ -58,7 +61,7 @@ public:
     int info(int code);
     // Identifies (unless told not to), takes the proposed settings under the command line's,
     // and dumps the ROM to the output file.
-    int dump(const DumpRequest &request);
+    int dump(const DumpCommand &request);
 
 public slots:
     // Ctrl-C or SIGTERM: the first cancels the running worker; later ones only remind.
@@ -84,7 +87,9 @@ private:
 
     void onLog(const QString &text);
     void onProgress(int ile, int max);
-    void onResult(int err);
+    // The exit status of an identify run that did not reach the cartridge.
+    int identifyStatus() const;
+    int dumped(const DumpResult &result, const DumpCommand &request);
     void clearBar();
 
     std::FILE *out_, *err_;
@@ -92,18 +97,12 @@ private:
     bool outLost_ = false; // a write to standard output failed: nothing more goes there
     bool interrupted_ = false;
     int signal_ = 0;            // the first signal that interrupted the run
-    QString reportFailure_;     // why the dump's report could not be saved
     bool dumping_ = false;
     WorkerThread *running_ = nullptr;
     QThread *active_ = nullptr; // the thread the event loop waits for
     Identification found_; // the last identify run's result
     // The proposal of the last identify run for `field` that a dump can use, if any, and its value.
-    const SettingProposal *proposal(Field field) const;
     std::optional<int> proposed(Field field) const;
-    QString lastLine_;
-    bool suspect_ = false; // the worker advised reading twice
-    SizeClaim longer_{SizeSource::Default, 0}; // a source claims more than the dump read
-    std::optional<int> result_;
 
     QElapsedTimer dumpClock_;
     qint64 lastDraw_ = -1;
