@@ -196,9 +196,9 @@ void reportRecord(InfoThread &w, const MsxRecord &record)
     w.line(w.t("Company: ") + QString::fromUtf16(record.company));
     w.line(w.t("Year: ") + QString::fromUtf16(record.year));
     w.line(w.t("Mapper: ") + QString::number(int(record.mmcType)));
-    w.preset(RomSizeField, int(record.size), "database");
+    w.preset(RomSizeField, int(record.size), SettingSource::Database);
     w.evidence("the cartridge database's entry for this identification block");
-    w.preset(MmcField, int(record.mmcType), "database");
+    w.preset(MmcField, int(record.mmcType), SettingSource::Database);
 }
 
 void identify(InfoThread &w)
@@ -331,7 +331,7 @@ void identify(InfoThread &w)
         w.line(w.t("A %1 KB ROM reads exactly alike here (nothing answers where they differ): %2 KB is proposed.")
                    .arg(otherSize >> 10)
                    .arg(size >> 10));
-    w.preset(RomSizeField, int(size), "probe");
+    w.preset(RomSizeField, int(size), SettingSource::Probe);
     if (signed_)
         w.evidence("the cartridge names itself in its first bytes: %1", {QString::fromLatin1(signature.what)});
     else if (type == MsxMapper::Plain)
@@ -342,7 +342,7 @@ void identify(InfoThread &w)
         w.evidence("probe: bank %1 of the mapper shows bank 0 again", {QString::number(banksShown)});
     else if (banksShown)
         w.evidence("probe: no bank below %1 shows bank 0 again: the most the board has", {QString::number(banksShown)});
-    w.preset(MmcField, int(type), "probe");
+    w.preset(MmcField, int(type), SettingSource::Probe);
 }
 
 // The settings are checked before anything is sent; then the reader is put in MSX mode, which
