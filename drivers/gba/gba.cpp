@@ -195,15 +195,13 @@ QString sizeText(InfoThread &w, std::uint32_t size)
     return QString::number(size) + w.t(" bytes");
 }
 
-// The size probe's reads, as many as the step asks for.
-bool probeSize(DeviceIo &io, GbaProbe &p, GbaAnalysis &a, const Table<GbaRecord> &table)
+// The size probe's reads, as many as the analysis asks for; after a failed one it asks no more.
+void probeSize(DeviceIo &io, GbaProbe &p, GbaAnalysis &a, const Table<GbaRecord> &table)
 {
-    bool read = true;
     while (a.size.kind == GbaSizeStep::Need) {
-        read = readSample(io, a.size, p) && read;
-        a = gba_analyse(p, table); // after a failed read: the step says Failed
+        readSample(io, a.size, p);
+        a = gba_analyse(p, table);
     }
-    return read;
 }
 
 void reportHeaderDoubts(InfoThread &w, const GbaHeader &h)
