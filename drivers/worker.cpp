@@ -94,15 +94,6 @@ void InfoThread::named(const QString &name, const QString &extension, bool liste
     found.listed = found.listed || listed;
 }
 
-void InfoThread::preset(Field field, int value, const char *foundBy)
-{
-    const QLatin1String from(foundBy ? foundBy : "header");
-    preset(field, value,
-           from == QLatin1String("database") ? SettingSource::Database
-           : from == QLatin1String("probe")  ? SettingSource::Probe
-                                             : SettingSource::Header);
-}
-
 void InfoThread::preset(Field field, int value, SettingSource source)
 {
     if (field < 0 || field >= FieldCount)

@@ -106,10 +106,9 @@ public:
     QObject *owner = nullptr; // who started the run; informative only
     Databases databases;      // tests bring their own rows
 
-    // For the console drivers: a proposal for one settings field. `foundBy` says where the
-    // value comes from: "database", "header" or "probe".
-    void preset(Field field, int value, const char *foundBy = "header");
-    void preset(Field field, int value, SettingSource source);
+    // For the console drivers: a proposal for one settings field. `source` says where the
+    // value comes from: the database, the cartridge's header or a probe of what it shows.
+    void preset(Field field, int value, SettingSource source = SettingSource::Header);
     // The cartridge's name (and the file extension its header asks for, empty for the
     // console's usual one), and whether a list knows it.
     void named(const QString &name, const QString &extension = QString(), bool listed = false);

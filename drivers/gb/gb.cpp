@@ -266,28 +266,44 @@ OptionList mapperOptions()
 // The header can claim more than the board holds (a homebrew header copied from a larger game,
 // a ROM-only board whose header names an MBC). Each bank compared is read as the dump reads it,
 // until two reads agree; where none do, the answer is unknown, never a size.
+//
+// Which bank is read next depends on what the earlier ones showed: the identify run asks
+// gb_analyse() what it needs, reads that, and asks again until the analysis has decided.
 
-enum class Sample { Read, Disagree, Failed };
-
-Sample readBank(DeviceIo &io, GbMapper mapper, std::uint32_t bank, std::vector<std::uint8_t> &out)
+// Reads the bank the analysis asks for, as the dump reads it; false when a read fails.
+bool readBank(DeviceIo &io, const GbNeed &need, GbProbe &p)
 {
-    const ChunkPlan p = gb_bank_plan(mapper, bank * kChunk);
-    out.resize(kChunk);
-    bool same = true;
+    const ChunkPlan plan = gb_bank_plan(need.mapper, need.bank * kChunk);
+    GbBankRead bank{need.bank, need.mapper, std::vector<std::uint8_t>(kChunk), true};
     const bool read = read_agreeing(
         [&](std::uint8_t *into) {
-            for (const BusWrite &w : p.before)
+            for (const BusWrite &w : plan.before)
                 if (!io.command(gbWrite(w)))
                     return false;
-            if (!io.read(p.address, into, kChunk))
+            if (!io.read(plan.address, into, kChunk))
                 return false;
-            for (const BusWrite &w : p.after)
+            for (const BusWrite &w : plan.after)
                 if (!io.command(gbWrite(w)))
                     return false;
             return true;
         },
-        out.data(), kChunk, same);
-    return !read ? Sample::Failed : same ? Sample::Read : Sample::Disagree;
+        bank.bytes.data(), kChunk, bank.agreed);
+    if (read)
+        p.banks.push_back(std::move(bank));
+    return read;
+}
+
+// Does what the analysis needs next; a failed read or command ends the probe.
+void fetch(DeviceIo &io, const GbNeed &need, GbProbe &p)
+{
+    bool done = false;
+    switch (need.kind) {
+    case GbNeed::Bank: done = readBank(io, need, p); break;
+    case GbNeed::Restart: done = p.restarted = selectHandheld(io); break;
+    case GbNeed::Nothing:
+    case GbNeed::Failed: return;
+    }
+    p.failed = !done;
 }
 
 bool oneByte(const std::vector<std::uint8_t> &v)
@@ -295,28 +311,50 @@ bool oneByte(const std::vector<std::uint8_t> &v)
     return std::all_of(v.begin(), v.end(), [&](std::uint8_t b) { return b == v.front(); });
 }
 
-struct SizeFinding {
-    enum Kind {
-        Header,     // nothing seen against the header's size
-        Mirror,     // the cartridge repeats above `size`, and the global checksum counts `size`
-        Whole,      // it repeats above `size`, but the global checksum counts the header's size
-        Undecided,  // it repeats above `size`, and the global checksum fits neither
-        NoBanking,  // the bank registers switch nothing: 32 KiB
-        Unknown,    // two reads differed
-        Past,       // the ROM goes on past the header's size; it repeats, or nothing answers, above `size`
-        Empty,      // nothing answers from `size` on, inside the header's size: its padding, or an empty bus
-        Controller, // the header says more than the controller switches: `size`, its banks, are read
-    } kind = Header;
-    std::uint32_t size = 0;
+// Walks the banks read so far in their order; `take` gives the next one, or stops the walk with
+// what the analysis needs (the bank it asks for, or nothing more after a failed read).
+class BankWalk {
+public:
+    BankWalk(const GbProbe &p, GbNeed &need) : p_(p), need_(need) {}
+    const GbBankRead *take(std::uint32_t bank, GbMapper mapper)
+    {
+        if (next_ < p_.banks.size() && p_.banks[next_].bank == bank && p_.banks[next_].mapper == mapper)
+            return &p_.banks[next_++];
+        need_ = next_ < p_.banks.size() || p_.failed ? GbNeed{GbNeed::Failed} : GbNeed{GbNeed::Bank, bank, mapper};
+        return nullptr;
+    }
+    // The banks in a row, each into its place, up to the first whose reads disagreed
+    // (`unknown`). False: the walk stopped.
+    bool takeAll(GbMapper mapper, std::initializer_list<std::pair<std::uint32_t, const GbBankRead **>> banks,
+                 bool &unknown)
+    {
+        for (const auto &[bank, into] : banks) {
+            *into = take(bank, mapper);
+            if (!*into)
+                return false;
+            if (!(*into)->agreed) {
+                unknown = true;
+                return true;
+            }
+        }
+        return true;
+    }
+
+private:
+    const GbProbe &p_;
+    GbNeed &need_;
+    std::size_t next_ = 0;
 };
+
+using SizeFinding = GbSizeFinding;
 
 // The largest repetition whose global checksum is read to decide between it and the header.
 constexpr std::uint32_t kLargestChecked = 0x100000;
 
 // A repetition above `found.size` is a mirror only where the global checksum (the 16-bit sum of
 // every byte but its own two) agrees with the smaller size; a ROM made of two equal halves
-// carries the sum of both.
-bool confirmMirror(DeviceIo &io, GbMapper mapper, std::uint32_t headerSize, SizeFinding &found)
+// carries the sum of both. False: the walk stopped.
+bool confirmMirror(BankWalk &walk, GbMapper mapper, std::uint32_t headerSize, SizeFinding &found)
 {
     if (found.size > kLargestChecked) {
         found.kind = SizeFinding::Undecided;
@@ -324,20 +362,19 @@ bool confirmMirror(DeviceIo &io, GbMapper mapper, std::uint32_t headerSize, Size
     }
     std::uint16_t all = 0;
     std::uint8_t stored[2] = {};
-    std::vector<std::uint8_t> bank;
     for (std::uint32_t b = 0; b < found.size / kChunk; ++b) {
-        const Sample s = readBank(io, mapper, b, bank);
-        if (s == Sample::Failed)
+        const GbBankRead *bank = walk.take(b, mapper);
+        if (!bank)
             return false;
-        if (s == Sample::Disagree) {
+        if (!bank->agreed) {
             found.kind = SizeFinding::Unknown;
             return true;
         }
         if (b == 0) {
-            stored[0] = bank[kGlobalChecksumAt];
-            stored[1] = bank[kGlobalChecksumAt + 1];
+            stored[0] = bank->bytes[kGlobalChecksumAt];
+            stored[1] = bank->bytes[kGlobalChecksumAt + 1];
         }
-        for (std::uint8_t byte : bank)
+        for (std::uint8_t byte : bank->bytes)
             all = std::uint16_t(all + byte);
     }
     const std::uint16_t own = std::uint16_t(stored[0] + stored[1]);
@@ -365,74 +402,78 @@ std::uint32_t mostBanks(GbMapper mapper)
     }
 }
 
+bool repeatsOrEmpty(const GbBankRead *at, const GbBankRead *next, const GbBankRead *like, const GbBankRead *likeNext)
+{
+    return (at->bytes == like->bytes && next->bytes == likeNext->bytes) ||
+           (oneByte(at->bytes) && oneByte(next->bytes) && at->bytes.front() == next->bytes.front());
+}
+
+// A header of 72, 80 or 96 banks names a board of two chips: above it, up to the next power of
+// two, the upper chip shows again (or nothing answers). Then the header's size holds (`holds`).
+// False: the walk stopped.
+bool upperChipRepeats(BankWalk &walk, GbMapper mapper, std::uint32_t headerSize, SizeFinding &found, bool &holds)
+{
+    holds = false;
+    const std::uint32_t headerBanks = headerSize / kChunk;
+    if (headerBanks <= 2 || (headerBanks & (headerBanks - 1)) == 0 || headerSize >= mostBanks(mapper) * kChunk)
+        return true;
+    std::uint32_t lower = 1;
+    while (lower * 2 < headerBanks)
+        lower *= 2;
+    const GbBankRead *at = nullptr, *next = nullptr, *upper = nullptr, *upperNext = nullptr;
+    bool unknown = false;
+    if (!walk.takeAll(mapper, {{headerBanks, &at}, {headerBanks + 1, &next}, {lower, &upper}, {lower + 1, &upperNext}},
+                      unknown))
+        return false;
+    if (unknown)
+        found.kind = SizeFinding::Unknown;
+    holds = unknown || repeatsOrEmpty(at, next, upper, upperNext);
+    return true;
+}
+
 // The smallest power of two k (in banks) at which banks k and k+1 show banks 0 and 1 again is
 // where the ROM ends: its chip repeats above it; where both read one byte throughout, nothing
 // answers there (or, inside the header's size, the ROM holds its own padding). A board whose
 // bank registers switch nothing shows bank 1 for banks 2 and 3: only 32 KiB answer. Bank 0
 // holds the header, so finding it again is no accident; bank 1 counts as evidence only when it
 // is not one byte repeated. A header that says less than the ROM holds is looked past, up to
-// the most banks the controller switches.
-bool probeSize(DeviceIo &io, GbMapper mapper, std::uint32_t headerSize, SizeFinding &found)
+// the most banks the controller switches. False: the walk stopped.
+bool probeSize(BankWalk &walk, GbMapper mapper, std::uint32_t headerSize, SizeFinding &found)
 {
     found = {SizeFinding::Header, headerSize};
     const std::uint32_t most = mostBanks(mapper) * kChunk;
     if (most <= 2 * kChunk)
         return true;
-    std::vector<std::uint8_t> bank0, bank1, at, next;
-    for (auto [bank, into] : {std::pair{0u, &bank0}, std::pair{1u, &bank1}}) {
-        const Sample s = readBank(io, mapper, bank, *into);
-        if (s == Sample::Failed)
+    const GbBankRead *bank0 = nullptr, *bank1 = nullptr, *at = nullptr, *next = nullptr;
+    bool unknown = false, holds = false;
+    if (!walk.takeAll(mapper, {{0u, &bank0}, {1u, &bank1}}, unknown) ||
+        (!unknown && !upperChipRepeats(walk, mapper, headerSize, found, holds)))
+        return false;
+    if (unknown || holds) {
+        found.kind = unknown ? SizeFinding::Unknown : found.kind;
+        return true;
+    }
+    for (std::uint32_t k = 2; k * kChunk < most; k <<= 1) {
+        if (!walk.takeAll(mapper, {{k, &at}, {k + 1, &next}}, unknown))
             return false;
-        if (s == Sample::Disagree) {
+        if (unknown) {
             found.kind = SizeFinding::Unknown;
             return true;
         }
-    }
-    // A header of 72, 80 or 96 banks names a board of two chips: above it, up to the next power
-    // of two, the upper chip shows again (or nothing answers). Then the header's size holds.
-    const std::uint32_t headerBanks = headerSize / kChunk;
-    if (headerBanks > 2 && (headerBanks & (headerBanks - 1)) != 0 && headerSize < most) {
-        std::uint32_t lower = 1;
-        while (lower * 2 < headerBanks)
-            lower *= 2;
-        std::vector<std::uint8_t> upper, upperNext;
-        for (auto [bank, into] : {std::pair{headerBanks, &at}, std::pair{headerBanks + 1, &next},
-                                  std::pair{lower, &upper}, std::pair{lower + 1, &upperNext}}) {
-            const Sample s = readBank(io, mapper, bank, *into);
-            if (s == Sample::Failed)
-                return false;
-            if (s == Sample::Disagree) {
-                found.kind = SizeFinding::Unknown;
-                return true;
-            }
-        }
-        if ((at == upper && next == upperNext) || (oneByte(at) && oneByte(next) && at.front() == next.front()))
-            return true;
-    }
-    for (std::uint32_t k = 2; k * kChunk < most; k <<= 1) {
-        for (auto [bank, into] : {std::pair{k, &at}, std::pair{k + 1, &next}}) {
-            const Sample s = readBank(io, mapper, bank, *into);
-            if (s == Sample::Failed)
-                return false;
-            if (s == Sample::Disagree) {
-                found.kind = SizeFinding::Unknown;
-                return true;
-            }
-        }
         const std::uint32_t end = k * kChunk;
-        if (k == 2 && at == bank1 && next == bank1 && !oneByte(bank1)) {
+        if (k == 2 && at->bytes == bank1->bytes && next->bytes == bank1->bytes && !oneByte(bank1->bytes)) {
             found = {headerSize <= 2 * kChunk ? SizeFinding::Header : SizeFinding::NoBanking, 2 * kChunk};
             return true;
         }
-        if (at == bank0 && next == bank1) {
+        if (at->bytes == bank0->bytes && next->bytes == bank1->bytes) {
             if (end >= headerSize) {
                 found = {end == headerSize ? SizeFinding::Header : SizeFinding::Past, end};
                 return true;
             }
             found = {SizeFinding::Mirror, end};
-            return confirmMirror(io, mapper, headerSize, found);
+            return confirmMirror(walk, mapper, headerSize, found);
         }
-        if (oneByte(at) && oneByte(next) && at.front() == next.front()) {
+        if (oneByte(at->bytes) && oneByte(next->bytes) && at->bytes.front() == next->bytes.front()) {
             found = end >= headerSize ? SizeFinding{end == headerSize ? SizeFinding::Header : SizeFinding::Past, end}
                                       : SizeFinding{SizeFinding::Empty, end};
             return true;
@@ -447,81 +488,115 @@ bool probeSize(DeviceIo &io, GbMapper mapper, std::uint32_t headerSize, SizeFind
 
 // An MBC1 multicart shows a second game's header (logo and a header checksum that holds) at
 // 0x0100 of bank 0x10 when that bank is selected with its wiring; an ordinary MBC1 board then
-// shows bank 0x30, or bank 0 again on a ROM of 256 KiB, which is the same header.
-bool probeMulticart(DeviceIo &io, const std::uint8_t *bank0, bool &multicart)
+// shows bank 0x30, or bank 0 again on a ROM of 256 KiB, which is the same header. False: the
+// walk stopped.
+bool probeMulticart(BankWalk &walk, const std::uint8_t *bank0, bool &multicart)
 {
     multicart = false;
-    std::vector<std::uint8_t> game;
-    const Sample s = readBank(io, GbMapper::Mbc1Multicart, 0x10, game);
-    if (s == Sample::Failed)
+    const GbBankRead *game = walk.take(0x10, GbMapper::Mbc1Multicart);
+    if (!game)
         return false;
-    if (s == Sample::Disagree)
+    if (!game->agreed)
         return true;
-    const GbHeader second = gb_decode_header(game.data());
+    const GbHeader second = gb_decode_header(game->bytes.data());
     multicart = second.logoOk && second.headerChecksumOk() &&
-                !std::equal(game.begin() + 0x100, game.begin() + kGbHeaderEnd, bank0 + 0x100);
+                !std::equal(game->bytes.begin() + 0x100, game->bytes.begin() + kGbHeaderEnd, bank0 + 0x100);
     return true;
 }
 
 constexpr std::uint32_t kMulticartSize = 0x100000;
 
-void identify(InfoThread &w)
+// The analysis waits for a read; after a failed one it never comes.
+GbAnalysis &stopped(const GbProbe &p, GbAnalysis &a)
 {
-    DeviceIo io(w.link());
-    std::uint8_t block[kHeaderRead];
-    // Read until two reads agree: a header read once through dirty contacts could name another
-    // size or board.
-    bool same = true;
-    if (!selectHandheld(io) ||
-        !read_agreeing([&](std::uint8_t *dst) { return io.read(0, dst, kHeaderRead); }, block, sizeof block, same))
-        return w.readFailed(io.fault());
-    if (!same)
-        return w.readsDisagree();
-    w.identifiedBy(block, sizeof block);
+    if (p.failed) {
+        a.need = {GbNeed::Failed};
+        a.outcome = GbAnalysis::ReadFailed;
+    }
+    return a;
+}
 
+// The size proposed from what the probe found, and what supports it.
+void decideRomSize(GbAnalysis &a)
+{
+    const GbHeader &h = a.header;
+    const SizeFinding::Kind kind = a.finding.kind;
+    a.romSize = a.finding.size;
+    // A repetition the global checksum does not confirm, or one byte inside the header's size:
+    // the header's size is read, and the dump decides.
+    if (kind == SizeFinding::Whole || kind == SizeFinding::Undecided || kind == SizeFinding::Empty)
+        a.romSize = h.romSize;
+    // Never more than the controller switches: banks past it show lower ones again.
+    if (a.mapper != GbMapper::None && a.mapper != GbMapper::Mmm01)
+        a.romSize = std::min(a.romSize, mostBanks(a.mapper) * kChunk);
+    const bool probed = kind == SizeFinding::Mirror || kind == SizeFinding::NoBanking || kind == SizeFinding::Past ||
+                        kind == SizeFinding::Controller;
+    a.romSizeSource = probed ? SettingSource::Probe : SettingSource::Header;
+    using E = GbAnalysis;
+    a.evidence = a.multicart                          ? E::MulticartHeader
+                 : kind == SizeFinding::Mirror        ? E::ShowsAgain
+                 : kind == SizeFinding::NoBanking     ? E::SwitchesNothing
+                 : kind == SizeFinding::Past          ? E::GoesOnPast
+                 : kind == SizeFinding::Controller    ? E::ControllerMost
+                                                      : E::HeaderCode;
+    a.doubt = kind == SizeFinding::Whole       ? E::ChecksumCountsAll
+              : kind == SizeFinding::Undecided ? E::ChecksumFitsNeither
+              : kind == SizeFinding::Empty     ? E::OneByteInside
+                                               : E::NoDoubt;
+}
+
+} // namespace
+
+GbAnalysis gb_analyse(const GbProbe &p)
+{
+    GbAnalysis a;
+    if (!p.headerRead || p.header.size() < kGbHeaderEnd)
+        return a; // ReadFailed
+    if (!p.headerAgreed) {
+        a.outcome = GbAnalysis::ReadsDisagree;
+        return a;
+    }
     // A slot where no Game Boy cartridge answers reads all 0xFF (or 0x00); garbage fails both
     // checks the boot ROM makes. A header that passes one of them is shown, with a note.
-    const GbHeader h = gb_decode_header(block);
-    if (reads_blank(block, sizeof block) || (!h.logoOk && !h.headerChecksumOk()))
-        return w.unidentified("No Game Boy cartridge answers: check that it is seated and that GB/GBC is the console "
-                     "selected.");
-
-    // What the board shows, before anything is logged or proposed.
-    GbMapper mapper = h.mapper;
-    bool multicart = false;
-    if (mapper == GbMapper::Mbc1 && !probeMulticart(io, block, multicart))
-        return w.readFailed(io.fault());
-    if (multicart)
-        mapper = GbMapper::Mbc1Multicart;
-    SizeFinding size{SizeFinding::Header, multicart ? kMulticartSize : h.romSize};
-    if (!multicart && mapper != GbMapper::None && mapper != GbMapper::Mmm01 &&
-        !probeSize(io, mapper, h.romSizeKnown ? h.romSize : 0, size))
-        return w.readFailed(io.fault());
-    if (size.kind == SizeFinding::Unknown)
-        return w.readsDisagree();
-    // The probes leave banks switched: start the cartridge afresh, as a dump finds it.
-    if (!selectHandheld(io))
-        return w.readFailed(io.fault());
-
-    if (!h.logoOk) {
-        w.say("Can not detect gameboy logo.");
-        w.say("Maybe it's not a standard cartridge.");
-        w.line(QStringLiteral("\r\n"));
+    const std::uint8_t *block = p.header.data();
+    a.header = gb_decode_header(block);
+    const GbHeader &h = a.header;
+    if (reads_blank(block, p.header.size()) || (!h.logoOk && !h.headerChecksumOk())) {
+        a.outcome = GbAnalysis::NoCartridge;
+        return a;
     }
-    w.say("--GB/GBC Cartridge information--");
-    w.named(h.title, h.color ? QStringLiteral("gbc") : QString());
-    w.line(w.t("Title: ") + h.title);
-    if (!h.typeKnown)
-        w.line(w.t("The cartridge type 0x%1 is none this program knows: it is read as MBC5, which may not be how "
-                   "its board switches banks.")
-                   .arg(h.cartType, 2, 16, QLatin1Char('0')));
-    if (mapper == GbMapper::Mmm01)
-        w.say("MMM01 multi-game cartridge: its banks can not be read yet, so it can not be dumped.");
-    if (multicart)
-        w.say("A second game's header lies at 0x40104: an MBC1 multicart of four 256 KB games, read with its own "
-              "wiring.");
-    w.preset(MmcField, int(mapper), multicart ? "probe" : "header");
-    w.line(w.t("ROM SIZE: ") + QString::number(h.romSize / 1024) + w.t(" KB"));
+    // What the board shows.
+    BankWalk walk(p, a.need);
+    a.mapper = h.mapper;
+    if (a.mapper == GbMapper::Mbc1 && !probeMulticart(walk, block, a.multicart))
+        return stopped(p, a);
+    if (a.multicart)
+        a.mapper = GbMapper::Mbc1Multicart;
+    a.finding = {SizeFinding::Header, a.multicart ? kMulticartSize : h.romSize};
+    if (!a.multicart && a.mapper != GbMapper::None && a.mapper != GbMapper::Mmm01 &&
+        !probeSize(walk, a.mapper, h.romSizeKnown ? h.romSize : 0, a.finding))
+        return stopped(p, a);
+    if (a.finding.kind == SizeFinding::Unknown) {
+        a.outcome = GbAnalysis::ReadsDisagree;
+        return a;
+    }
+    // The probes leave banks switched: the cartridge is started afresh, as a dump finds it.
+    if (!p.restarted) {
+        a.need = {GbNeed::Restart};
+        return stopped(p, a);
+    }
+    a.outcome = GbAnalysis::Header;
+    decideRomSize(a);
+    return a;
+}
+
+namespace {
+
+// The lines that say what the probe found against the header's size.
+void reportFinding(InfoThread &w, const GbAnalysis &a)
+{
+    const GbHeader &h = a.header;
+    const SizeFinding &size = a.finding;
     switch (size.kind) {
     case SizeFinding::Header: break;
     case SizeFinding::Mirror:
@@ -535,14 +610,12 @@ void identify(InfoThread &w)
                    "the header says: the ROM holds itself twice or more.")
                    .arg(size.size / 1024)
                    .arg(h.romSize / 1024));
-        size.size = h.romSize;
         break;
     case SizeFinding::Undecided:
         w.line(w.t("The cartridge shows its first %1 KB again above them, and its global checksum fits neither size: "
                    "the ROM may be %1 KB; the header's %2 KB are read, and the dump decides from what they show.")
                    .arg(size.size / 1024)
                    .arg(h.romSize / 1024));
-        size.size = h.romSize;
         break;
     case SizeFinding::NoBanking:
         w.line(w.t("The bank registers switch nothing: only 32 KB answer, not the %1 KB the header says.")
@@ -565,34 +638,73 @@ void identify(InfoThread &w)
                    "padding, or an empty bus. The header's %2 KB are read, and the dump decides.")
                    .arg(size.size / 1024)
                    .arg(h.romSize / 1024));
-        size.size = h.romSize;
         break;
     }
-    // Never more than the controller switches: banks past it show lower ones again.
-    if (mapper != GbMapper::None && mapper != GbMapper::Mmm01)
-        size.size = std::min(size.size, mostBanks(mapper) * kChunk);
-    const bool probed = size.kind == SizeFinding::Mirror || size.kind == SizeFinding::NoBanking ||
-                        size.kind == SizeFinding::Past || size.kind == SizeFinding::Controller;
-    w.preset(RomSizeField, int(size.size), probed ? "probe" : "header");
-    const QString code = QStringLiteral("0x%1").arg(block[0x148], 2, 16, QLatin1Char('0'));
-    if (multicart)
+}
+
+// The ROM size proposed and what supports it.
+void reportRomSize(InfoThread &w, const GbAnalysis &a, std::uint8_t sizeCode)
+{
+    w.preset(RomSizeField, int(a.romSize), a.romSizeSource);
+    const QString code = QStringLiteral("0x%1").arg(sizeCode, 2, 16, QLatin1Char('0'));
+    switch (a.evidence) {
+    case GbAnalysis::MulticartHeader:
         w.evidence("a second game's header at 0x40104: an MBC1 multicart of four 256 KB games");
-    else if (size.kind == SizeFinding::Mirror)
-        w.evidence("probe: the first %1 show again above them", {size_text(size.size)});
-    else if (size.kind == SizeFinding::NoBanking)
-        w.evidence("probe: the bank registers switch nothing, only 32 KB answer");
-    else if (size.kind == SizeFinding::Past)
-        w.evidence("probe: the ROM goes on past the header's size code %1 up to %2", {code, size_text(size.size)});
-    else if (size.kind == SizeFinding::Controller)
-        w.evidence("the controller switches %1 at most, less than the header's size code %2", {size_text(size.size), code});
-    else
-        w.evidence("the header's ROM size code %1", {code});
-    if (size.kind == SizeFinding::Whole)
-        w.evidence("the global checksum counts the whole of it");
-    else if (size.kind == SizeFinding::Undecided)
+        break;
+    case GbAnalysis::ShowsAgain: w.evidence("probe: the first %1 show again above them", {size_text(a.romSize)}); break;
+    case GbAnalysis::SwitchesNothing: w.evidence("probe: the bank registers switch nothing, only 32 KB answer"); break;
+    case GbAnalysis::GoesOnPast:
+        w.evidence("probe: the ROM goes on past the header's size code %1 up to %2", {code, size_text(a.romSize)});
+        break;
+    case GbAnalysis::ControllerMost:
+        w.evidence("the controller switches %1 at most, less than the header's size code %2", {size_text(a.romSize), code});
+        break;
+    case GbAnalysis::HeaderCode: w.evidence("the header's ROM size code %1", {code}); break;
+    }
+    switch (a.doubt) {
+    case GbAnalysis::NoDoubt: break;
+    case GbAnalysis::ChecksumCountsAll: w.evidence("the global checksum counts the whole of it"); break;
+    case GbAnalysis::ChecksumFitsNeither:
         w.evidence("unconfirmed: the ROM repeats and the global checksum fits neither size");
-    else if (size.kind == SizeFinding::Empty)
+        break;
+    case GbAnalysis::OneByteInside:
         w.evidence("unconfirmed: one byte answers from the middle of it on (padding, or an empty bus)");
+        break;
+    }
+}
+
+void report(InfoThread &w, const GbAnalysis &a, const std::uint8_t *block, const DeviceFault &fault)
+{
+    switch (a.outcome) {
+    case GbAnalysis::ReadFailed: return w.readFailed(fault);
+    case GbAnalysis::ReadsDisagree: return w.readsDisagree();
+    case GbAnalysis::NoCartridge:
+        return w.unidentified("No Game Boy cartridge answers: check that it is seated and that GB/GBC is the console "
+                              "selected.");
+    case GbAnalysis::Header: break;
+    }
+    const GbHeader &h = a.header;
+    if (!h.logoOk) {
+        w.say("Can not detect gameboy logo.");
+        w.say("Maybe it's not a standard cartridge.");
+        w.line(QStringLiteral("\r\n"));
+    }
+    w.say("--GB/GBC Cartridge information--");
+    w.named(h.title, h.color ? QStringLiteral("gbc") : QString());
+    w.line(w.t("Title: ") + h.title);
+    if (!h.typeKnown)
+        w.line(w.t("The cartridge type 0x%1 is none this program knows: it is read as MBC5, which may not be how "
+                   "its board switches banks.")
+                   .arg(h.cartType, 2, 16, QLatin1Char('0')));
+    if (a.mapper == GbMapper::Mmm01)
+        w.say("MMM01 multi-game cartridge: its banks can not be read yet, so it can not be dumped.");
+    if (a.multicart)
+        w.say("A second game's header lies at 0x40104: an MBC1 multicart of four 256 KB games, read with its own "
+              "wiring.");
+    w.preset(MmcField, int(a.mapper), a.multicart ? SettingSource::Probe : SettingSource::Header);
+    w.line(w.t("ROM SIZE: ") + QString::number(h.romSize / 1024) + w.t(" KB"));
+    reportFinding(w, a);
+    reportRomSize(w, a, block[kRomCodeAt]);
     if (!h.ramKnown) {
         // No size to propose: the setting stays as it was.
         w.line(w.t("RAM SIZE: ") + w.t("unknown code 0x%1").arg(h.ramCode, 2, 16, QLatin1Char('0')));
@@ -608,6 +720,26 @@ void identify(InfoThread &w)
                    "console would not start this cartridge (homebrew often leaves it unset).")
                    .arg(h.headerChecksum, 2, 16, QLatin1Char('0'))
                    .arg(h.headerChecksumComputed, 2, 16, QLatin1Char('0')));
+}
+
+void identify(InfoThread &w)
+{
+    DeviceIo io(w.link());
+    GbProbe p;
+    p.header.assign(kHeaderRead, 0);
+    // Read until two reads agree: a header read once through dirty contacts could name another
+    // size or board.
+    p.headerRead = selectHandheld(io) && read_agreeing([&](std::uint8_t *dst) { return io.read(0, dst, kHeaderRead); },
+                                                       p.header.data(), kHeaderRead, p.headerAgreed);
+    GbAnalysis a = gb_analyse(p);
+    if (p.headerRead && p.headerAgreed)
+        w.identifiedBy(p.header.data(), p.header.size());
+    // All reads first: nothing is logged or proposed before the board has shown what it holds.
+    while (a.need.kind != GbNeed::Nothing && a.need.kind != GbNeed::Failed) {
+        fetch(io, a.need, p);
+        a = gb_analyse(p);
+    }
+    report(w, a, p.header.data(), io.fault());
 }
 
 // MMM01 boards are refused: read as another controller they give a wrong image.

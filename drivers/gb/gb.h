@@ -76,3 +76,73 @@ bool gb_checksum_at(const std::uint8_t *image, std::size_t size);
 // How the chunk at image offset `a` (a multiple of 16 KiB) is brought into view: the register
 // writes before the read, the window offset the bank then shows at, and the writes after it.
 ChunkPlan gb_bank_plan(GbMapper mapper, std::uint32_t a);
+
+// --- identification ---
+// The identify run reads the first 8 KiB, then the banks that show how far the ROM goes (and
+// whether an MBC1 board is a multicart); gb_analyse decides from those bytes alone, and says
+// what it needs read next.
+
+// One 16 KiB bank, read as the dump reads it with `mapper`, until two reads agreed (`agreed`
+// false: none did).
+struct GbBankRead {
+    std::uint32_t bank = 0;
+    GbMapper mapper = GbMapper::None;
+    std::vector<std::uint8_t> bytes;
+    bool agreed = true;
+};
+
+// Everything the identify run read of the cartridge, in the order read.
+struct GbProbe {
+    bool headerRead = false;   // false: the first 8 KiB could not be read
+    bool headerAgreed = false; // two reads of them agreed
+    std::vector<std::uint8_t> header; // the first 8 KiB of the cartridge space
+    std::vector<GbBankRead> banks;    // the probes' banks, in the order read
+    bool restarted = false;           // the cartridge was started afresh after the probes
+    bool failed = false;              // a read or command failed: nothing after it
+};
+
+// What the analysis needs next: a bank, or the cartridge started afresh; Nothing when it has
+// decided, Failed when a read it needs failed.
+struct GbNeed {
+    enum Kind { Nothing, Failed, Bank, Restart } kind = Nothing;
+    std::uint32_t bank = 0;
+    GbMapper mapper = GbMapper::None;
+};
+
+// What the banks show against the header's ROM size.
+struct GbSizeFinding {
+    enum Kind {
+        Header,     // nothing seen against the header's size
+        Mirror,     // the cartridge repeats above `size`, and the global checksum counts `size`
+        Whole,      // it repeats above `size`, but the global checksum counts the header's size
+        Undecided,  // it repeats above `size`, and the global checksum fits neither
+        NoBanking,  // the bank registers switch nothing: 32 KiB
+        Unknown,    // two reads differed
+        Past,       // the ROM goes on past the header's size; it repeats, or nothing answers, above `size`
+        Empty,      // nothing answers from `size` on, inside the header's size: its padding, or an empty bus
+        Controller, // the header says more than the controller switches: `size`, its banks, are read
+    } kind = Header;
+    std::uint32_t size = 0;
+};
+
+// What the bytes read say of the cartridge.
+struct GbAnalysis {
+    enum Outcome {
+        ReadFailed,    // a read failed
+        ReadsDisagree, // two reads differed: the header, or a bank the size rests on
+        NoCartridge,   // no cartridge answers
+        Header,        // the header, checked against what the board shows
+    } outcome = ReadFailed;
+    GbNeed need; // what is read next (Nothing: decided)
+    GbHeader header;
+    GbMapper mapper = GbMapper::None; // the controller the dump drives
+    bool multicart = false;           // an MBC1 board of four games, found by its second header
+    GbSizeFinding finding;            // what the banks showed
+    std::uint32_t romSize = 0;        // the size proposed
+    SettingSource romSizeSource = SettingSource::Header;
+    // What supports the size, and what leaves it in doubt.
+    enum Evidence { HeaderCode, MulticartHeader, ShowsAgain, SwitchesNothing, GoesOnPast, ControllerMost } evidence =
+        HeaderCode;
+    enum Doubt { NoDoubt, ChecksumCountsAll, ChecksumFitsNeither, OneByteInside } doubt = NoDoubt;
+};
+GbAnalysis gb_analyse(const GbProbe &probe);

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr std::uint32_t kChunk = 0x8000;      // ROM bytes per set-address command and read
-constexpr std::size_t kHeaderRead = 0x400;
 
 // The boot ROM refuses a cartridge whose 0x04..0x9F differ from this bitmap.
 constexpr std::uint8_t kLogo[156] = {
@@ -112,69 +111,31 @@ const std::vector<GbaSaveInfo> kSaves(std::begin(kSaveRows), std::end(kSaveRows)
 // flash board may instead repeat the ROM, or read one byte throughout: then the ROM ends at or
 // below the first power of two that shows the header again or that one byte (which may also
 // be the ROM's own padding, so the place is not narrowed down further: the dump decides).
+//
+// Which sample is read next depends on what the earlier ones showed: the identify run asks
+// gba_size_step() which place to read, reads it, and asks again until the step decides.
 
-constexpr std::size_t kSample = 32;
-
-enum class Probed { Read, Failed, Disagree };
-enum class Shows { Data, Pattern, Start, OneByte };
-
-// Reads a sample twice: `shows` says what it is, `same` whether the two reads agreed.
-bool readSample(DeviceIo &io, std::uint32_t at, const std::uint8_t *start, Shows &shows, bool &same)
+bool selectAndReadHeader(DeviceIo &io, GbaProbe &p)
 {
-    std::uint8_t sample[kSample];
-    if (!read_twice([&](std::uint8_t *dst) { return readRom(io, at, dst, kSample); }, sample, kSample, same))
-        return false;
-    bool pattern = true;
-    for (std::size_t i = 0; i < kSample && pattern; ++i)
-        pattern = sample[i] == gba_open_bus(at + std::uint32_t(i));
-    shows = pattern                                                 ? Shows::Pattern
-            : std::equal(sample, sample + kSample, start)           ? Shows::Start
-            : std::all_of(sample, sample + kSample, [&](std::uint8_t b) { return b == sample[0]; }) ? Shows::OneByte
-                                                                    : Shows::Data;
-    return true;
+    p.header.assign(kGbaHeaderRead, 0);
+    bool same = true;
+    p.headerRead = selectHandheld(io) && read_twice([&](std::uint8_t *dst) { return readRom(io, 0, dst, kGbaHeaderRead); },
+                                                    p.header.data(), kGbaHeaderRead, same);
+    p.headerAgreed = same;
+    return p.headerRead;
 }
 
-Probed probeSize(DeviceIo &io, const std::uint8_t *start, std::uint32_t &size)
+// Reads the sample the size step asks for, twice; a failed read ends the probe.
+bool readSample(DeviceIo &io, const GbaSizeStep &want, GbaProbe &p)
 {
-    std::uint32_t below = 0, end = kGbaRomSpace; // the ROM answers at `below`, not at `end`
-    Shows shows = Shows::Data;
-    bool same = true;
-    for (std::uint32_t at = kHeaderRead; at < kGbaRomSpace; at <<= 1) {
-        if (!readSample(io, at, start, shows, same))
-            return Probed::Failed;
-        if (!same)
-            return Probed::Disagree;
-        if (shows == Shows::Start || shows == Shows::OneByte) {
-            size = at;
-            return Probed::Read;
-        }
-        if (shows == Shows::Pattern) {
-            end = at;
-            break;
-        }
-        below = at;
+    GbaSample s{want.at, std::vector<std::uint8_t>(want.length), true};
+    if (!read_twice([&](std::uint8_t *dst) { return readRom(io, want.at, dst, want.length); }, s.bytes.data(),
+                    want.length, s.agreed)) {
+        p.sizeReadFailed = true;
+        return false;
     }
-    while (end - below > 2) {
-        const std::uint32_t middle = (below + (end - below) / 2) & ~1u;
-        if (!readSample(io, middle, start, shows, same))
-            return Probed::Failed;
-        if (!same)
-            return Probed::Disagree;
-        (shows == Shows::Pattern ? end : below) = middle;
-    }
-    // The pattern's halfword 0xFFFF ends every 128 KiB: a ROM padded with 0xFF up to there
-    // shows it two bytes early.
-    if (end >= 2 && end < kGbaRomSpace && (end + 2) % 0x20000 == 0) {
-        std::uint8_t before[2];
-        if (!read_twice([&](std::uint8_t *dst) { return readRom(io, end - 2, dst, 2); }, before, 2, same))
-            return Probed::Failed;
-        if (!same)
-            return Probed::Disagree;
-        if (before[0] == 0xFF && before[1] == 0xFF)
-            end += 2;
-    }
-    size = end;
-    return Probed::Read;
+    p.samples.push_back(std::move(s));
+    return true;
 }
 
 // True when the whole block reads the bus's address pattern: no cartridge drives the bus.
@@ -186,6 +147,45 @@ bool readsAddressPattern(const std::uint8_t *data, std::size_t length)
     return true;
 }
 
+enum class Shows { Data, Pattern, Start, OneByte };
+
+Shows shows(const GbaSample &s, const std::uint8_t *start)
+{
+    bool pattern = true;
+    for (std::size_t i = 0; i < s.bytes.size() && pattern; ++i)
+        pattern = s.bytes[i] == gba_open_bus(s.at + std::uint32_t(i));
+    const std::uint8_t first = s.bytes.empty() ? 0 : s.bytes.front();
+    return pattern                                                  ? Shows::Pattern
+           : std::equal(s.bytes.begin(), s.bytes.end(), start)      ? Shows::Start
+           : std::all_of(s.bytes.begin(), s.bytes.end(), [&](std::uint8_t b) { return b == first; }) ? Shows::OneByte
+                                                                    : Shows::Data;
+}
+
+// Walks the samples read so far in their order; `take` gives the next one, or ends the walk with
+// the step that asks for it (or that says the probe stopped: a failed read, two that differed).
+class SampleWalk {
+public:
+    explicit SampleWalk(const GbaProbe &p) : p_(p) {}
+    const GbaSample *take(std::uint32_t at, std::size_t length, GbaSizeStep &step)
+    {
+        if (next_ == p_.samples.size()) {
+            step = p_.sizeReadFailed ? GbaSizeStep{GbaSizeStep::Failed} : GbaSizeStep{GbaSizeStep::Need, 0, at, length};
+            return nullptr;
+        }
+        const GbaSample &s = p_.samples[next_++];
+        // Two reads that differed prove nothing, nor does a sample of another place.
+        if (!s.agreed || s.at != at || s.bytes.size() != length) {
+            step = {GbaSizeStep::Disagree};
+            return nullptr;
+        }
+        return &s;
+    }
+
+private:
+    const GbaProbe &p_;
+    std::size_t next_ = 0;
+};
+
 QString sizeText(InfoThread &w, std::uint32_t size)
 {
     if (size % 0x20000 == 0)
@@ -195,26 +195,17 @@ QString sizeText(InfoThread &w, std::uint32_t size)
     return QString::number(size) + w.t(" bytes");
 }
 
-void identify(InfoThread &w)
+// The size probe's reads, as many as the analysis asks for; after a failed one it asks no more.
+void probeSize(DeviceIo &io, GbaProbe &p, GbaAnalysis &a, const Table<GbaRecord> &table)
 {
-    DeviceIo io(w.link());
-    std::uint8_t header[kHeaderRead];
-    bool same = true;
-    if (!selectHandheld(io) ||
-        !read_twice([&](std::uint8_t *dst) { return readRom(io, 0, dst, kHeaderRead); }, header, kHeaderRead, same))
-        return w.readFailed(io.fault());
-    if (!same)
-        return w.readsDisagree();
-    w.identifiedBy(header, sizeof header);
+    while (a.size.kind == GbaSizeStep::Need) {
+        readSample(io, a.size, p);
+        a = gba_analyse(p, table);
+    }
+}
 
-    // A slot where no Game Boy Advance cartridge answers reads the bus's own address pattern, all
-    // 0xFF (or 0x00), or garbage that fails every check the boot ROM makes; a header that passes
-    // some is shown.
-    const GbaHeader h = gba_decode_header(header);
-    if (reads_blank(header, sizeof header) || readsAddressPattern(header, sizeof header) ||
-        (!h.logoOk && !h.fixedOk && !h.complementOk()))
-        return w.unidentified("No Game Boy Advance cartridge answers: check that it is seated and that GBA is the console "
-                     "selected.");
+void reportHeaderDoubts(InfoThread &w, const GbaHeader &h)
+{
     if (!h.logoOk) {
         w.say("Can not detect gameboy advance logo.");
         w.say("Maybe it's not a standard cartridge.");
@@ -227,57 +218,57 @@ void identify(InfoThread &w)
                    "console would not start this cartridge (homebrew often leaves it unset).")
                    .arg(h.complement, 2, 16, QLatin1Char('0'))
                    .arg(h.complementComputed, 2, 16, QLatin1Char('0')));
+}
 
-    // A code with a zero byte among its four is no code: as a substring it would be found in
-    // nearly every serial list.
-    std::uint32_t detected = 0;
-    const std::vector<const GbaRecord *> records =
-        h.codeComplete ? gba_find(w.databases.gba, h.gameCode) : std::vector<const GbaRecord *>{};
-    for (const GbaRecord *r : records) {
+void reportRecords(InfoThread &w, const GbaAnalysis &a)
+{
+    for (const GbaRecord *r : a.records) {
         w.say("--GBA Cartridge information--");
         w.named(QString::fromUtf16(r->title), QString(), true);
         w.line(w.t("Title: ") + QString::fromUtf16(r->title));
         w.line(w.t("Company: ") + QString::fromUtf16(r->company));
         w.line(w.t("Year: ") + QString::fromUtf16(r->year));
         w.line(w.t("ROM SIZE: ") + QString::number(r->romSize >> 17) + w.t("Mbit"));
-        w.preset(RomSizeField, int(r->romSize), "database");
-        w.evidence("the list's entry for game code %1", {h.gameCode});
+        w.preset(RomSizeField, int(r->romSize), SettingSource::Database);
+        w.evidence("the list's entry for game code %1", {a.header.gameCode});
         const GbaSaveInfo &save = gba_save(r->save);
         if (save.ramSize == 0 || save.ramSize == 512)
             w.line(w.t("RAM SIZE: ") + QString::number(save.ramSize) + w.t(" bytes"));
         else
             w.line(w.t("RAM SIZE: ") + QString::number(save.ramSize >> 10) + w.t("Kbytes"));
-        w.preset(RamSizeField, int(save.ramSize), "database");
-        w.preset(RamTypeField, save.ramType, "database");
-        detected = r->romSize;
+        w.preset(RamSizeField, int(save.ramSize), SettingSource::Database);
+        w.preset(RamTypeField, save.ramType, SettingSource::Database);
     }
-    if (!records.empty()) {
-        if (detected == 0)
-            return w.notDetected();
-        // A size from a list is checked against what the cartridge shows: a cartridge that ends
-        // before it (a reproduction, a prototype, a list that is wrong) is read at its own size.
-        std::uint32_t shown = 0;
-        switch (probeSize(io, header, shown)) {
-        case Probed::Failed: return w.readFailed(io.fault());
-        case Probed::Disagree: return w.readsDisagree();
-        case Probed::Read: break;
-        }
-        if (shown < detected) {
+}
+
+// The log lines and proposals of what the analysis found.
+void report(InfoThread &w, const GbaAnalysis &a, const DeviceFault &fault)
+{
+    if (a.outcome == GbaAnalysis::ReadFailed)
+        return w.readFailed(fault);
+    if (a.outcome == GbaAnalysis::ReadsDisagree)
+        return w.readsDisagree();
+    if (a.outcome == GbaAnalysis::NoCartridge)
+        return w.unidentified("No Game Boy Advance cartridge answers: check that it is seated and that GBA is the "
+                              "console selected.");
+    const GbaHeader &h = a.header;
+    reportHeaderDoubts(w, h);
+    reportRecords(w, a);
+    if (a.outcome == GbaAnalysis::ListedWithoutSize)
+        return w.notDetected();
+    if (a.size.kind != GbaSizeStep::Read && a.size.kind != GbaSizeStep::Disagree)
+        return w.readFailed(fault);
+    if (a.size.kind == GbaSizeStep::Disagree)
+        return w.readsDisagree();
+    if (a.outcome == GbaAnalysis::Listed) {
+        if (a.size.size < a.listedSize) {
             w.line(w.t("The list gives %1, but the cartridge shows the bus's address pattern from %2 on: the size "
                        "read from the cartridge is proposed.")
-                       .arg(sizeText(w, detected), sizeText(w, shown)));
-            w.preset(RomSizeField, int(shown), "probe");
-            w.evidence("probe: the bus's address pattern from %1 on", {size_text(shown)});
+                       .arg(sizeText(w, a.listedSize), sizeText(w, a.size.size)));
+            w.preset(RomSizeField, int(a.size.size), SettingSource::Probe);
+                w.evidence("probe: the bus's address pattern from %1 on", {size_text(a.size.size)});
         }
         return;
-    }
-
-    // In no list (homebrew, most of it): what the header says, and the size the cartridge shows.
-    std::uint32_t size = 0;
-    switch (probeSize(io, header, size)) {
-    case Probed::Failed: return w.readFailed(io.fault());
-    case Probed::Disagree: return w.readsDisagree();
-    case Probed::Read: break;
     }
     w.say("--GBA Cartridge information--");
     w.named(h.title.isEmpty() ? h.gameCode : h.title);
@@ -287,13 +278,116 @@ void identify(InfoThread &w)
     w.line(w.t("Version: ") + QString::number(h.version));
     w.say("The game code is in no list: the ROM size comes from reading the cartridge, its save memory is "
           "not known.");
-    w.line(w.t("ROM SIZE: ") + sizeText(w, size));
-    w.preset(RomSizeField, int(size), "probe");
-    if (size < kGbaRomSpace)
-        w.evidence("probe: the bus's address pattern from %1 on", {size_text(size)});
+    w.line(w.t("ROM SIZE: ") + sizeText(w, a.size.size));
+    w.preset(RomSizeField, int(a.size.size), SettingSource::Probe);
+    if (a.sizeEvidence == GbaAnalysis::AddressPattern)
+        w.evidence("probe: the bus's address pattern from %1 on", {size_text(a.size.size)});
     else
         w.evidence("probe: the cartridge answers to the end of the cartridge space");
 }
+
+void identify(InfoThread &w)
+{
+    DeviceIo io(w.link());
+    GbaProbe p;
+    if (!selectAndReadHeader(io, p))
+        return w.readFailed(io.fault());
+    GbaAnalysis a = gba_analyse(p, w.databases.gba);
+    if (a.outcome != GbaAnalysis::ReadsDisagree)
+        w.identifiedBy(p.header.data(), p.header.size());
+    probeSize(io, p, a, w.databases.gba);
+    report(w, a, io.fault());
+}
+
+} // namespace
+
+GbaSizeStep gba_size_step(const GbaProbe &p)
+{
+    if (p.header.size() < kGbaHeaderRead)
+        return {GbaSizeStep::Failed};
+    GbaSizeStep step;
+    SampleWalk walk(p);
+    const std::uint8_t *start = p.header.data();
+    std::uint32_t below = 0, end = kGbaRomSpace; // the ROM answers at `below`, not at `end`
+    for (std::uint32_t at = kGbaHeaderRead; at < kGbaRomSpace; at <<= 1) {
+        const GbaSample *s = walk.take(at, kGbaSample, step);
+        if (!s)
+            return step;
+        const Shows seen = shows(*s, start);
+        if (seen == Shows::Start || seen == Shows::OneByte)
+            return {GbaSizeStep::Read, at};
+        if (seen == Shows::Pattern) {
+            end = at;
+            break;
+        }
+        below = at;
+    }
+    while (end - below > 2) {
+        const std::uint32_t middle = (below + (end - below) / 2) & ~1u;
+        const GbaSample *s = walk.take(middle, kGbaSample, step);
+        if (!s)
+            return step;
+        (shows(*s, start) == Shows::Pattern ? end : below) = middle;
+    }
+    // The pattern's halfword 0xFFFF ends every 128 KiB: a ROM padded with 0xFF up to there
+    // shows it two bytes early.
+    if (end >= 2 && end < kGbaRomSpace && (end + 2) % 0x20000 == 0) {
+        const GbaSample *s = walk.take(end - 2, 2, step);
+        if (!s)
+            return step;
+        if (s->bytes[0] == 0xFF && s->bytes[1] == 0xFF)
+            end += 2;
+    }
+    return {GbaSizeStep::Read, end};
+}
+
+GbaAnalysis gba_analyse(const GbaProbe &p, const Table<GbaRecord> &table)
+{
+    GbaAnalysis a;
+    if (!p.headerRead || p.header.size() < kGbaHeaderRead) {
+        a.outcome = GbaAnalysis::ReadFailed;
+        return a;
+    }
+    if (!p.headerAgreed) {
+        a.outcome = GbaAnalysis::ReadsDisagree;
+        return a;
+    }
+    // A slot where no Game Boy Advance cartridge answers reads the bus's own address pattern, all
+    // 0xFF (or 0x00), or garbage that fails every check the boot ROM makes; a header that passes
+    // some is shown.
+    const std::uint8_t *header = p.header.data();
+    a.header = gba_decode_header(header);
+    const GbaHeader &h = a.header;
+    if (reads_blank(header, kGbaHeaderRead) || readsAddressPattern(header, kGbaHeaderRead) ||
+        (!h.logoOk && !h.fixedOk && !h.complementOk())) {
+        a.outcome = GbaAnalysis::NoCartridge;
+        return a;
+    }
+    // A code with a zero byte among its four is no code: as a substring it would be found in
+    // nearly every serial list.
+    if (h.codeComplete)
+        a.records = gba_find(table, h.gameCode);
+    for (const GbaRecord *r : a.records)
+        a.listedSize = r->romSize; // the last one proposed wins
+    if (!a.records.empty() && a.listedSize == 0) {
+        a.outcome = GbaAnalysis::ListedWithoutSize;
+        return a;
+    }
+    // A size from a list is checked against what the cartridge shows: a cartridge that ends
+    // before it (a reproduction, a prototype, a list that is wrong) is read at its own size. In
+    // no list (homebrew, most of it) the size comes from what the cartridge shows alone.
+    a.outcome = a.records.empty() ? GbaAnalysis::Unlisted : GbaAnalysis::Listed;
+    a.size = gba_size_step(p);
+    if (a.size.kind != GbaSizeStep::Read)
+        return a;
+    if (a.outcome == GbaAnalysis::Listed && a.size.size >= a.listedSize)
+        return a; // the list's size stands
+    a.romSize = a.size.size;
+    a.sizeEvidence = a.size.size < kGbaRomSpace ? GbaAnalysis::AddressPattern : GbaAnalysis::WholeSpace;
+    return a;
+}
+
+namespace {
 
 bool prepare(DumpThread &, DumpJob &job, DumpSettings &) { return selectHandheld(job); }
 
@@ -406,7 +500,7 @@ ConsoleDescriptor gba_console()
     c.driver.checkImage = gba_check_image;
     // Past its ROM the cartridge bus shows its own address pattern (flash boards may repeat
     // the ROM, or read 0xFF or 0x00). Homebrew images end anywhere; the bus shows 32 MiB.
-    c.driver.tail = {true, gba_open_bus, nullptr, kGbaRomSpace, true, kHeaderRead};
+    c.driver.tail = {true, gba_open_bus, nullptr, kGbaRomSpace, true, kGbaHeaderRead};
     // The header complement counts 29 header bytes and nothing of the ROM: it proves no size,
     // and an image whose complement agrees is not thereby consistent.
     c.driver.checksumAt = [](const std::uint8_t *, std::size_t) { return false; };

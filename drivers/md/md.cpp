@@ -117,7 +117,7 @@ void reportRecord(InfoThread &w, const MdRecord &record)
     w.line(w.t("Publisher: ") + QString::fromUtf8(record.publisher));
     w.line(w.t("Alt Title: ") + QString::fromUtf8(record.altTitle));
     w.line(w.t("Size: ") + QString::number(record.size >> 10) + w.t("KB"));
-    w.preset(RomSizeField, int(record.size), "database");
+    w.preset(RomSizeField, int(record.size), SettingSource::Database);
     w.evidence("the cartridge database's entry for this identification block");
     if (record.size == 0)
         w.notDetected();
@@ -178,7 +178,7 @@ void identify(InfoThread &w)
                    .arg(p.headerSize >> 10)
                    .arg(size >> 10));
     w.line(w.t("Size: ") + QString::number(size >> 10) + w.t("KB"));
-    w.preset(RomSizeField, int(size), "probe");
+    w.preset(RomSizeField, int(size), SettingSource::Probe);
     if (p.headerSize)
         w.evidence("the header's ROM range ends at %1", {size_text(p.headerSize)});
     else

@@ -122,64 +122,6 @@ bool writeRegister(DeviceIo &io, std::uint16_t address, std::uint8_t value)
     return io.command(msxWrite({address, value}));
 }
 
-// Which 8 KiB pages of 0x4000..0xBFFF a write to each classifying register switches.
-bool fingerprint(DeviceIo &io, MsxFingerprint &f, bool &agreed)
-{
-    std::vector<std::uint8_t> before(2 * kPage), after(2 * kPage);
-    for (std::uint16_t reg : kClassifyRegisters) {
-        if (!restart(io) || !writeRegister(io, reg, 0) || !readAgreed(io, kPage, before.data(), before.size(), agreed) ||
-            !writeRegister(io, reg, kClassifyBank) || !readAgreed(io, kPage, after.data(), after.size(), agreed))
-            return false;
-        if (!agreed)
-            return true;
-        unsigned pages = 0;
-        for (unsigned p = 0; p < 4; ++p)
-            if (!std::equal(before.begin() + p * kHalfPage, before.begin() + (p + 1) * kHalfPage,
-                            after.begin() + p * kHalfPage))
-                pages |= 1u << p;
-        (reg == 0x6000 ? f.at6000 : reg == 0x7000 ? f.at7000 : f.at7800) = pages;
-    }
-    return true;
-}
-
-// The bank count: the first power of two whose bank shows bank 0 again.
-bool probeBanks(DeviceIo &io, const SizeProbe &sp, std::uint32_t &banks, bool &agreed)
-{
-    std::vector<std::uint8_t> first(sp.unit), other(sp.unit);
-    if (!restart(io) || !writeRegister(io, sp.reg, 0) || !readAgreed(io, sp.readAt, first.data(), sp.unit, agreed))
-        return false;
-    banks = sp.maxBanks;
-    for (std::uint32_t n = 1; n < sp.maxBanks; n <<= 1) {
-        // On the ASCII 16 KiB board with save RAM 0x10 selects it: 0x30 shows the same bank of
-        // any ROM of more than 8 banks (48 is a multiple of 16, not of 32).
-        const std::uint8_t value = std::uint8_t(sp.type == MsxMapper::Ascii16 && n == 0x10 ? 0x30 : n);
-        if (!writeRegister(io, sp.reg, value) || !readAgreed(io, sp.readAt, other.data(), sp.unit, agreed))
-            return false;
-        if (!agreed)
-            break;
-        if (other == first) {
-            banks = n;
-            break;
-        }
-    }
-    return true;
-}
-
-// Whether a write of 3 to the lookalike's register switches the bank it watches: read twice
-// before and twice after. Unknown when two reads of the same bank differ.
-enum class Switches { No, Yes, Unknown, Failed };
-Switches switches(DeviceIo &io, const MsxLookalike &l)
-{
-    std::vector<std::uint8_t> before(l.watchLength), after(l.watchLength);
-    bool agreed = true;
-    if (!restart(io) || !readAgreed(io, l.watch, before.data(), before.size(), agreed) ||
-        !writeRegister(io, l.reg, kClassifyBank) || !readAgreed(io, l.watch, after.data(), after.size(), agreed))
-        return Switches::Failed;
-    if (!agreed)
-        return Switches::Unknown;
-    return before == after ? Switches::No : Switches::Yes;
-}
-
 QString hex4(std::uint32_t v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')); }
 
 QString mapperName(MsxMapper type)
@@ -189,6 +131,271 @@ QString mapperName(MsxMapper type)
            QLatin1Char(')');
 }
 
+// Does the step the analysis asks for; a failed read or command ends the probe. A read is made
+// twice, and `agreed` says whether the two gave the same bytes.
+void fetch(DeviceIo &io, const MsxStep &want, MsxProbe &p)
+{
+    MsxStep step = want;
+    bool done = false;
+    switch (step.kind) {
+    case MsxStep::Restart: done = restart(io); break;
+    case MsxStep::Write: done = writeRegister(io, step.address, step.value); break;
+    case MsxStep::Read:
+        step.bytes.assign(step.length, 0);
+        step.agreed = true;
+        done = readAgreed(io, step.address, step.bytes.data(), step.length, step.agreed);
+        break;
+    }
+    p.failed = !done;
+    if (done)
+        p.steps.push_back(std::move(step));
+}
+
+// Walks the steps done so far in their order: each call asks for the next one, and gets it or
+// stops the walk with what the analysis needs (that step, or nothing more after a failure). A
+// read's two reads that differ clear `agreed`, as the probe's reads always have.
+MsxStep stepOf(MsxStep::Kind kind, std::uint16_t address = 0, std::uint8_t value = 0, std::size_t length = 0)
+{
+    MsxStep s;
+    s.kind = kind;
+    s.address = address;
+    s.value = value;
+    s.length = length;
+    return s;
+}
+
+MsxNeed needOf(MsxNeed::Kind kind, const MsxStep &step = MsxStep())
+{
+    MsxNeed n;
+    n.kind = kind;
+    n.step = step;
+    return n;
+}
+
+class StepWalk {
+public:
+    StepWalk(const MsxProbe &p, MsxNeed &need) : p_(p), need_(need) {}
+    bool restart() { return take(stepOf(MsxStep::Restart)) != nullptr; }
+    bool write(std::uint16_t address, std::uint8_t value) { return take(stepOf(MsxStep::Write, address, value)) != nullptr; }
+    const std::uint8_t *read(std::uint16_t address, std::size_t length)
+    {
+        const MsxStep *s = take(stepOf(MsxStep::Read, address, 0, length));
+        if (!s)
+            return nullptr;
+        agreed = agreed && s->agreed;
+        return s->bytes.data();
+    }
+    bool agreed = true;
+
+private:
+    const MsxStep *take(const MsxStep &want)
+    {
+        if (next_ < p_.steps.size()) {
+            const MsxStep &s = p_.steps[next_];
+            if (s.kind == want.kind && s.address == want.address && s.value == want.value && s.length == want.length &&
+                (s.kind != MsxStep::Read || s.bytes.size() == s.length)) {
+                ++next_;
+                return &s;
+            }
+        }
+        need_ = next_ < p_.steps.size() || p_.failed ? needOf(MsxNeed::Failed) : needOf(MsxNeed::Step, want);
+        return nullptr;
+    }
+    const MsxProbe &p_;
+    MsxNeed &need_;
+    std::size_t next_ = 0;
+};
+
+// The analysis waits for a step; after a failed one it never comes.
+MsxAnalysis &stopped(const MsxProbe &p, MsxAnalysis &a)
+{
+    if (p.failed) {
+        a.need = needOf(MsxNeed::Failed);
+        a.outcome = MsxAnalysis::ReadFailed;
+    }
+    return a;
+}
+
+// The 8 KiB at 0x4000, or at 0x8000 when that is empty, looked up in the database; a slot empty
+// at both is known only by its 8 KiB at 0x6000 (the built-in record). Each block is read twice:
+// a key read once through dirty contacts could miss the database and send a cartridge of a
+// board the probes do not know to them. False: the walk stopped, or `a` is decided.
+bool keyFrom(StepWalk &walk, MsxAnalysis &a, const Table<MsxRecord> &table)
+{
+    if (!walk.restart())
+        return false;
+    const std::uint8_t *block = nullptr;
+    bool empty = true;
+    for (std::uint16_t at : {0x4000, 0x8000}) {
+        if (!(block = walk.read(at, kIdentificationBlockSize)))
+            return false;
+        empty = emptyBlock(block);
+        if (!walk.agreed || !empty)
+            break;
+    }
+    if (walk.agreed && empty && !(block = walk.read(0x6000, kIdentificationBlockSize)))
+        return false;
+    if (!walk.agreed) {
+        a.outcome = MsxAnalysis::ReadsDisagree;
+        return false;
+    }
+    a.key.assign(block, block + kIdentificationBlockSize);
+    const std::uint32_t crc = crc32(block, kIdentificationBlockSize);
+    // Nothing at 0x4000 nor at 0x8000: only the built-in record can match, never the table.
+    a.record = !empty ? lookup(table, crc) : crc == kBuiltIn.key ? &kBuiltIn : nullptr;
+    if (a.record)
+        a.outcome = a.record->size == 0 ? MsxAnalysis::ListedWithoutSize : MsxAnalysis::Listed;
+    return !a.record;
+}
+
+// Which 8 KiB pages of 0x4000..0xBFFF a write to each classifying register switches. False: the
+// walk stopped.
+bool fingerprint(StepWalk &walk, MsxFingerprint &f)
+{
+    for (std::uint16_t reg : kClassifyRegisters) {
+        const std::uint8_t *before = nullptr, *after = nullptr;
+        if (!walk.restart() || !walk.write(reg, 0) || !(before = walk.read(kPage, 2 * kPage)) ||
+            !walk.write(reg, kClassifyBank) || !(after = walk.read(kPage, 2 * kPage)))
+            return false;
+        if (!walk.agreed)
+            return true;
+        unsigned pages = 0;
+        for (unsigned p = 0; p < 4; ++p)
+            if (!std::equal(before + p * kHalfPage, before + (p + 1) * kHalfPage, after + p * kHalfPage))
+                pages |= 1u << p;
+        (reg == 0x6000 ? f.at6000 : reg == 0x7000 ? f.at7000 : f.at7800) = pages;
+    }
+    return true;
+}
+
+// A board the register probes take for a ROM without mapper shows itself when a write of 3 to
+// its register switches the bank it watches. Two reads that differ leave it unknown: the board
+// with more ROM is neither found nor ruled out. False: the walk stopped, or `a` is decided.
+bool lookalikes(StepWalk &walk, MsxAnalysis &a, const std::uint8_t *slot)
+{
+    const MsxPlainLayout layout = msx_plain_layout(slot);
+    a.size = layout.size;
+    a.otherSize = layout.otherSize;
+    for (const MsxLookalike &l : msx_plain_lookalikes(slot, layout)) {
+        // Each board's reads agree or not on their own.
+        const bool agreedSoFar = walk.agreed;
+        walk.agreed = true;
+        const std::uint8_t *before = nullptr, *after = nullptr;
+        if (!walk.restart() || !(before = walk.read(l.watch, l.watchLength)) || !walk.write(l.reg, kClassifyBank) ||
+            !(after = walk.read(l.watch, l.watchLength)))
+            return false;
+        const bool agreed = walk.agreed;
+        walk.agreed = agreedSoFar;
+        if (!agreed) {
+            a.unsure = l.type;
+            a.outcome = MsxAnalysis::LookalikeUnsure;
+            walk.restart(); // the cartridge is left as a fresh start leaves it
+            return false;
+        }
+        if (!std::equal(before, before + l.watchLength, after)) {
+            a.type = l.type;
+            a.size = a.otherSize = 0;
+            break;
+        }
+    }
+    return true;
+}
+
+// The bank count: the first power of two whose bank shows bank 0 again. False: the walk stopped.
+bool countBanks(StepWalk &walk, const SizeProbe &sp, MsxAnalysis &a)
+{
+    const std::uint8_t *bytes = nullptr;
+    if (!walk.restart() || !walk.write(sp.reg, 0) || !(bytes = walk.read(sp.readAt, sp.unit)))
+        return false;
+    const std::uint8_t *first = bytes;
+    std::uint32_t banks = sp.maxBanks;
+    for (std::uint32_t n = 1; n < sp.maxBanks; n <<= 1) {
+        // On the ASCII 16 KiB board with save RAM 0x10 selects it: 0x30 shows the same bank of
+        // any ROM of more than 8 banks (48 is a multiple of 16, not of 32).
+        const std::uint8_t value = std::uint8_t(sp.type == MsxMapper::Ascii16 && n == 0x10 ? 0x30 : n);
+        if (!walk.write(sp.reg, value) || !(bytes = walk.read(sp.readAt, sp.unit)))
+            return false;
+        if (!walk.agreed)
+            break;
+        if (std::equal(first, first + sp.unit, bytes)) {
+            banks = n;
+            break;
+        }
+    }
+    a.size = banks * sp.unit;
+    a.banksShown = banks;
+    a.banksRepeat = banks < sp.maxBanks;
+    return true;
+}
+
+// The mapper and the size from the slot and the bank registers. False: the walk stopped, or `a`
+// is decided.
+bool boardFrom(StepWalk &walk, MsxAnalysis &a, const std::uint8_t *slot)
+{
+    MsxFingerprint f;
+    if (!fingerprint(walk, f))
+        return false;
+    if (!walk.agreed) {
+        a.outcome = MsxAnalysis::ReadsDisagree;
+        walk.restart();
+        return false;
+    }
+    a.known = msx_mapper_of(f, a.type);
+    if (!a.known)
+        return true;
+    if (a.type == MsxMapper::Plain && msx_signature(slot, a.signature)) {
+        a.signed_ = true;
+        a.type = a.signature.type;
+        a.size = a.signature.size;
+        return true;
+    }
+    if (a.type == MsxMapper::Plain && !lookalikes(walk, a, slot))
+        return false;
+    // A lookalike found by its register is sized as the other mappers are.
+    if (a.type == MsxMapper::RType)
+        a.size = kRTypeSize;
+    for (const SizeProbe &sp : kSizeProbes)
+        if (sp.type == a.type && !countBanks(walk, sp, a))
+            return false;
+    return true;
+}
+
+} // namespace
+
+MsxAnalysis msx_analyse(const MsxProbe &p, const Table<MsxRecord> &table)
+{
+    MsxAnalysis a;
+    StepWalk walk(p, a.need);
+    if (!keyFrom(walk, a, table))
+        return stopped(p, a);
+    // Not in the database: the slot as the cartridge starts, then its bank registers.
+    const std::uint8_t *bytes = walk.read(0, kMsxSlotSize);
+    if (!bytes)
+        return stopped(p, a);
+    if (reads_blank(bytes, kMsxSlotSize)) {
+        a.outcome = MsxAnalysis::NoCartridge;
+        return a;
+    }
+    a.slot.assign(bytes, bytes + kMsxSlotSize);
+    if (!boardFrom(walk, a, a.slot.data()) || !walk.restart())
+        return stopped(p, a);
+    if (!walk.agreed) {
+        a.outcome = MsxAnalysis::ReadsDisagree;
+        return a;
+    }
+    a.header = msx_find_header(a.slot.data());
+    a.outcome = !a.known ? MsxAnalysis::UnknownMapper : a.size == 0 ? MsxAnalysis::NoPlainLayout : MsxAnalysis::Found;
+    a.evidence = a.signed_                          ? MsxAnalysis::NamesItself
+                 : a.type == MsxMapper::Plain       ? MsxAnalysis::PagesShow
+                 : a.type == MsxMapper::RType       ? MsxAnalysis::OneSize
+                 : a.banksShown && a.banksRepeat    ? MsxAnalysis::BankRepeats
+                 : a.banksShown                     ? MsxAnalysis::MostBanks
+                                                    : MsxAnalysis::NoEvidence;
+    return a;
+}
+
+namespace {
+
 void reportRecord(InfoThread &w, const MsxRecord &record)
 {
     w.named(QString::fromUtf16(record.name), QString(), true);
@@ -196,153 +403,98 @@ void reportRecord(InfoThread &w, const MsxRecord &record)
     w.line(w.t("Company: ") + QString::fromUtf16(record.company));
     w.line(w.t("Year: ") + QString::fromUtf16(record.year));
     w.line(w.t("Mapper: ") + QString::number(int(record.mmcType)));
-    w.preset(RomSizeField, int(record.size), "database");
+    w.preset(RomSizeField, int(record.size), SettingSource::Database);
     w.evidence("the cartridge database's entry for this identification block");
-    w.preset(MmcField, int(record.mmcType), "database");
+    w.preset(MmcField, int(record.mmcType), SettingSource::Database);
 }
 
-void identify(InfoThread &w)
+// The mapper found, the size and what supports it.
+void reportBoard(InfoThread &w, const MsxAnalysis &a)
 {
-    DeviceIo io(w.link());
-    std::uint8_t block[kIdentificationBlockSize];
-    bool agreed = true;
-    const KeyRead key = readKeyAt(io, block, agreed);
-    if (key == KeyRead::Failed)
-        return w.readFailed(io.fault());
-    if (!agreed)
-        return w.readsDisagree();
-
-    const MsxRecord *record = nullptr;
-    if (key == KeyRead::Read) {
-        record = lookup(w.databases.msx, crc32(block, sizeof block));
-    } else {
-        // Nothing at 0x4000 nor at 0x8000: only the built-in record can match, never the table.
-        if (!readAgreed(io, 0x6000, block, sizeof block, agreed))
-            return w.readFailed(io.fault());
-        if (!agreed)
-            return w.readsDisagree();
-        if (crc32(block, sizeof block) == kBuiltIn.key)
-            record = &kBuiltIn;
+    if (a.signed_)
+        w.line(w.t("The cartridge names itself in its first bytes: %1.").arg(QString::fromLatin1(a.signature.what)));
+    w.line(w.t("Mapper: ") + mapperName(a.type));
+    for (const Twin &twin : kTwins)
+        if (twin.found == a.type)
+            w.line(w.t("Mapper %1 answers and reads the same way: the dump is the same with either.")
+                       .arg(mapperName(twin.twin)));
+    w.line(w.t("ROM SIZE: ") + QString::number(a.size >> 10) + w.t(" KB"));
+    if (a.otherSize)
+        w.line(w.t("A %1 KB ROM reads exactly alike here (nothing answers where they differ): %2 KB is proposed.")
+                   .arg(a.otherSize >> 10)
+                   .arg(a.size >> 10));
+    w.preset(RomSizeField, int(a.size), SettingSource::Probe);
+    switch (a.evidence) {
+    case MsxAnalysis::NamesItself:
+        w.evidence("the cartridge names itself in its first bytes: %1", {QString::fromLatin1(a.signature.what)});
+        break;
+    case MsxAnalysis::PagesShow:
+        w.evidence("probe: no bank register answers, and the slot's pages show %1 of ROM", {size_text(a.size)});
+        break;
+    case MsxAnalysis::OneSize: w.evidence("the R-Type board's one size"); break;
+    case MsxAnalysis::BankRepeats:
+        w.evidence("probe: bank %1 of the mapper shows bank 0 again", {QString::number(a.banksShown)});
+        break;
+    case MsxAnalysis::MostBanks:
+        w.evidence("probe: no bank below %1 shows bank 0 again: the most the board has", {QString::number(a.banksShown)});
+        break;
+    case MsxAnalysis::NoEvidence: break;
     }
-    w.identifiedBy(block, sizeof block);
-    if (record && record->size == 0)
-        return w.notDetected();
-    if (record)
-        return reportRecord(w, *record);
+    w.preset(MmcField, int(a.type), SettingSource::Probe);
+}
 
-    // Not in the database: the slot as the cartridge starts, then its bank registers.
-    std::vector<std::uint8_t> slot(kMsxSlotSize);
-    if (!readAgreed(io, 0, slot.data(), slot.size(), agreed))
-        return w.readFailed(io.fault());
-    if (reads_blank(slot.data(), slot.size()))
+void report(InfoThread &w, const MsxAnalysis &a, const DeviceFault &fault)
+{
+    switch (a.outcome) {
+    case MsxAnalysis::ReadFailed: return w.readFailed(fault);
+    case MsxAnalysis::ReadsDisagree: return w.readsDisagree();
+    case MsxAnalysis::ListedWithoutSize: return w.notDetected();
+    case MsxAnalysis::Listed: return reportRecord(w, *a.record);
+    case MsxAnalysis::NoCartridge:
         return w.unidentified("No MSX cartridge answers: check that it is seated and that MSX/MSX2 is the console selected.");
-
-    MsxFingerprint f;
-    MsxMapper type = MsxMapper::Plain;
-    if (!fingerprint(io, f, agreed))
-        return w.readFailed(io.fault());
-    if (!agreed) {
-        if (!restart(io))
-            return w.readFailed(io.fault());
+    case MsxAnalysis::LookalikeUnsure:
+        // The board that has more ROM is not ruled out, nor is it found: proposing the plain
+        // size would cut that board's dump short.
+        w.line(w.t("The slot shows %1 KB of ROM as a cartridge without mapper does, but two reads differed "
+                   "while the register of %2 was tried: the cartridge may be that board, with more ROM.")
+                   .arg(a.size >> 10)
+                   .arg(mapperName(a.unsure)));
         return w.readsDisagree();
+    case MsxAnalysis::UnknownMapper:
+    case MsxAnalysis::NoPlainLayout:
+    case MsxAnalysis::Found: break;
     }
-    const bool known = msx_mapper_of(f, type);
-    std::uint32_t size = 0, otherSize = 0;
-    MsxSignature signature{};
-    bool signed_ = false;
-    std::uint32_t banksShown = 0;      // the bank count sizing found (0: the size came otherwise)
-    bool banksRepeat = false;          // bank 0 showed again after them (else: the board's most)
-    if (known && type == MsxMapper::Plain && msx_signature(slot.data(), signature)) {
-        signed_ = true;
-        type = signature.type;
-        size = signature.size;
-    } else if (known && type == MsxMapper::Plain) {
-        const MsxPlainLayout layout = msx_plain_layout(slot.data());
-        size = layout.size;
-        otherSize = layout.otherSize;
-        for (const MsxLookalike &l : msx_plain_lookalikes(slot.data(), layout)) {
-            const Switches s = switches(io, l);
-            if (s == Switches::Failed)
-                return w.readFailed(io.fault());
-            if (s == Switches::Unknown) {
-                // The board that has more ROM is not ruled out, nor is it found: proposing the
-                // plain size would cut that board's dump short.
-                if (!restart(io))
-                    return w.readFailed(io.fault());
-                w.line(w.t("The slot shows %1 KB of ROM as a cartridge without mapper does, but two reads differed "
-                           "while the register of %2 was tried: the cartridge may be that board, with more ROM.")
-                           .arg(layout.size >> 10)
-                           .arg(mapperName(l.type)));
-                return w.readsDisagree();
-            }
-            if (s == Switches::Yes) {
-                type = l.type;
-                size = otherSize = 0;
-                break;
-            }
-        }
-    }
-    // A lookalike found by its register is sized as the other mappers are.
-    if (known && (type == MsxMapper::Plain || signed_)) {
-        // sized above
-    } else if (known && type == MsxMapper::RType) {
-        size = kRTypeSize;
-    } else if (known) {
-        for (const SizeProbe &sp : kSizeProbes) {
-            std::uint32_t banks = 0;
-            if (sp.type != type)
-                continue;
-            if (!probeBanks(io, sp, banks, agreed))
-                return w.readFailed(io.fault());
-            size = banks * sp.unit;
-            banksShown = banks;
-            banksRepeat = banks < sp.maxBanks;
-        }
-    }
-    if (!restart(io))
-        return w.readFailed(io.fault());
-    if (!agreed)
-        return w.readsDisagree();
-
     w.say("--MSX Cartridge information--");
-    const MsxHeader h = msx_find_header(slot.data());
+    const MsxHeader &h = a.header;
     if (h.present)
         w.line(w.t("'AB' header at 0x%1: init 0x%2, statement 0x%3, device 0x%4, text 0x%5")
                    .arg(hex4(h.at), hex4(h.init), hex4(h.statement), hex4(h.device), hex4(h.text)));
     else
         w.say("No 'AB' header at 0x4000, 0x8000 or 0x0000.");
-    if (!known) {
+    if (a.outcome == MsxAnalysis::UnknownMapper) {
         w.say("The bank registers at 0x6000, 0x7000 and 0x7800 answer as no mapper of the list does.");
         return w.notDetected();
     }
-    if (size == 0) {
+    if (a.outcome == MsxAnalysis::NoPlainLayout) {
         w.say("The ROM lies where no cartridge without mapper puts it.");
         return w.notDetected();
     }
-    if (signed_)
-        w.line(w.t("The cartridge names itself in its first bytes: %1.").arg(QString::fromLatin1(signature.what)));
-    w.line(w.t("Mapper: ") + mapperName(type));
-    for (const Twin &twin : kTwins)
-        if (twin.found == type)
-            w.line(w.t("Mapper %1 answers and reads the same way: the dump is the same with either.")
-                       .arg(mapperName(twin.twin)));
-    w.line(w.t("ROM SIZE: ") + QString::number(size >> 10) + w.t(" KB"));
-    if (otherSize)
-        w.line(w.t("A %1 KB ROM reads exactly alike here (nothing answers where they differ): %2 KB is proposed.")
-                   .arg(otherSize >> 10)
-                   .arg(size >> 10));
-    w.preset(RomSizeField, int(size), "probe");
-    if (signed_)
-        w.evidence("the cartridge names itself in its first bytes: %1", {QString::fromLatin1(signature.what)});
-    else if (type == MsxMapper::Plain)
-        w.evidence("probe: no bank register answers, and the slot's pages show %1 of ROM", {size_text(size)});
-    else if (type == MsxMapper::RType)
-        w.evidence("the R-Type board's one size");
-    else if (banksShown && banksRepeat)
-        w.evidence("probe: bank %1 of the mapper shows bank 0 again", {QString::number(banksShown)});
-    else if (banksShown)
-        w.evidence("probe: no bank below %1 shows bank 0 again: the most the board has", {QString::number(banksShown)});
-    w.preset(MmcField, int(type), "probe");
+    reportBoard(w, a);
+}
+
+void identify(InfoThread &w)
+{
+    DeviceIo io(w.link());
+    MsxProbe p;
+    MsxAnalysis a = msx_analyse(p, w.databases.msx);
+    // All steps first: nothing is logged or proposed before the board has shown what it holds.
+    while (a.need.kind == MsxNeed::Step) {
+        fetch(io, a.need.step, p);
+        a = msx_analyse(p, w.databases.msx);
+    }
+    if (!a.key.empty())
+        w.identifiedBy(a.key.data(), a.key.size());
+    report(w, a, io.fault());
 }
 
 // The settings are checked before anything is sent; then the reader is put in MSX mode, which

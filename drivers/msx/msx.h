@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <QString>
 #include <vector>
 
 class msxThreadInfo : public InfoThread {
@@ -80,3 +81,61 @@ struct MsxLookalike {
     std::uint16_t watchLength;
 };
 std::vector<MsxLookalike> msx_plain_lookalikes(const std::uint8_t *slot, const MsxPlainLayout &layout);
+
+// --- identification ---
+// A cartridge has no header that names its mapper or size. The identify run reads its
+// identification block (the database's key), and for a cartridge the database does not know
+// the slot and what its bank registers switch; msx_analyse decides from those bytes alone and
+// says what the run does next: start the cartridge afresh, write a register, or read.
+
+// One thing the identify run did to the cartridge, in the order done.
+struct MsxStep {
+    enum Kind { Restart, Write, Read } kind = Restart;
+    std::uint16_t address = 0; // the register written, the slot address read
+    std::uint8_t value = 0;    // the value written
+    std::size_t length = 0;    // the bytes read
+    std::vector<std::uint8_t> bytes; // what the read gave
+    bool agreed = true;              // its two reads gave the same bytes
+};
+
+struct MsxProbe {
+    std::vector<MsxStep> steps;
+    bool failed = false; // a step failed: nothing after it
+};
+
+// What the analysis needs next: a step; Nothing when it has decided, Failed when a step it
+// needs failed.
+struct MsxNeed {
+    enum Kind { Nothing, Failed, Step } kind = Nothing;
+    MsxStep step;
+};
+
+// What the bytes read say of the cartridge.
+struct MsxAnalysis {
+    enum Outcome {
+        ReadFailed,        // a read or command failed
+        ReadsDisagree,     // two reads differed: the key, the slot or a register's pages
+        ListedWithoutSize, // the database knows the cartridge but gives no size
+        Listed,            // the database's row
+        NoCartridge,       // no cartridge answers
+        LookalikeUnsure,   // a ROM without mapper, or the board `unsure`: its reads differed
+        UnknownMapper,     // the registers answer as no mapper of the list does
+        NoPlainLayout,     // no register answers, and the ROM lies where no such cartridge puts it
+        Found,             // the mapper and the size
+    } outcome = ReadFailed;
+    MsxNeed need;
+    std::vector<std::uint8_t> key;   // the identification block, where two reads agreed
+    const MsxRecord *record = nullptr;
+    std::vector<std::uint8_t> slot;  // the slot as the cartridge starts
+    MsxHeader header;
+    bool known = false;              // the registers answer as a mapper of the list does
+    MsxMapper type = MsxMapper::Plain;
+    MsxMapper unsure = MsxMapper::Plain; // LookalikeUnsure: the board not ruled out
+    bool signed_ = false;            // the board names itself in its first bytes
+    MsxSignature signature{};
+    std::uint32_t size = 0, otherSize = 0; // the size proposed; a plain size that reads alike
+    std::uint32_t banksShown = 0;    // the bank count sizing found (0: the size came otherwise)
+    bool banksRepeat = false;        // bank 0 showed again after them (else: the board's most)
+    enum Evidence { NoEvidence, NamesItself, PagesShow, OneSize, BankRepeats, MostBanks } evidence = NoEvidence;
+};
+MsxAnalysis msx_analyse(const MsxProbe &probe, const Table<MsxRecord> &table);

@@ -53,26 +53,6 @@ KeyRead readKey(DeviceIo &io, std::uint8_t *block)
                : KeyRead::Failed;
 }
 
-// Logs the record's lines and presets its sizes and mapper. False when it gives no ROM size.
-bool reportRecord(InfoThread &w, const SfcRecord &r)
-{
-    w.say("--SFC/SNES Cartridge information--");
-    w.named(text(r.title), QString(), true);
-    w.line(w.t("Title: ") + text(r.title));
-    w.line(w.t("Company: ") + text(r.company));
-    w.line(w.t("Year: ") + text(r.year));
-    w.line(w.t("Alt name: ") + text(r.altName));
-    w.line(w.t("ROM SIZE: ") + QString::number(r.romSize >> 17) + w.t("Mbit"));
-    w.line(w.t("RAM SIZE: ") + QString::number(r.ramSize >> 10) + w.t("Kbytes"));
-    w.preset(RomSizeField, int(r.romSize), "database");
-    w.evidence("the cartridge database's entry for this identification block");
-    w.preset(RamSizeField, int(r.ramSize), "database");
-    const int mmc = int(std::uint32_t(r.mmcType) & 0xFF);
-    if (mmc >= int(SfcMapper::LoRom) && mmc <= int(SfcMapper::Rom96M))
-        w.preset(MmcField, mmc, "database");
-    return r.romSize != 0;
-}
-
 // --- what the cartridge shows past its size ---
 //
 // The size code is log2 of the size rounded up: a cartridge of 10, 12, 20, 24, 40 or 48 Mbit
@@ -81,36 +61,65 @@ bool reportRecord(InfoThread &w, const SfcRecord &r)
 // next power of two (which is also how the header's checksum counts it). The probes read
 // 32 KiB chunks as the dump would, each until two reads agree; where none do, the answer is
 // unknown.
+//
+// Which chunk is read next depends on what the earlier ones showed: the identify run asks
+// sfc_analyse() what it needs, reads that, and asks again until the analysis has decided.
 
 constexpr std::uint32_t kChunk = 0x8000;
 
-enum class Sample { Read, Disagree, Failed };
-
 // The chunk at image offset a as the dump's chunk plan reads it, with the bank writes the dump
 // would have made by then (the last chunk at or below a that writes any).
-Sample readChunk(DeviceIo &io, const DumpSettings &settings, std::uint32_t a, std::vector<std::uint8_t> &out)
+bool readChunk(DeviceIo &io, const SfcNeed &need, SfcProbe &p)
 {
+    DumpSettings settings;
+    settings.mapper = need.mapper;
+    settings.romSize = need.romSize;
     const SfcMapperInfo *m = sfc_mapper(settings.mapper.sfc().value_or(SfcMapper::Homebrew), settings.romSize);
     if (!m || !m->plan)
-        return Sample::Failed;
+        return false;
     std::vector<BusWrite> writes;
-    for (std::uint32_t x = 0; x <= a; x += kChunk) {
-        const ChunkPlan p = m->plan(settings, x);
-        if (!p.before.empty())
-            writes = p.before;
+    for (std::uint32_t x = 0; x <= need.at; x += kChunk) {
+        const ChunkPlan plan = m->plan(settings, x);
+        if (!plan.before.empty())
+            writes = plan.before;
     }
-    const ChunkPlan p = m->plan(settings, a);
-    out.resize(kChunk);
-    bool same = true;
+    const ChunkPlan plan = m->plan(settings, need.at);
+    SfcChunk chunk{need.at, need.romSize, std::vector<std::uint8_t>(kChunk), true};
     const bool read = read_agreeing(
         [&](std::uint8_t *into) {
             for (const BusWrite &w : writes)
                 if (!io.command(sfcWrite(w)))
                     return false;
-            return readBus(io, p.address, into, kChunk);
+            return readBus(io, plan.address, into, kChunk);
         },
-        out.data(), kChunk, same);
-    return !read ? Sample::Failed : same ? Sample::Read : Sample::Disagree;
+        chunk.bytes.data(), kChunk, chunk.agreed);
+    if (read)
+        p.chunks.push_back(std::move(chunk));
+    return read;
+}
+
+// Does what the analysis needs next; a failed read or command ends the probe.
+void fetch(DeviceIo &io, const SfcNeed &need, SfcProbe &p)
+{
+    std::uint8_t byte = 0;
+    bool done = false;
+    switch (need.kind) {
+    case SfcNeed::Marker:
+        done = readBus(io, sfc_bus::kExtendedMarker, &byte, 1);
+        if (done)
+            p.marker = byte;
+        break;
+    case SfcNeed::RamCode:
+        done = readBus(io, need.at, &byte, 1);
+        if (done)
+            p.ramCode = byte;
+        break;
+    case SfcNeed::Chunk: done = readChunk(io, need, p); break;
+    case SfcNeed::Restart: done = p.restarted = io.command(CommandSector(cmd::start(kConsoleSfc))); break;
+    case SfcNeed::Nothing:
+    case SfcNeed::Failed: return;
+    }
+    p.failed = !done;
 }
 
 bool oneByte(const std::vector<std::uint8_t> &v)
@@ -118,38 +127,46 @@ bool oneByte(const std::vector<std::uint8_t> &v)
     return std::all_of(v.begin(), v.end(), [&](std::uint8_t b) { return b == v.front(); });
 }
 
-struct SizeFinding {
-    enum Kind {
-        Header,  // nothing seen against the header's size
-        Repeats, // the cartridge shows its start again at `size`
-        Unknown, // two reads differed
-        None,    // nothing found
-        Empty,   // one byte throughout from `size` on: an empty bus (or, inside the header's size, padding)
-        Past,    // the cartridge holds more than its header says: up to `size`
-    } kind = Header;
-    std::uint32_t size = 0;
+// Walks the chunks read so far in their order; `take` gives the next one, or stops the walk
+// with what the analysis needs (the chunk it asks for, or nothing more after a failed read).
+class ChunkWalk {
+public:
+    ChunkWalk(const SfcProbe &p, SfcMapper mapper, SfcNeed &need) : p_(p), mapper_(mapper), need_(need) {}
+    const SfcChunk *take(std::uint32_t at, std::uint32_t romSize)
+    {
+        if (next_ < p_.chunks.size() && p_.chunks[next_].at == at && p_.chunks[next_].romSize == romSize)
+            return &p_.chunks[next_++];
+        need_ = next_ < p_.chunks.size() || p_.failed ? SfcNeed{SfcNeed::Failed}
+                                                      : SfcNeed{SfcNeed::Chunk, at, romSize, mapper_};
+        return nullptr;
+    }
+
+private:
+    const SfcProbe &p_;
+    SfcMapper mapper_;
+    SfcNeed &need_;
+    std::size_t next_ = 0;
 };
 
 // Pairs of image offsets whose chunks are equal: true when every pair compares equal, false
 // when one differs; unknown when two reads of a chunk disagree. The first chunk of each pair
-// must carry data, not one byte repeated (blank padding repeats anywhere).
-bool chunksRepeat(DeviceIo &io, const DumpSettings &settings, std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> pairs,
-                  bool &repeat, bool &unknown)
+// must carry data, not one byte repeated (blank padding repeats anywhere). False from the
+// function: the walk stopped.
+bool chunksRepeat(ChunkWalk &walk, std::uint32_t romSize,
+                  std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> pairs, bool &repeat, bool &unknown)
 {
     repeat = true;
-    std::vector<std::uint8_t> x, y;
     for (const auto &[at, like] : pairs) {
-        for (auto [offset, into] : {std::pair{like, &x}, std::pair{at, &y}}) {
-            const Sample s = readChunk(io, settings, offset, *into);
-            if (s == Sample::Failed)
-                return false;
-            if (s == Sample::Disagree) {
-                unknown = true;
-                repeat = false;
-                return true;
-            }
+        const SfcChunk *x = walk.take(like, romSize);
+        const SfcChunk *y = x && x->agreed ? walk.take(at, romSize) : nullptr;
+        if (!x || (x->agreed && !y))
+            return false;
+        if (!x->agreed || !y->agreed) {
+            unknown = true;
+            repeat = false;
+            return true;
         }
-        if (x != y || oneByte(x)) {
+        if (x->bytes != y->bytes || oneByte(x->bytes)) {
             repeat = false;
             return true;
         }
@@ -163,32 +180,31 @@ constexpr std::uint32_t kSmallestTwoChips = 0x200000;
 // A cartridge of `size` bytes (a power of two, kSmallestTwoChips or more) whose upper half may
 // be a smaller chip repeated: the size of the ROM it holds. An upper half that begins as the
 // lower one does is the whole ROM again, not a second chip.
-bool probeUpperChip(DeviceIo &io, DumpSettings settings, SizeFinding &found)
+bool upperChip(ChunkWalk &walk, SfcSizeFinding &found)
 {
     const std::uint32_t size = found.size, lower = size / 2;
-    settings.romSize = size;
     bool whole = false, unknownWhole = false;
-    if (!chunksRepeat(io, settings, {{lower, 0}}, whole, unknownWhole))
+    if (!chunksRepeat(walk, size, {{lower, 0}}, whole, unknownWhole))
         return false;
     if (whole || unknownWhole)
         return true;
     for (std::uint32_t top : {lower / 4, lower / 2}) {
         bool repeat = false, unknown = false;
         const bool read = top == lower / 4
-                              ? chunksRepeat(io, settings,
+                              ? chunksRepeat(walk, size,
                                              {{lower + top, lower}, {lower + 2 * top, lower}, {lower + 3 * top, lower},
                                               {size - kChunk, lower + top - kChunk}},
                                              repeat, unknown)
-                              : chunksRepeat(io, settings, {{lower + top, lower}, {size - kChunk, lower + top - kChunk}},
+                              : chunksRepeat(walk, size, {{lower + top, lower}, {size - kChunk, lower + top - kChunk}},
                                              repeat, unknown);
         if (!read)
             return false;
         if (unknown) {
-            found.kind = SizeFinding::Unknown;
+            found.kind = SfcSizeFinding::Unknown;
             return true;
         }
         if (repeat) {
-            found = {SizeFinding::Repeats, lower + top};
+            found = {SfcSizeFinding::Repeats, lower + top};
             return true;
         }
     }
@@ -196,38 +212,35 @@ bool probeUpperChip(DeviceIo &io, DumpSettings settings, SizeFinding &found)
 }
 
 // The most the map shows of a ROM.
-std::uint32_t mapEnd(const DumpSettings &settings)
-{
-    return settings.mapper.sfc() == SfcMapper::ExHiRom ? 0x800000 : 0x400000;
-}
+std::uint32_t mapEnd(SfcMapper mapper) { return mapper == SfcMapper::ExHiRom ? 0x800000 : 0x400000; }
 
 // Where the cartridge ends: the first power of two from 32 KiB on at which its first two chunks
 // show again (Repeats), or at which two chunks read one byte throughout (Empty: an empty bus, or
 // the ROM's own padding); None when it shows data up to what the map can show.
-bool probeEnd(DeviceIo &io, DumpSettings settings, SizeFinding &found)
+bool cartridgeEnd(ChunkWalk &walk, SfcMapper mapper, SfcSizeFinding &found)
 {
-    const std::uint32_t most = mapEnd(settings);
-    settings.romSize = most;
-    found = {SizeFinding::None, 0};
-    std::vector<std::uint8_t> first, second, at, next;
-    auto read = [&](std::uint32_t a, std::vector<std::uint8_t> &into) {
-        const Sample s = readChunk(io, settings, a, into);
-        if (s == Sample::Disagree)
-            found.kind = SizeFinding::Unknown;
-        return s;
+    const std::uint32_t most = mapEnd(mapper);
+    found = {SfcSizeFinding::None, 0};
+    // Each chunk read: false when the walk stopped, or when its reads disagreed (Unknown).
+    auto read = [&](std::uint32_t a, const SfcChunk *&c) {
+        c = walk.take(a, most);
+        if (c && !c->agreed)
+            found.kind = SfcSizeFinding::Unknown;
+        return c && c->agreed;
     };
-    if (read(0, first) != Sample::Read || read(kChunk, second) != Sample::Read)
-        return found.kind == SizeFinding::Unknown;
+    const SfcChunk *first = nullptr, *second = nullptr, *at = nullptr, *next = nullptr;
+    if (!read(0, first) || !read(kChunk, second))
+        return found.kind == SfcSizeFinding::Unknown;
     for (std::uint32_t p = kChunk; p < most; p <<= 1) {
-        if (read(p, at) != Sample::Read || (p > kChunk && read(p + kChunk, next) != Sample::Read))
-            return found.kind == SizeFinding::Unknown;
         const bool pair = p > kChunk;
-        if (at == first && (!pair || next == second) && !oneByte(first)) {
-            found = {SizeFinding::Repeats, p};
+        if (!read(p, at) || (pair && !read(p + kChunk, next)))
+            return found.kind == SfcSizeFinding::Unknown;
+        if (at->bytes == first->bytes && (!pair || next->bytes == second->bytes) && !oneByte(first->bytes)) {
+            found = {SfcSizeFinding::Repeats, p};
             return true;
         }
-        if (oneByte(at) && (!pair || (oneByte(next) && next.front() == at.front()))) {
-            found = {SizeFinding::Empty, p};
+        if (oneByte(at->bytes) && (!pair || (oneByte(next->bytes) && next->bytes.front() == at->bytes.front()))) {
+            found = {SfcSizeFinding::Empty, p};
             return true;
         }
     }
@@ -239,83 +252,152 @@ SfcMapper mapperOf(const SfcHeader &h)
     return h.mapKind == 4 ? SfcMapper::ExHiRom : h.hiRom ? SfcMapper::HiRom : SfcMapper::LoRom;
 }
 
-// Decodes the cartridge's own header; reads the RAM size code. False when a read failed.
-bool reportHeader(InfoThread &w, DeviceIo &io, const std::uint8_t *block)
+// The RAM size code: where the header keeps it, and on coprocessor boards in the extended
+// header when its marker is there. False when a read is still needed.
+bool ramCode(const SfcProbe &p, const SfcHeader &h, std::uint8_t &code, SfcNeed &need)
 {
-    const SfcHeader h = sfc_decode_header(block);
-    const SfcHeaderCheck check = sfc_check_header(block);
-    if (reads_blank(block, kIdentificationBlockSize) || check.garbage()) {
-        w.unidentified("No Super Famicom cartridge answers: check that it is seated and that SFC/SNES is the console "
-              "selected.");
-        return true;
+    if (h.extendedRam && !p.marker) {
+        need = {SfcNeed::Marker, sfc_bus::kExtendedMarker};
+        return false;
     }
-
-    // All reads first: a failed one leaves the settings as they were.
-    std::uint8_t code = 0;
-    if (h.extendedRam) {
-        std::uint8_t marker = 0;
-        if (!readBus(io, sfc_bus::kExtendedMarker, &marker, 1))
-            return false;
+    const bool extended = h.extendedRam && *p.marker == kSfcExtendedMarker;
+    if (h.extendedRam && !extended) {
         code = h.ramCodeWithoutMarker;
-        if (marker == kSfcExtendedMarker && !readBus(io, sfc_bus::kExtendedRamCode, &code, 1))
-            return false;
-    } else if (!readBus(io, sfc_bus::kRamSizeCode, &code, 1)) {
-        return false;
-    }
-    const std::uint32_t ramSize = sfc_ram_size(code);
-    const SfcMapper mapper = mapperOf(h);
-    DumpSettings settings;
-    settings.mapper = mapper;
-
-    // The size: the header's, a smaller chip repeated above the largest power of two, or where
-    // the cartridge repeats itself or nothing answers, where the header gives no usable code or
-    // says less than that.
-    std::uint32_t small = h.romSize ? 0 : sfc_small_rom_size(h.romSizeCode);
-    SizeFinding size{SizeFinding::Header, h.romSize};
-    SizeFinding end;
-    bool probed = false;
-    if (small == 0 && !h.exactSize) {
-        if (!probeEnd(io, settings, end))
-            return false;
-        probed = true;
-        const std::uint32_t shown = end.kind == SizeFinding::None ? mapEnd(settings) : end.size;
-        if (end.kind == SizeFinding::Unknown)
-            size.kind = SizeFinding::Unknown;
-        else if (h.romSize == 0 || h.romSize > mapEnd(settings)) // no size, or more than the map shows
-            size = {end.kind == SizeFinding::None ? SizeFinding::Past : end.kind, shown};
-        else if (shown > h.romSize)
-            size = {SizeFinding::Past, shown};
-        if (size.kind == SizeFinding::Repeats && size.size < smallestRomSize())
-            small = size.size;
-    }
-    const std::uint32_t powerOfTwo = size.size;
-    bool twoChips = false;
-    if (size.kind != SizeFinding::Unknown && size.size >= kSmallestTwoChips && !h.exactSize) {
-        SizeFinding upper{SizeFinding::Header, size.size};
-        if (!probeUpperChip(io, settings, upper))
-            return false;
-        twoChips = upper.kind == SizeFinding::Repeats;
-        if (upper.kind != SizeFinding::Header)
-            size = upper;
-        probed = true;
-    }
-    if (probed && !io.command(CommandSector(cmd::start(kConsoleSfc))))
-        return false;
-    // Two reads that differ prove nothing: no size, rather than one the cartridge may exceed.
-    if (size.kind == SizeFinding::Unknown) {
-        w.readsDisagree();
         return true;
     }
-    const std::uint32_t romSize = small ? smallestRomSize() : size.kind == SizeFinding::None ? 0 : size.size;
+    if (!p.ramCode) {
+        need = {SfcNeed::RamCode, extended ? sfc_bus::kExtendedRamCode : sfc_bus::kRamSizeCode};
+        return false;
+    }
+    code = *p.ramCode;
+    return true;
+}
 
+// The size: the header's, a smaller chip repeated above the largest power of two, or where
+// the cartridge repeats itself or nothing answers, where the header gives no usable code or
+// says less than that. False while the walk needs more.
+bool decideSize(ChunkWalk &walk, SfcAnalysis &a, bool &probed)
+{
+    const SfcHeader &h = a.header;
+    a.small = h.romSize ? 0 : sfc_small_rom_size(h.romSizeCode);
+    a.size = {SfcSizeFinding::Header, h.romSize};
+    if (a.small == 0 && !h.exactSize) {
+        SfcSizeFinding end;
+        if (!cartridgeEnd(walk, a.mapper, end))
+            return false;
+        probed = true;
+        const std::uint32_t shown = end.kind == SfcSizeFinding::None ? mapEnd(a.mapper) : end.size;
+        if (end.kind == SfcSizeFinding::Unknown)
+            a.size.kind = SfcSizeFinding::Unknown;
+        else if (h.romSize == 0 || h.romSize > mapEnd(a.mapper)) // no size, or more than the map shows
+            a.size = {end.kind == SfcSizeFinding::None ? SfcSizeFinding::Past : end.kind, shown};
+        else if (shown > h.romSize)
+            a.size = {SfcSizeFinding::Past, shown};
+        if (a.size.kind == SfcSizeFinding::Repeats && a.size.size < smallestRomSize())
+            a.small = a.size.size;
+    }
+    a.powerOfTwo = a.size.size;
+    if (a.size.kind != SfcSizeFinding::Unknown && a.size.size >= kSmallestTwoChips && !h.exactSize) {
+        SfcSizeFinding upper{SfcSizeFinding::Header, a.size.size};
+        if (!upperChip(walk, upper))
+            return false;
+        a.twoChips = upper.kind == SfcSizeFinding::Repeats;
+        if (upper.kind != SfcSizeFinding::Header)
+            a.size = upper;
+        probed = true;
+    }
+    return true;
+}
+
+// The analysis waits for a read; after a failed one it never comes.
+SfcAnalysis &stopped(const SfcProbe &p, SfcAnalysis &a)
+{
+    if (p.failed) {
+        a.need = {SfcNeed::Failed};
+        a.outcome = SfcAnalysis::ReadFailed;
+    }
+    return a;
+}
+
+} // namespace
+
+SfcAnalysis sfc_analyse(const SfcProbe &p, const Table<SfcRecord> &table)
+{
+    SfcAnalysis a;
+    if (!p.blockRead || p.block.size() < kIdentificationBlockSize)
+        return a; // ReadFailed
+    if (!p.blockAgreed) {
+        a.outcome = SfcAnalysis::ReadsDisagree;
+        return a;
+    }
+    const std::uint8_t *block = p.block.data();
+    a.record = lookup(table, crc32(block, kIdentificationBlockSize));
+    if (a.record && a.record->romSize != 0) {
+        a.outcome = SfcAnalysis::Listed;
+        return a;
+    }
+    a.header = sfc_decode_header(block);
+    a.check = sfc_check_header(block);
+    if (reads_blank(block, kIdentificationBlockSize) || a.check.garbage()) {
+        a.outcome = SfcAnalysis::NoCartridge;
+        return a;
+    }
+    a.mapper = mapperOf(a.header);
+    std::uint8_t code = 0;
+    bool probed = false;
+    ChunkWalk walk(p, a.mapper, a.need);
+    if (!ramCode(p, a.header, code, a.need) || !decideSize(walk, a, probed))
+        return stopped(p, a);
+    // The probes leave banks switched: the cartridge is started afresh, as a dump finds it.
+    if (probed && !p.restarted) {
+        a.need = {SfcNeed::Restart};
+        return stopped(p, a);
+    }
+    a.ramSize = sfc_ram_size(code);
+    // Two reads that differ prove nothing: no size, rather than one the cartridge may exceed.
+    if (a.size.kind == SfcSizeFinding::Unknown) {
+        a.outcome = SfcAnalysis::ReadsDisagree;
+        return a;
+    }
+    a.outcome = SfcAnalysis::Header;
+    a.romSize = a.small ? smallestRomSize() : a.size.kind == SfcSizeFinding::None ? 0 : a.size.size;
+    a.romSizeSource = a.size.kind == SfcSizeFinding::Header ? SettingSource::Header : SettingSource::Probe;
+    return a;
+}
+
+namespace {
+
+// Logs the record's lines and presets its sizes and mapper.
+void reportRecord(InfoThread &w, const SfcRecord &r)
+{
+    w.say("--SFC/SNES Cartridge information--");
+    w.named(text(r.title), QString(), true);
+    w.line(w.t("Title: ") + text(r.title));
+    w.line(w.t("Company: ") + text(r.company));
+    w.line(w.t("Year: ") + text(r.year));
+    w.line(w.t("Alt name: ") + text(r.altName));
+    w.line(w.t("ROM SIZE: ") + QString::number(r.romSize >> 17) + w.t("Mbit"));
+    w.line(w.t("RAM SIZE: ") + QString::number(r.ramSize >> 10) + w.t("Kbytes"));
+    w.preset(RomSizeField, int(r.romSize), SettingSource::Database);
+    w.evidence("the cartridge database's entry for this identification block");
+    w.preset(RamSizeField, int(r.ramSize), SettingSource::Database);
+    const int mmc = int(std::uint32_t(r.mmcType) & 0xFF);
+    if (mmc >= int(SfcMapper::LoRom) && mmc <= int(SfcMapper::Rom96M))
+        w.preset(MmcField, mmc, SettingSource::Database);
+}
+
+// The header's lines: name, sizes, game code and what the header's own checks found.
+void reportHeaderLines(InfoThread &w, const SfcAnalysis &a)
+{
+    const SfcHeader &h = a.header;
     w.say("--SFC/SNES Cartridge information--");
     w.named(!h.title.trimmed().isEmpty() ? h.title : h.gameCode); // an untitled cartridge by its code
     w.line(w.t("Title: ") + h.title);
-    if (small)
-        w.line(w.t("ROM SIZE: ") + QString::number(small >> 10) + w.t("Kbytes"));
+    if (a.small)
+        w.line(w.t("ROM SIZE: ") + QString::number(a.small >> 10) + w.t("Kbytes"));
     else
-        w.line(w.t("ROM SIZE: ") + QString::number(romSize >> 17) + w.t("Mbit"));
-    w.line(w.t("RAM SIZE: ") + QString::number(ramSize >> 10) + w.t("Kbytes"));
+        w.line(w.t("ROM SIZE: ") + QString::number(a.romSize >> 17) + w.t("Mbit"));
+    w.line(w.t("RAM SIZE: ") + QString::number(a.ramSize >> 10) + w.t("Kbytes"));
     if (!h.gameCode.isEmpty()) {
         w.line(w.t("Game code: ") + h.gameCode);
         const std::vector<const SerialRecord *> probable = serial_matches(w.databases.sfcSerials, h.gameCode);
@@ -324,77 +406,108 @@ bool reportHeader(InfoThread &w, DeviceIo &io, const std::uint8_t *block)
         if (!probable.empty())
             w.named(QString(), QString(), true);
     }
-    if (check.pairPresent && !check.pairOk)
+    if (a.check.pairPresent && !a.check.pairOk)
         w.say("The header's checksum and complement do not add up to 0xFFFF: the header may be damaged "
               "(homebrew often leaves them unset).");
-    if (!check.mapModeOk)
+    if (!a.check.mapModeOk)
         w.say("The header's map mode byte is not one a cartridge has.");
-    if (!h.romSize && size.kind == SizeFinding::Repeats && powerOfTwo)
+}
+
+// What the probes found of the size, as lines.
+void reportSizeLines(InfoThread &w, const SfcAnalysis &a)
+{
+    const SfcHeader &h = a.header;
+    const SfcSizeFinding &size = a.size;
+    const std::uint32_t powerOfTwo = a.powerOfTwo;
+    if (!h.romSize && size.kind == SfcSizeFinding::Repeats && powerOfTwo)
         w.line(w.t("The header gives no ROM size; the cartridge repeats itself above %1 Kbytes.").arg(powerOfTwo >> 10));
-    else if (!h.romSize && size.kind != SizeFinding::Unknown && powerOfTwo)
+    else if (!h.romSize && size.kind != SfcSizeFinding::Unknown && powerOfTwo)
         w.line(w.t("The header gives no ROM size; the cartridge shows data up to %1 Kbytes, and nothing (or the ROM's "
                    "own padding) above.")
                    .arg(powerOfTwo >> 10));
-    else if (h.romSize && size.kind == SizeFinding::Past)
+    else if (h.romSize && size.kind == SfcSizeFinding::Past)
         w.line(w.t("The header's size code says %1 Kbytes, but the cartridge shows more: it repeats, or nothing "
                    "answers, only from %2 Kbytes on.")
                    .arg(h.romSize >> 10)
                    .arg(powerOfTwo >> 10));
-    if (twoChips)
+    if (a.twoChips)
         w.line(w.t("The ROM's last %1 Kbytes answer again up to %2 Mbit, as on a board of two chips: the ROM is %3 "
                    "Mbit.")
                    .arg((size.size - powerOfTwo / 2) >> 10)
                    .arg(powerOfTwo >> 17)
                    .arg(size.size >> 17));
-    if (size.kind == SizeFinding::Unknown)
+    if (size.kind == SfcSizeFinding::Unknown)
         w.say("Two reads of the same chunk differed while the ROM size was checked: the size is not proven (clean "
               "the contacts and press Info again).");
-    if (small)
+    if (a.small)
         w.line(w.t("No ROM size option is that small: %1, the smallest, is proposed (the dump then holds the ROM "
                    "more than once).")
                    .arg(QString::fromLatin1(kRomSizes[0].text)));
-    const char *from = size.kind == SizeFinding::Header || size.kind == SizeFinding::Unknown ? "header" : "probe";
-    w.preset(RomSizeField, int(romSize), from);
-    if (h.romSize || small)
+}
+
+// The proposals and what supports the ROM size.
+void reportProposals(InfoThread &w, const SfcAnalysis &a)
+{
+    const SfcHeader &h = a.header;
+    const SfcSizeFinding &size = a.size;
+    const std::uint32_t powerOfTwo = a.powerOfTwo;
+    w.preset(RomSizeField, int(a.romSize), a.romSizeSource);
+    if (h.romSize || a.small)
         w.evidence("the header's ROM size code 0x%1", {QStringLiteral("%1").arg(h.romSizeCode, 2, 16, QLatin1Char('0'))});
-    if (size.kind == SizeFinding::Repeats && powerOfTwo)
+    if (size.kind == SfcSizeFinding::Repeats && powerOfTwo)
         w.evidence("probe: the cartridge repeats itself above %1", {size_text(powerOfTwo)});
-    else if ((size.kind == SizeFinding::Past || size.kind == SizeFinding::Empty) && powerOfTwo)
+    else if ((size.kind == SfcSizeFinding::Past || size.kind == SfcSizeFinding::Empty) && powerOfTwo)
         w.evidence("probe: the cartridge shows data up to %1, and repeats or shows nothing above", {size_text(powerOfTwo)});
-    if (twoChips)
+    if (a.twoChips)
         w.evidence("probe: the last %1 answer again up to %2, as on a board of two chips",
                    {size_text(size.size - powerOfTwo / 2), size_text(powerOfTwo)});
-    if (small)
+    if (a.small)
         w.evidence("no option is that small: the smallest is proposed");
-    if (size.kind == SizeFinding::Unknown)
+    if (size.kind == SfcSizeFinding::Unknown)
         w.evidence("unconfirmed: two reads of the same chunk differed");
-    w.preset(RamSizeField, int(ramSize));
-    w.preset(MmcField, int(mapper));
-    if (romSize == 0)
+    w.preset(RamSizeField, int(a.ramSize));
+    w.preset(MmcField, int(a.mapper));
+    if (a.romSize == 0)
         w.notDetected();
-    return true;
+}
+
+void report(InfoThread &w, const SfcAnalysis &a, const DeviceFault &fault)
+{
+    if (a.record)
+        reportRecord(w, *a.record);
+    switch (a.outcome) {
+    case SfcAnalysis::ReadFailed: return w.readFailed(fault);
+    case SfcAnalysis::ReadsDisagree: return w.readsDisagree();
+    case SfcAnalysis::Listed: return;
+    case SfcAnalysis::NoCartridge:
+        return w.unidentified("No Super Famicom cartridge answers: check that it is seated and that SFC/SNES is the "
+                              "console selected.");
+    case SfcAnalysis::Header: break;
+    }
+    reportHeaderLines(w, a);
+    reportSizeLines(w, a);
+    reportProposals(w, a);
 }
 
 void identify(InfoThread &w)
 {
     DeviceIo io(w.link());
-    std::uint8_t block[kIdentificationBlockSize];
+    SfcProbe p;
+    p.block.assign(kIdentificationBlockSize, 0);
     // The block is read until two reads agree: a database hit or a header read once through
     // dirty contacts proves nothing.
-    bool same = true;
-    if (!io.command(CommandSector(cmd::start(kConsoleSfc))) ||
-        !read_agreeing([&](std::uint8_t *dst) { return readBus(io, sfc_bus::kBlock, dst, kIdentificationBlockSize); },
-                       block, sizeof block, same))
-        return w.readFailed(io.fault());
-    if (!same)
-        return w.readsDisagree();
-    w.identifiedBy(block, sizeof block);
-
-    const SfcRecord *record = lookup(w.databases.sfc, crc32(block, sizeof block));
-    if (record && reportRecord(w, *record))
-        return;
-    if (!reportHeader(w, io, block))
-        w.readFailed(io.fault());
+    p.blockRead = io.command(CommandSector(cmd::start(kConsoleSfc))) &&
+                  read_agreeing([&](std::uint8_t *dst) { return readBus(io, sfc_bus::kBlock, dst, kIdentificationBlockSize); },
+                                p.block.data(), p.block.size(), p.blockAgreed);
+    SfcAnalysis a = sfc_analyse(p, w.databases.sfc);
+    if (p.blockRead && p.blockAgreed)
+        w.identifiedBy(p.block.data(), p.block.size());
+    // All reads first: a failed one leaves the settings as they were.
+    while (a.need.kind != SfcNeed::Nothing && a.need.kind != SfcNeed::Failed) {
+        fetch(io, a.need, p);
+        a = sfc_analyse(p, w.databases.sfc);
+    }
+    report(w, a, io.fault());
 }
 
 bool prepare(DumpThread &w, DumpJob &job, DumpSettings &settings)

@@ -148,7 +148,7 @@ void identify(InfoThread &w)
         w.named(QString::fromUtf8(record->title), QString(), true);
         w.line(w.t("Find game: ") + QString::fromUtf8(record->title));
         w.line(w.t("ROM SIZE: ") + QString::number(record->size >> 10) + w.t(" Kbytes"));
-        w.preset(RomSizeField, int(record->size), "database");
+        w.preset(RomSizeField, int(record->size), SettingSource::Database);
         return w.evidence("the cartridge database's entry for this identification block");
     }
     if (reads_blank(block, sizeof block))
@@ -189,7 +189,7 @@ void identify(InfoThread &w)
         w.say("No TMR SEGA header: the ROM size comes from the mapper alone.");
     }
     w.line(w.t("ROM SIZE: ") + QString::number(size >> 10) + w.t(" Kbytes"));
-    w.preset(RomSizeField, int(size), "probe");
+    w.preset(RomSizeField, int(size), SettingSource::Probe);
     w.evidence("probe through the mapper: the banks show %1 of ROM (a mirror or an empty bus above)",
                {size_text(probed)});
     if (size != probed)

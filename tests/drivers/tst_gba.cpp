@@ -78,6 +78,34 @@ QStringList block(const QString &title, const QString &company, const QString &y
             "ROM SIZE: " + rom, "RAM SIZE: " + ram};
 }
 
+// What a cartridge of `rom` answers at ROM offset `at`: the ROM, then the bus's address pattern;
+// a flash board that `repeats` shows the ROM again instead.
+std::vector<std::uint8_t> shownAt(const QByteArray &rom, bool repeats, std::uint32_t at, std::size_t length)
+{
+    std::vector<std::uint8_t> out;
+    for (std::uint32_t a = at; a < at + length; ++a)
+        out.push_back(a < std::uint32_t(rom.size()) ? std::uint8_t(rom[int(a)])
+                      : repeats                        ? std::uint8_t(rom[int(a % std::uint32_t(rom.size()))])
+                                                       : gba_open_bus(a));
+    return out;
+}
+
+// The analysis fed with what such a cartridge shows; the sample numbered `disagreeAt` gives two
+// readings that differ.
+GbaAnalysis analyseCartridge(const QByteArray &rom, bool repeats, int disagreeAt)
+{
+    GbaProbe p;
+    p.headerRead = p.headerAgreed = true;
+    p.header = bytes(rom.left(int(kGbaHeaderRead)));
+    const Table<GbaRecord> records{kRecords, std::size(kRecords)};
+    GbaAnalysis a = gba_analyse(p, records);
+    for (int n = 0; n < 1000 && a.size.kind == GbaSizeStep::Need; ++n) {
+        p.samples.push_back({a.size.at, shownAt(rom, repeats, a.size.at, a.size.length), n != disagreeAt});
+        a = gba_analyse(p, records);
+    }
+    return a;
+}
+
 } // namespace
 
 class TestGba : public QObject {
@@ -104,6 +132,8 @@ private slots:
     void sizesEndToEnd_data();
     void sizesEndToEnd();
     void emptySlotIsNoCartridge();
+    void sizeFromBytes_data();
+    void sizeFromBytes();
 };
 
 void TestGba::identify_data()
@@ -485,6 +515,45 @@ void TestGba::emptySlotIsNoCartridge()
     QVERIFY2(run.log.last().startsWith("Every byte of the image reads the bus's own address pattern: no cartridge "
                                        "answered."),
              qPrintable(run.log.join('\n')));
+}
+
+// The analysis alone, on the bytes a cartridge shows: where the bus's address pattern begins,
+// or where a flash board shows its start again; a listed size that the cartridge does not hold.
+void TestGba::sizeFromBytes_data()
+{
+    QTest::addColumn<QByteArray>("rom");
+    QTest::addColumn<bool>("repeats");
+    QTest::addColumn<int>("disagreeAt");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("romSize");
+
+    const int unlisted = int(GbaAnalysis::Unlisted);
+    QTest::newRow("homebrew of an odd size") << gbaImage("ZZZZ", true, 0x101234) << false << -1 << unlisted << 0x101234;
+    QByteArray padded = gbaImage("ZZZZ", true, 0x100000);
+    padded.replace(0xFFF00, 0x100, QByteArray(0x100, char(0xFF)));
+    QTest::newRow("padded with 0xFF up to where the pattern shows 0xFFFF")
+        << padded << false << -1 << unlisted << 0x100000;
+    QTest::newRow("a flash board shows its start again") << gbaImage("ZZZZ", true, 0x400000) << true << -1 << unlisted
+                                                         << 0x400000;
+    QTest::newRow("listed at 8 MB, shows 1 MB") << gbaImage("AAQE", true, 0x100000) << false << -1
+                                                << int(GbaAnalysis::Listed) << 0x100000;
+    QTest::newRow("listed at 8 MB, shows 8 MB: the list's size stands")
+        << gbaImage("AAQE", true, 0x800000) << false << -1 << int(GbaAnalysis::Listed) << 0;
+    QTest::newRow("a sample read differently") << gbaImage("ZZZZ", true, 0x101234) << false << 4 << unlisted << 0;
+}
+
+void TestGba::sizeFromBytes()
+{
+    QFETCH(QByteArray, rom);
+    QFETCH(bool, repeats);
+    QFETCH(int, disagreeAt);
+    QFETCH(int, outcome);
+    QFETCH(int, romSize);
+
+    const GbaAnalysis a = analyseCartridge(rom, repeats, disagreeAt);
+    QCOMPARE(int(a.outcome), outcome);
+    QCOMPARE(a.size.kind, disagreeAt < 0 ? GbaSizeStep::Read : GbaSizeStep::Disagree);
+    QCOMPARE(a.romSize, std::uint32_t(romSize));
 }
 
 QTEST_GUILESS_MAIN(TestGba)

@@ -111,8 +111,43 @@ const QStringList kLogoWarning = {"Can not detect gameboy logo.", "Maybe it's no
 const QString kNoCartridge =
     "No Game Boy cartridge answers: check that it is seated and that GB/GBC is the console selected.";
 
+// The banks a cartridge of `rom` shows as bank `bank`: a ROM of a power-of-two size wraps; a
+// board of two chips (72, 80, 96 banks) shows its upper chip again up to the next power of two.
+QByteArray shownBank(const QByteArray &rom, std::uint32_t bank)
+{
+    const std::uint32_t banks = std::uint32_t(rom.size()) / 0x4000;
+    std::uint32_t lower = 1, span = 1;
+    while (span < banks)
+        span *= 2;
+    while (lower * 2 < banks)
+        lower *= 2;
+    std::uint32_t b = bank % span;
+    if (b >= banks)
+        b = lower + (b - lower) % (banks - lower);
+    return rom.mid(int(b * 0x4000), 0x4000);
+}
+
+// The analysis fed with what such a cartridge shows, as the identify run would read it; the
+// read numbered `disagreeAt` (0: the first bank read) gives two readings that differ.
+GbAnalysis analyseCartridge(const QByteArray &rom, int disagreeAt)
+{
+    GbProbe p;
+    p.headerRead = p.headerAgreed = true;
+    p.header = bytes(rom.left(0x2000));
+    GbAnalysis a = gb_analyse(p);
+    for (int n = 0; n < 1000 && (a.need.kind == GbNeed::Bank || a.need.kind == GbNeed::Restart); ++n) {
+        if (a.need.kind == GbNeed::Restart)
+            p.restarted = true;
+        else
+            p.banks.push_back({a.need.bank, a.need.mapper, bytes(shownBank(rom, a.need.bank)), n != disagreeAt});
+        a = gb_analyse(p);
+    }
+    return a;
+}
+
 } // namespace
 Q_DECLARE_METATYPE(sim::Board)
+Q_DECLARE_METATYPE(GbSizeFinding::Kind)
 
 class TestGbc : public QObject {
     Q_OBJECT
@@ -135,6 +170,8 @@ private slots:
     void checksums();
     void identifyLeavesTheSaveRamAlone_data();
     void identifyLeavesTheSaveRamAlone();
+    void sizeFromBytes_data();
+    void sizeFromBytes();
 };
 
 void TestGbc::headerDecoding_data()
@@ -592,6 +629,55 @@ void TestGbc::identifyLeavesTheSaveRamAlone()
     QCOMPARE(runWorker(worker).presets.size(), 3);
     QVERIFY(*s.reader().saveRam() == before);
     QCOMPARE(s.reader().saveRamEnables(), std::size_t(0));
+}
+
+// The analysis alone, on the bytes a cartridge shows: the header's size code against what the
+// banks above it hold, and the global checksum where the ROM shows itself again.
+void TestGbc::sizeFromBytes_data()
+{
+    QTest::addColumn<QByteArray>("rom");
+    QTest::addColumn<int>("disagreeAt");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<GbSizeFinding::Kind>("finding");
+    QTest::addColumn<int>("romSize");
+    QTest::addColumn<bool>("probed");
+
+    const QByteArray rom256 = gbImage(0x40000, 0x19, 0x04, 0x00);
+    QTest::newRow("the header's size shows no repeat below it")
+        << gbImage(0x80000, 0x19, 0x04, 0x00) << -1 << int(GbAnalysis::Header) << GbSizeFinding::Header << 0x80000 << false;
+    QTest::newRow("repeats above 256 KB, the checksum counts 256 KB")
+        << withGlobal(rom256, 1) << -1 << int(GbAnalysis::Header) << GbSizeFinding::Mirror << 0x40000 << true;
+    QTest::newRow("repeats above 256 KB, the checksum counts both copies")
+        << withGlobal(rom256, 2) << -1 << int(GbAnalysis::Header) << GbSizeFinding::Whole << 0x80000 << false;
+    QTest::newRow("72 banks: the upper chip shows again above them")
+        << gbImage(72 * 0x4000, 0x19, 0x52, 0x00) << -1 << int(GbAnalysis::Header) << GbSizeFinding::Header
+        << 72 * 0x4000 << false;
+    QTest::newRow("size code of 72 banks on a 2 MB chip")
+        << gbImage(0x200000, 0x19, 0x52, 0x00) << -1 << int(GbAnalysis::Header) << GbSizeFinding::Past << 0x200000
+        << true;
+    QTest::newRow("bank 1 read twice differently")
+        << gbImage(0x80000, 0x19, 0x04, 0x00) << 1 << int(GbAnalysis::ReadsDisagree) << GbSizeFinding::Unknown << 0
+        << false;
+}
+
+void TestGbc::sizeFromBytes()
+{
+    QFETCH(QByteArray, rom);
+    QFETCH(int, disagreeAt);
+    QFETCH(int, outcome);
+    QFETCH(GbSizeFinding::Kind, finding);
+    QFETCH(int, romSize);
+    QFETCH(bool, probed);
+    QVERIFY(!rom.isEmpty());
+
+    const GbAnalysis a = analyseCartridge(rom, disagreeAt);
+    QCOMPARE(a.need.kind, GbNeed::Nothing);
+    QCOMPARE(int(a.outcome), outcome);
+    QCOMPARE(a.finding.kind, finding);
+    if (a.outcome == GbAnalysis::Header) {
+        QCOMPARE(a.romSize, std::uint32_t(romSize));
+        QCOMPARE(a.romSizeSource, probed ? SettingSource::Probe : SettingSource::Header);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestGbc)

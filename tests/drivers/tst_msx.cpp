@@ -131,9 +131,77 @@ RunResult dumpThrough(const sim::Cartridge &cart, int mmcType, int romSize, cons
     return r;
 }
 
+// A board for the analysis alone: registers that each switch `pages` 8 KiB pages of
+// 0x4000..0xBFFF from `page` on, each showing bank n after a start, the ROM wrapping above its
+// size. Without registers the ROM lies at 0x4000 on.
+struct RegisterRange {
+    std::uint16_t from, to;
+    int page, pages;
+};
+struct BoardModel {
+    QByteArray rom;
+    std::vector<RegisterRange> registers;
+    std::vector<int> banks;
+
+    void restart()
+    {
+        banks.clear();
+        for (std::size_t i = 0; i < registers.size(); ++i)
+            banks.push_back(int(i));
+    }
+    void write(std::uint16_t address, std::uint8_t value)
+    {
+        for (std::size_t i = 0; i < registers.size(); ++i)
+            if (address >= registers[i].from && address <= registers[i].to)
+                banks[i] = value;
+    }
+    std::uint8_t at(std::uint32_t a) const
+    {
+        if (a < 0x4000 || a >= 0xC000)
+            return 0xFF;
+        const int page = int(a - 0x4000) / 0x2000;
+        if (registers.empty())
+            return int(a - 0x4000) < rom.size() ? std::uint8_t(rom[int(a - 0x4000)]) : 0xFF;
+        for (std::size_t i = 0; i < registers.size(); ++i) {
+            const RegisterRange &r = registers[i];
+            if (page < r.page || page >= r.page + r.pages)
+                continue;
+            const int unit = r.pages * 0x2000;
+            const int bank = banks[i] % (rom.size() / unit);
+            return std::uint8_t(rom[bank * unit + (page - r.page) * 0x2000 + int(a % 0x2000)]);
+        }
+        return 0xFF;
+    }
+};
+
+// The analysis fed with what such a board shows; the read numbered `disagreeAt` gives two
+// readings that differ.
+MsxAnalysis analyseBoard(BoardModel board, int disagreeAt)
+{
+    MsxProbe p;
+    MsxAnalysis a = msx_analyse(p, Table<MsxRecord>{});
+    board.restart();
+    for (int n = 0, reads = 0; n < 10000 && a.need.kind == MsxNeed::Step; ++n) {
+        MsxStep step = a.need.step;
+        if (step.kind == MsxStep::Restart) {
+            board.restart();
+        } else if (step.kind == MsxStep::Write) {
+            board.write(step.address, step.value);
+        } else {
+            for (std::uint32_t i = 0; i < step.length; ++i)
+                step.bytes.push_back(board.at(step.address + i));
+            step.agreed = reads++ != disagreeAt;
+        }
+        p.steps.push_back(step);
+        a = msx_analyse(p, Table<MsxRecord>{});
+    }
+    return a;
+}
+
 } // namespace
 Q_DECLARE_METATYPE(Layout)
 Q_DECLARE_METATYPE(sim::Board)
+Q_DECLARE_METATYPE(std::vector<RegisterRange>)
 
 class TestMsx : public QObject {
     Q_OBJECT
@@ -171,6 +239,8 @@ private slots:
     void flakyIdentifyNeverGivesAWrongAnswer();
     void reportNamesTheRegisterBytes_data();
     void reportNamesTheRegisterBytes();
+    void boardFromBytes_data();
+    void boardFromBytes();
 };
 
 void TestMsx::identify_data()
@@ -795,6 +865,54 @@ void TestMsx::reportNamesTheRegisterBytes()
             QCOMPARE(o["registers"].toArray(), expected);
         }
     }
+}
+
+// The analysis alone, on the bytes a board shows: the pages a write to 0x6000, 0x7000 and 0x7800
+// switches name the mapper, the bank that shows bank 0 again its size; a read whose two
+// readings differ leaves the board unknown.
+void TestMsx::boardFromBytes_data()
+{
+    QTest::addColumn<QByteArray>("rom");
+    QTest::addColumn<std::vector<RegisterRange>>("registers");
+    QTest::addColumn<int>("disagreeAt");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("size");
+
+    const std::vector<RegisterRange> ascii8 = {{0x6000, 0x67FF, 0, 1}, {0x6800, 0x6FFF, 1, 1}, {0x7000, 0x77FF, 2, 1},
+                                               {0x7800, 0x7FFF, 3, 1}};
+    const std::vector<RegisterRange> ascii16 = {{0x6000, 0x67FF, 0, 2}, {0x7000, 0x77FF, 2, 2}};
+    const std::vector<RegisterRange> konamiScc = {{0x5000, 0x57FF, 0, 1}, {0x7000, 0x77FF, 1, 1},
+                                                  {0x9000, 0x97FF, 2, 1}, {0xB000, 0xB7FF, 3, 1}};
+    const int found = int(MsxAnalysis::Found);
+    QTest::newRow("no register switches anything: 32 KB without mapper")
+        << pattern(0x8000, 7) << std::vector<RegisterRange>{} << -1 << found << int(MsxMapper::Plain) << 0x8000;
+    QTest::newRow("ASCII 8 KB, 128 KB") << pattern(0x20000, 8) << ascii8 << -1 << found << int(MsxMapper::Ascii8)
+                                        << 0x20000;
+    QTest::newRow("ASCII 16 KB, 256 KB") << pattern(0x40000, 9) << ascii16 << -1 << found << int(MsxMapper::Ascii16)
+                                         << 0x40000;
+    QTest::newRow("Konami SCC, 512 KB") << pattern(0x80000, 10) << konamiScc << -1 << found
+                                        << int(MsxMapper::KonamiScc) << 0x80000;
+    QTest::newRow("a page read differently while the registers are tried")
+        << pattern(0x20000, 8) << ascii8 << 3 << int(MsxAnalysis::ReadsDisagree) << 0 << 0;
+}
+
+void TestMsx::boardFromBytes()
+{
+    QFETCH(QByteArray, rom);
+    QFETCH(std::vector<RegisterRange>, registers);
+    QFETCH(int, disagreeAt);
+    QFETCH(int, outcome);
+    QFETCH(int, type);
+    QFETCH(int, size);
+
+    const MsxAnalysis a = analyseBoard({rom, registers, {}}, disagreeAt);
+    QCOMPARE(a.need.kind, MsxNeed::Nothing);
+    QCOMPARE(int(a.outcome), outcome);
+    if (a.outcome != MsxAnalysis::Found)
+        return;
+    QCOMPARE(int(a.type), type);
+    QCOMPARE(a.size, std::uint32_t(size));
 }
 
 QTEST_GUILESS_MAIN(TestMsx)

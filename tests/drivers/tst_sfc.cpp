@@ -76,6 +76,51 @@ const QString kInfoLine = "--SFC/SNES Cartridge information--";
 // The identification block, read twice: a block read once through dirty contacts proves nothing.
 const QStringList kBlockRead = {"start", "half 0", "read e000+2000", "half 0", "read e000+2000"};
 
+// A LoROM image of `size` bytes whose header carries the ROM size code `romCode`.
+QByteArray loRom(int size, int romCode)
+{
+    QByteArray rom = pattern(size, quint32(size));
+    putHeader(rom, sim::Board::SfcLoRom, {"ANALYSIS", 0x20, 0x00, romCode, 0x03, 0, 0});
+    return rom;
+}
+
+// What a board of `rom` shows at image offset `at`: a ROM of a power-of-two size wraps; a board
+// of two chips shows its upper, smaller chip again and again up to the next power of two.
+QByteArray shownChunk(const QByteArray &rom, std::uint32_t at)
+{
+    const std::uint32_t size = std::uint32_t(rom.size());
+    std::uint32_t lower = 1, span = 1;
+    while (span < size)
+        span *= 2;
+    while (lower * 2 < size)
+        lower *= 2;
+    std::uint32_t a = at % span;
+    if (a >= size)
+        a = lower + (a - lower) % (size - lower);
+    return rom.mid(int(a), 0x8000);
+}
+
+// The analysis fed with what such a cartridge shows; the chunk read numbered `disagreeAt` gives
+// readings of which no two agree.
+SfcAnalysis analyseCartridge(const QByteArray &rom, int disagreeAt)
+{
+    SfcProbe p;
+    p.blockRead = p.blockAgreed = true;
+    p.block = bytes(rom.mid(0x6000, 0x2000)); // bus 0x00E000 on a LoROM board
+    SfcAnalysis a = sfc_analyse(p, Table<SfcRecord>{});
+    for (int n = 0; n < 1000 && a.need.kind != SfcNeed::Nothing && a.need.kind != SfcNeed::Failed; ++n) {
+        switch (a.need.kind) {
+        case SfcNeed::Marker: p.marker = std::uint8_t(rom[0x7FDA]); break;
+        case SfcNeed::RamCode: p.ramCode = std::uint8_t(rom[0x7FD8]); break;
+        case SfcNeed::Restart: p.restarted = true; break;
+        default:
+            p.chunks.push_back({a.need.at, a.need.romSize, bytes(shownChunk(rom, a.need.at)), int(p.chunks.size()) != disagreeAt});
+        }
+        a = sfc_analyse(p, Table<SfcRecord>{});
+    }
+    return a;
+}
+
 } // namespace
 Q_DECLARE_METATYPE(sim::Board)
 
@@ -114,6 +159,8 @@ private slots:
     void checksums_data();
     void checksums();
     void checksumOfTheHeaderWhoseMapWasRead();
+    void sizeFromBytes_data();
+    void sizeFromBytes();
 };
 
 // --- the header on its own ---
@@ -806,6 +853,46 @@ void TestSfc::checksumOfTheHeaderWhoseMapWasRead()
     dump.mapper = SfcMapper::HiRom;
     const WorkerRun run = runWorker(dump);
     QVERIFY2(run.log.filter(QRegularExpression("^Header checksum agrees")).size() == 1, qPrintable(run.log.join(" | ")));
+}
+
+// The analysis alone, on the bytes a cartridge shows: the size code gives the next power of two;
+// a smaller chip that repeats above the largest power of two below it is the ROM's size.
+void TestSfc::sizeFromBytes_data()
+{
+    QTest::addColumn<QByteArray>("rom");
+    QTest::addColumn<int>("disagreeAt");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("romSize");
+    QTest::addColumn<bool>("twoChips");
+
+    const int header = int(SfcAnalysis::Header);
+    QTest::newRow("8 Mbit, one chip") << loRom(0x100000, 0x0A) << -1 << header << 0x100000 << false;
+    QTest::newRow("16 Mbit, one chip") << loRom(0x200000, 0x0B) << -1 << header << 0x200000 << false;
+    QTest::newRow("10 Mbit under the 16 Mbit code") << loRom(0x140000, 0x0B) << -1 << header << 0x140000 << true;
+    QTest::newRow("12 Mbit under the 16 Mbit code") << loRom(0x180000, 0x0B) << -1 << header << 0x180000 << true;
+    QTest::newRow("20 Mbit under the 32 Mbit code") << loRom(0x280000, 0x0C) << -1 << header << 0x280000 << true;
+    QTest::newRow("24 Mbit under the 32 Mbit code") << loRom(0x300000, 0x0C) << -1 << header << 0x300000 << true;
+    QTest::newRow("a chunk read differently each time")
+        << loRom(0x140000, 0x0B) << 3 << int(SfcAnalysis::ReadsDisagree) << 0 << false;
+}
+
+void TestSfc::sizeFromBytes()
+{
+    QFETCH(QByteArray, rom);
+    QFETCH(int, disagreeAt);
+    QFETCH(int, outcome);
+    QFETCH(int, romSize);
+    QFETCH(bool, twoChips);
+
+    const SfcAnalysis a = analyseCartridge(rom, disagreeAt);
+    QCOMPARE(a.need.kind, SfcNeed::Nothing);
+    QCOMPARE(int(a.outcome), outcome);
+    if (a.outcome != SfcAnalysis::Header)
+        return;
+    QCOMPARE(a.romSize, std::uint32_t(romSize));
+    QCOMPARE(a.twoChips, twoChips);
+    QCOMPARE(a.romSizeSource, twoChips ? SettingSource::Probe : SettingSource::Header);
+    QCOMPARE(a.ramSize, 8192u);
 }
 
 QTEST_GUILESS_MAIN(TestSfc)
