@@ -496,7 +496,8 @@ void TestCli::readerAbsent()
     args.replaceInStrings("@out", output);
     args.replaceInStrings("@empty", noReader());
     const Run r = runCli(args, noReader());
-    QCOMPARE(r.status, 1);
+    // No reader: nothing was read because of the reader itself (3); a missing size is the run's own (1).
+    QCOMPARE(r.status, says == "no reader found" ? 3 : 1);
     QVERIFY2(r.err.contains(says), qPrintable(r.err));
     QVERIFY(!QFileInfo::exists(output));
 }
