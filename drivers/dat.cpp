@@ -461,6 +461,63 @@ QString sizeInMiB(std::uint64_t bytes)
 
 bool isZip(const QByteArray &bytes) { return bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x05\x06"); }
 
+struct ZipMember {
+    zip_uint64_t index;
+    QString name;
+    zip_uint64_t size; // as the archive says
+};
+
+// The members named *.dat or *.xml, and what they say they unpack to, all together in `total`.
+std::vector<ZipMember> datMembers(zip_t *archive, zip_uint64_t &total)
+{
+    std::vector<ZipMember> members;
+    total = 0;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+            continue;
+        const QString name = QString::fromUtf8(st.name);
+        const QString lower = name.toLower();
+        if (name.endsWith(QLatin1Char('/')) || lower.startsWith(QLatin1String("__macosx/")) ||
+            !(lower.endsWith(QLatin1String(".dat")) || lower.endsWith(QLatin1String(".xml"))))
+            continue;
+        const zip_uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+        total = size > std::numeric_limits<zip_uint64_t>::max() - total ? std::numeric_limits<zip_uint64_t>::max() : total + size;
+        members.push_back({zip_uint64_t(i), name, size});
+    }
+    return members;
+}
+
+// Unpacks one member into `text`, never past what it said it holds nor past kDatMaxBytes of
+// `unpacked` in all: past either, `refused` says so. `why`: the archive's words for a read that
+// failed. True when the member was read whole.
+bool unpackMember(zip_t *archive, const ZipMember &m, std::uint64_t &unpacked, QByteArray &text, QString &refused,
+                  QString &why)
+{
+    zip_file_t *f = zip_fopen_index(archive, m.index, 0);
+    if (!f) {
+        why = QString::fromLocal8Bit(zip_strerror(archive));
+        return false;
+    }
+    text.reserve(int(std::min<zip_uint64_t>(m.size, kDatMaxBytes - unpacked)));
+    char buffer[1 << 16];
+    zip_int64_t n;
+    while ((n = zip_fread(f, buffer, sizeof buffer)) > 0) {
+        unpacked += std::uint64_t(n);
+        if (unpacked > kDatMaxBytes || std::uint64_t(text.size()) + std::uint64_t(n) > m.size) {
+            refused = QStringLiteral("refused: its DATs unpack to more than %1 MiB, or to more than the archive says")
+                          .arg(sizeInMiB(kDatMaxBytes));
+            break;
+        }
+        text.append(buffer, int(n));
+    }
+    if (n < 0)
+        why = QString::fromLocal8Bit(zip_file_strerror(f));
+    zip_fclose(f);
+    return refused.isEmpty() && n >= 0;
+}
+
 // Every member named *.dat or *.xml, each a DAT of its own, never more than kDatMaxBytes
 // unpacked all together (what the archive says of its sizes is checked while reading too).
 void readZip(const QByteArray &bytes, const QString &path, DatSet &set)
@@ -479,27 +536,8 @@ void readZip(const QByteArray &bytes, const QString &path, DatSet &set)
         zip_source_free(source);
         return failed(QStringLiteral("the archive can not be read (%1)").arg(QString::fromLocal8Bit(zip_error_strerror(&error))));
     }
-    struct Member {
-        zip_uint64_t index;
-        QString name;
-        zip_uint64_t size;
-    };
-    std::vector<Member> members;
     zip_uint64_t total = 0;
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t st;
-        if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
-            continue;
-        const QString name = QString::fromUtf8(st.name);
-        const QString lower = name.toLower();
-        if (name.endsWith(QLatin1Char('/')) || lower.startsWith(QLatin1String("__macosx/")) ||
-            !(lower.endsWith(QLatin1String(".dat")) || lower.endsWith(QLatin1String(".xml"))))
-            continue;
-        const zip_uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
-        total = size > std::numeric_limits<zip_uint64_t>::max() - total ? std::numeric_limits<zip_uint64_t>::max() : total + size;
-        members.push_back({zip_uint64_t(i), name, size});
-    }
+    const std::vector<ZipMember> members = datMembers(archive, total);
     QString refused;
     if (total > kDatMaxBytes)
         refused = QStringLiteral("refused: its DATs would unpack to %1 MiB, more than the %2 MiB a DAT may hold")
@@ -507,42 +545,18 @@ void readZip(const QByteArray &bytes, const QString &path, DatSet &set)
     else if (members.empty())
         refused = QStringLiteral("the archive holds no DAT (no member named *.dat or *.xml)");
     std::uint64_t unpacked = 0;
-    for (const Member &m : members) {
-        if (!refused.isEmpty())
-            break;
-        zip_file_t *f = zip_fopen_index(archive, m.index, 0);
-        if (!f) {
-            set.problems << QStringLiteral("%1/%2: can not be unpacked (%3)").arg(path, visible_text(m.name), QString::fromLocal8Bit(zip_strerror(archive)));
-            continue;
-        }
+    for (auto m = members.begin(); m != members.end() && refused.isEmpty(); ++m) {
+        const QString file = path + QLatin1Char('/') + m->name;
         QByteArray text;
-        text.reserve(int(std::min<zip_uint64_t>(m.size, kDatMaxBytes - unpacked)));
-        char buffer[1 << 16];
-        zip_int64_t n;
-        while ((n = zip_fread(f, buffer, sizeof buffer)) > 0) {
-            unpacked += std::uint64_t(n);
-            if (unpacked > kDatMaxBytes || std::uint64_t(text.size()) + std::uint64_t(n) > m.size) {
-                refused = QStringLiteral("refused: its DATs unpack to more than %1 MiB, or to more than the archive says")
-                              .arg(sizeInMiB(kDatMaxBytes));
-                break;
-            }
-            text.append(buffer, int(n));
-        }
-        const bool readFailed = n < 0;
-        const QString why = readFailed ? QString::fromLocal8Bit(zip_file_strerror(f)) : QString();
-        zip_fclose(f);
-        if (!refused.isEmpty())
-            break;
-        const QString file = path + QLatin1Char('/') + m.name;
-        if (readFailed) {
+        QString why, problem;
+        if (unpackMember(archive, *m, unpacked, text, refused, why)) {
+            if (DatPtr dat = parse_dat(text, file, problem))
+                set.dats.push_back(std::move(dat));
+            else
+                set.problems << QStringLiteral("%1, %2").arg(visible_text(file), problem);
+        } else if (refused.isEmpty()) {
             set.problems << QStringLiteral("%1: can not be unpacked (%2)").arg(visible_text(file), why);
-            continue;
         }
-        QString problem;
-        if (DatPtr dat = parse_dat(text, file, problem))
-            set.dats.push_back(std::move(dat));
-        else
-            set.problems << QStringLiteral("%1, %2").arg(visible_text(file), problem);
     }
     zip_discard(archive); // frees the source too
     zip_error_fini(&error);

@@ -75,3 +75,4 @@ struct DumpResult {
 };
 
 Q_DECLARE_METATYPE(DumpResult)
+Q_DECLARE_METATYPE(DumpVerdict)

@@ -25,6 +25,44 @@ QString offsets(const QVector<std::uint32_t> &chunks)
         out << QStringLiteral("0x") + QString::number(a, 16);
     return out.join(QStringLiteral(", "));
 }
+
+// The bytes that are the cartridge's registers: one line per register set, with every place it
+// shows in the image.
+void registerLines(const DumpReport &r, QStringList &l)
+{
+    if (r.registers.isEmpty())
+        return;
+    l << QString() << QStringLiteral("Registers, not ROM (a read through the slot shows the cartridge's registers "
+                                     "at these bytes, never the ROM's own; an image of the ROM chip may differ there):");
+    QStringList order;
+    QMap<QString, QStringList> places;
+    for (const DumpReport::Registers &g : r.registers) {
+        if (!places.contains(g.what))
+            order << g.what;
+        places[g.what] << span(g.offset, g.length);
+    }
+    for (const QString &what : order)
+        l << QStringLiteral("  %1: %2").arg(places[what].join(QStringLiteral(", ")), what);
+}
+
+// What the user's DATs say of the image.
+void datLines(const DatMatch &dat, QStringList &l)
+{
+    if (dat.datsChecked <= 0)
+        return;
+    l << QStringLiteral("  DAT:              %1").arg(QString::fromLatin1(dat_result_name(dat.result)));
+    if (dat.result == DatMatch::Result::None)
+        return;
+    l << QStringLiteral("    File:           %1").arg(visible_text(dat.file));
+    l << QStringLiteral("    Name:           %1").arg(visible_text(dat.name));
+    l << QStringLiteral("    Version:        %1").arg(visible_text(dat.version));
+    l << QStringLiteral("    Game:           %1").arg(visible_text(dat.game));
+    l << QStringLiteral("    ROM:            %1").arg(visible_text(dat.rom));
+    l << QStringLiteral("    Row status:     %1").arg(visible_text(dat.status));
+    l << QStringLiteral("    Hashes agree:   %1").arg(dat.matched.join(QStringLiteral(", ")));
+    if (!dat.differing.isEmpty())
+        l << QStringLiteral("    Hashes differ:  %1").arg(dat.differing.join(QStringLiteral(", ")));
+}
 } // namespace
 
 QByteArray report_text(const DumpReport &r)
@@ -64,20 +102,7 @@ QByteArray report_text(const DumpReport &r)
         for (const auto &f : r.header)
             l << QStringLiteral("  %1: %2").arg(f.first, f.second);
     }
-    if (!r.registers.isEmpty()) {
-        l << QString() << QStringLiteral("Registers, not ROM (a read through the slot shows the cartridge's registers "
-                                         "at these bytes, never the ROM's own; an image of the ROM chip may differ there):");
-        // One line per register set, with every place it shows in the image.
-        QStringList order;
-        QMap<QString, QStringList> places;
-        for (const DumpReport::Registers &g : r.registers) {
-            if (!places.contains(g.what))
-                order << g.what;
-            places[g.what] << span(g.offset, g.length);
-        }
-        for (const QString &what : order)
-            l << QStringLiteral("  %1: %2").arg(places[what].join(QStringLiteral(", ")), what);
-    }
+    registerLines(r, l);
     l << QString() << QStringLiteral("Checksums:");
     l << QStringLiteral("  CRC-32:  %1").arg(hex8(r.crc32));
     l << QStringLiteral("  MD5:     %1").arg(QString::fromLatin1(r.md5));
@@ -85,20 +110,7 @@ QByteArray report_text(const DumpReport &r)
     l << QStringLiteral("  SHA-256: %1").arg(QString::fromLatin1(r.sha256));
     l << QString() << QStringLiteral("Verification:");
     l << QStringLiteral("  Reference list:   %1").arg(r.referenceVerdict);
-    if (r.dat.datsChecked > 0) {
-        l << QStringLiteral("  DAT:              %1").arg(QString::fromLatin1(dat_result_name(r.dat.result)));
-        if (r.dat.result != DatMatch::Result::None) {
-            l << QStringLiteral("    File:           %1").arg(visible_text(r.dat.file));
-            l << QStringLiteral("    Name:           %1").arg(visible_text(r.dat.name));
-            l << QStringLiteral("    Version:        %1").arg(visible_text(r.dat.version));
-            l << QStringLiteral("    Game:           %1").arg(visible_text(r.dat.game));
-            l << QStringLiteral("    ROM:            %1").arg(visible_text(r.dat.rom));
-            l << QStringLiteral("    Row status:     %1").arg(visible_text(r.dat.status));
-            l << QStringLiteral("    Hashes agree:   %1").arg(r.dat.matched.join(QStringLiteral(", ")));
-            if (!r.dat.differing.isEmpty())
-                l << QStringLiteral("    Hashes differ:  %1").arg(r.dat.differing.join(QStringLiteral(", ")));
-        }
-    }
+    datLines(r.dat, l);
     l << QStringLiteral("  Header checksums: %1").arg(r.checksumVerdict);
     if (r.readTwice)
         l << QStringLiteral("  Read twice:       %1 chunks read again until two reads agreed%2")

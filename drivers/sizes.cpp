@@ -205,134 +205,166 @@ const ReferenceRecord *listed_prefix(const Table<ReferenceRecord> &table, int co
     return best;
 }
 
-SizeConclusion conclude_size(const std::uint8_t *image, std::uint32_t readSize, SizeSource readBy,
-                             const std::vector<SizeClaim> &claims, const SizeRules &rules)
-{
-    SizeConclusion c;
-    const std::uint32_t R = readSize;
-    c.readSize = c.provenSize = R;
-    c.claims = claims;
-    c.byHand = readBy == SizeSource::User;
-    const TailRules &t = rules.tail;
-    const std::uint32_t smallest = std::max<std::uint32_t>(1, t.smallest ? t.smallest : std::uint32_t(rules.smallest));
-    // Never a size past what the console's bus shows, where a smaller one explains the image.
-    const std::uint32_t limit = t.largest && t.largest < R ? t.largest : R;
-    auto chipEnd = [&t](std::uint32_t at) { return t.chipEnd ? t.chipEnd(at) : powerOfTwoFrom(at); };
+namespace {
 
-    // Where each run that ends the image begins: 0xFF, 0x00, the address pattern.
-    const std::size_t endFF = runStart(image, R, 0xFF), end00 = runStart(image, R, 0x00);
-    const std::size_t endPattern = t.openBus ? pattern_start(image, R, t.openBus) : R;
+// One image's size check, step by step: the candidates, then the evidence strongest first.
+class SizeJudge {
+public:
+    SizeJudge(const std::uint8_t *image, std::uint32_t readSize, SizeSource readBy, const std::vector<SizeClaim> &claims,
+              const SizeRules &rules)
+        : image_(image), R(readSize), readBy_(readBy), claims_(claims), rules_(rules), t(rules.tail),
+          smallest_(std::max<std::uint32_t>(1, t.smallest ? t.smallest : std::uint32_t(rules.smallest))),
+          // Never a size past what the console's bus shows, where a smaller one explains the image.
+          limit_(t.largest && t.largest < R ? t.largest : R),
+          // Where each run that ends the image begins: 0xFF, 0x00, the address pattern.
+          endFF_(runStart(image, R, 0xFF)), end00_(runStart(image, R, 0x00)),
+          endPattern_(t.openBus ? pattern_start(image, R, t.openBus) : R)
+    {
+        c.readSize = c.provenSize = R;
+        c.claims = claims;
+        c.byHand = readBy == SizeSource::User;
+    }
+
+    SizeConclusion conclude()
+    {
+        findExplained();
+        byList();
+        if (c.decidedBy == SizeEvidence::None && rules_.checksum)
+            byChecksum();
+        if (c.decidedBy == SizeEvidence::None && explained_.front() < R)
+            byTail();
+        shortfall();
+        return c;
+    }
+
+private:
+    std::uint32_t chipEnd(std::uint32_t at) const { return t.chipEnd ? t.chipEnd(at) : powerOfTwoFrom(at); }
+
     // What the image shows past `s`: nothing the cartridge holds (a tail), or data (None).
-    auto past = [&](std::uint32_t s) {
+    TailKind past(std::uint32_t s) const
+    {
         if (s >= R)
             return TailKind::None;
-        if (s >= endPattern)
+        if (s >= endPattern_)
             return TailKind::AddressPattern;
-        if (s >= endFF)
+        if (s >= endFF_)
             return TailKind::OpenBus;
-        if (s >= end00)
+        if (s >= end00_)
             return TailKind::Zeros;
-        if (t.mirrors && (mirrors_at(image, R, s) || mirrors_with_gap(image, R, s, t.openBus)))
+        if (t.mirrors && (mirrors_at(image_, R, s) || mirrors_with_gap(image_, R, s, t.openBus)))
             return TailKind::Mirror;
         return TailKind::None;
-    };
-    auto decide = [&](std::uint32_t size, SizeEvidence by) {
+    }
+    bool fill(std::uint32_t at) const { return past(at) == TailKind::OpenBus || past(at) == TailKind::Zeros; }
+
+    void decide(std::uint32_t size, SizeEvidence by)
+    {
         c.provenSize = size;
         c.decidedBy = by;
         c.tail = size < R ? Tail{past(size), size} : Tail{};
-    };
-    auto keepLarger = [&](SizeDoubt::Kind kind, std::uint32_t smaller, std::uint32_t larger, SizeEvidence by) {
+    }
+    void keepLarger(SizeDoubt::Kind kind, std::uint32_t smaller, std::uint32_t larger, SizeEvidence by)
+    {
         c.doubt = {kind, smaller, larger, past(smaller) == TailKind::Zeros ? std::uint8_t(0x00) : std::uint8_t(0xFF)};
         decide(larger, by);
-    };
-    auto possible = [&](std::uint32_t size) { return size >= smallest && (!t.largest || size <= t.largest); };
-    auto claimed = [&](std::uint32_t size) {
-        return std::any_of(claims.begin(), claims.end(), [&](const SizeClaim &claim) {
+    }
+    bool possible(std::uint32_t size) const { return size >= smallest_ && (!t.largest || size <= t.largest); }
+    // A size the header, a database or a list claims.
+    bool claimed(std::uint32_t size) const
+    {
+        return std::any_of(claims_.begin(), claims_.end(), [&](const SizeClaim &claim) {
             return claim.size == size && (claim.source == SizeSource::Database || claim.source == SizeSource::ReferenceList ||
                                           claim.source == SizeSource::Header);
         });
-    };
+    }
     // The largest size the header, a database or a list claims above `s` within the image.
-    auto claimAbove = [&](std::uint32_t s) {
+    std::uint32_t claimAbove(std::uint32_t s) const
+    {
         std::uint32_t best = 0;
-        for (const SizeClaim &claim : claims)
+        for (const SizeClaim &claim : claims_)
             if (claimed(claim.size) && claim.size > s && claim.size <= R && possible(claim.size))
                 best = std::max(best, claim.size);
         return best;
-    };
+    }
 
     // The candidates: where a chip can end, what each source claims, and where each run that
     // ends the image leaves the data (at the chip's end that holds it; exactly, for the address
-    // pattern and on consoles whose images end anywhere).
-    std::set<std::uint32_t> candidates;
-    auto candidate = [&](std::uint32_t s) {
-        if (s >= smallest && s < R && s <= limit)
-            candidates.insert(s);
-    };
-    for (std::uint32_t s = chipEnd(smallest); s && s < R && s <= limit; s = chipEnd(s + 1))
-        candidate(s);
-    for (const SizeClaim &claim : claims)
-        candidate(claim.size);
-    for (std::size_t end : {endFF, end00, endPattern}) {
-        if (end >= R)
-            continue;
-        const std::uint32_t atLeast = std::max<std::uint32_t>(smallest, std::uint32_t(end));
-        candidate(chipEnd(atLeast));
-        if (t.anyEnd || end == endPattern)
-            candidate((atLeast + 1) & ~1u);
+    // pattern and on consoles whose images end anywhere). Ascending, those past which the image
+    // adds nothing: the first is the smallest the image allows.
+    void findExplained()
+    {
+        std::set<std::uint32_t> candidates;
+        auto candidate = [&](std::uint32_t s) {
+            if (s >= smallest_ && s < R && s <= limit_)
+                candidates.insert(s);
+        };
+        for (std::uint32_t s = chipEnd(smallest_); s && s < R && s <= limit_; s = chipEnd(s + 1))
+            candidate(s);
+        for (const SizeClaim &claim : claims_)
+            candidate(claim.size);
+        for (std::size_t end : {endFF_, end00_, endPattern_}) {
+            if (end >= R)
+                continue;
+            const std::uint32_t atLeast = std::max<std::uint32_t>(smallest_, std::uint32_t(end));
+            candidate(chipEnd(atLeast));
+            if (t.anyEnd || end == endPattern_)
+                candidate((atLeast + 1) & ~1u);
+        }
+        for (std::uint32_t s : candidates)
+            if (past(s) != TailKind::None)
+                explained_.push_back(s);
+        if (R <= limit_ || explained_.empty())
+            explained_.push_back(R);
     }
-    // Ascending: the first whose tail is explained is the smallest the image allows.
-    std::vector<std::uint32_t> explained;
-    for (std::uint32_t s : candidates)
-        if (past(s) != TailKind::None)
-            explained.push_back(s);
-    if (R <= limit || explained.empty())
-        explained.push_back(R);
 
     // 1. The reference list: the largest listed prefix, where nothing but a tail follows it.
-    if (const ReferenceRecord *r = listed_prefix(rules.references, rules.console, image, R, rules.prefixCrc))
-        if (r->size == R || past(r->size) != TailKind::None) {
-            c.listed = r;
-            decide(r->size, SizeEvidence::ReferenceList);
-        }
+    void byList()
+    {
+        if (const ReferenceRecord *r = listed_prefix(rules_.references, rules_.console, image_, R, rules_.prefixCrc))
+            if (r->size == R || past(r->size) != TailKind::None) {
+                c.listed = r;
+                decide(r->size, SizeEvidence::ReferenceList);
+            }
+    }
 
     // 2. The cartridge's own checksum, at the smallest size where it agrees (a two-chip board
     // that repeats its upper chip agrees at every size the repeat explains: the smallest is the
     // ROM). Where it agrees over a run of 0xFF or 0x00, one that begins below that size or
     // reaches a size a source claims where it agrees too, it can not tell the ROM's own padding
     // from an empty bus: a sum of 0x00, and of 0xFF in steps of 64 KiB, adds nothing.
-    if (c.decidedBy == SizeEvidence::None && rules.checksum) {
+    void byChecksum()
+    {
         std::vector<std::uint32_t> agreeing;
-        for (std::uint32_t s : explained)
-            if (rules.checksum(image, s))
+        for (std::uint32_t s : explained_)
+            if (rules_.checksum(image_, s))
                 agreeing.push_back(s);
-        if (!agreeing.empty()) {
-            const std::uint32_t s = agreeing.front();
-            auto fill = [&](std::uint32_t at) { return past(at) == TailKind::OpenBus || past(at) == TailKind::Zeros; };
-            c.checksumAgrees = true;
-            std::uint32_t below = 0;
-            for (std::uint32_t at : explained)
-                if (at < s && fill(at)) {
-                    below = at;
-                    break;
-                }
-            std::uint32_t above = 0;
-            if (fill(s))
-                for (std::uint32_t h : agreeing)
-                    if (h > s && claimed(h) && possible(h))
-                        above = h;
-            if (below)
-                keepLarger(SizeDoubt::PaddingOrBus, below, s, SizeEvidence::Checksum);
-            else if (above)
-                keepLarger(SizeDoubt::PaddingOrBus, s, above, SizeEvidence::Checksum);
-            else
-                decide(s, SizeEvidence::Checksum);
-        }
+        if (agreeing.empty())
+            return;
+        const std::uint32_t s = agreeing.front();
+        c.checksumAgrees = true;
+        std::uint32_t below = 0;
+        for (std::uint32_t at : explained_)
+            if (at < s && fill(at)) {
+                below = at;
+                break;
+            }
+        std::uint32_t above = 0;
+        if (fill(s))
+            for (std::uint32_t h : agreeing)
+                if (h > s && claimed(h) && possible(h))
+                    above = h;
+        if (below)
+            keepLarger(SizeDoubt::PaddingOrBus, below, s, SizeEvidence::Checksum);
+        else if (above)
+            keepLarger(SizeDoubt::PaddingOrBus, s, above, SizeEvidence::Checksum);
+        else
+            decide(s, SizeEvidence::Checksum);
     }
 
     // 3. What the image shows past the smallest size that explains it.
-    if (c.decidedBy == SizeEvidence::None && explained.front() < R) {
-        const std::uint32_t s = explained.front();
+    void byTail()
+    {
+        const std::uint32_t s = explained_.front();
         const TailKind kind = past(s);
         const std::uint32_t above = claimAbove(s);
         if (kind == TailKind::Mirror && above) {
@@ -345,25 +377,47 @@ SizeConclusion conclude_size(const std::uint8_t *image, std::uint32_t readSize, 
             keepLarger(SizeDoubt::EndOffChip, s, chip && chip <= R ? chip : R, SizeEvidence::Tail);
         } else if (kind == TailKind::OpenBus || kind == TailKind::Zeros) {
             // No checksum and no claim: nothing tells the ROM's own padding from an empty bus.
-            keepLarger(SizeDoubt::PaddingOrBus, s, explained.back(), SizeEvidence::None);
+            keepLarger(SizeDoubt::PaddingOrBus, s, explained_.back(), SizeEvidence::None);
         } else {
             decide(s, SizeEvidence::Tail);
         }
     }
 
-    // A source that says the cartridge holds more than is kept (the list's own match settles it).
-    for (const SizeClaim &claim : claims)
-        if (claimed(claim.size) && claim.size > c.savedSize() && claim.size > c.shorterThan.size && possible(claim.size) &&
-            c.decidedBy != SizeEvidence::ReferenceList)
-            c.shorterThan = claim;
-    // Read short of that, and no probe looked past the size read: nothing shows that the
+    // A source that says the cartridge holds more than is kept (the list's own match settles
+    // it). Read short of that, and no probe looked past the size read: nothing shows that the
     // cartridge ends where the image does.
-    const bool probed = readBy == SizeSource::Probe || std::any_of(claims.begin(), claims.end(), [&](const SizeClaim &claim) {
-                            return claim.source == SizeSource::Probe && claim.size < c.shorterThan.size;
-                        });
-    if (c.shorterThan.size > R && !probed && c.doubt.kind == SizeDoubt::None)
-        c.doubt = {SizeDoubt::ShortOfClaim, c.savedSize(), c.shorterThan.size};
-    return c;
+    void shortfall()
+    {
+        for (const SizeClaim &claim : claims_)
+            if (claimed(claim.size) && claim.size > c.savedSize() && claim.size > c.shorterThan.size &&
+                possible(claim.size) && c.decidedBy != SizeEvidence::ReferenceList)
+                c.shorterThan = claim;
+        const bool probed =
+            readBy_ == SizeSource::Probe || std::any_of(claims_.begin(), claims_.end(), [&](const SizeClaim &claim) {
+                return claim.source == SizeSource::Probe && claim.size < c.shorterThan.size;
+            });
+        if (c.shorterThan.size > R && !probed && c.doubt.kind == SizeDoubt::None)
+            c.doubt = {SizeDoubt::ShortOfClaim, c.savedSize(), c.shorterThan.size};
+    }
+
+    const std::uint8_t *image_;
+    const std::uint32_t R;
+    const SizeSource readBy_;
+    const std::vector<SizeClaim> &claims_;
+    const SizeRules &rules_;
+    const TailRules &t;
+    const std::uint32_t smallest_, limit_;
+    const std::size_t endFF_, end00_, endPattern_;
+    std::vector<std::uint32_t> explained_;
+    SizeConclusion c;
+};
+
+} // namespace
+
+SizeConclusion conclude_size(const std::uint8_t *image, std::uint32_t readSize, SizeSource readBy,
+                             const std::vector<SizeClaim> &claims, const SizeRules &rules)
+{
+    return SizeJudge(image, readSize, readBy, claims, rules).conclude();
 }
 
 const char *size_doubt_name(SizeDoubt::Kind kind)

@@ -78,6 +78,8 @@ private slots:
     void cancelDuringTheSecondRead();
     void theReportCarriesTheSizeEvidence_data();
     void theReportCarriesTheSizeEvidence();
+    void assessmentFromBytes_data();
+    void assessmentFromBytes();
 };
 
 void TestVerify::verdicts_data()
@@ -669,6 +671,83 @@ void TestVerify::reportLinesReadAsSentences()
     for (const QString &line : lines)
         QVERIFY2(text.contains(line + '\n'), qPrintable(line + "\n---\n" + text));
     QVERIFY(!text.contains("Claimed by given by hand"));
+}
+
+// The verdict on an image from its bytes alone: what the lists say, what the cartridge's own
+// checksums say, whether two reads agree and whether the size is in doubt.
+void TestVerify::assessmentFromBytes_data()
+{
+    QTest::addColumn<int>("list");      // 0 no row, 1 a row of its CRC-32 and SHA-1, 2 its CRC-32 with another SHA-1
+    QTest::addColumn<int>("checksums"); // 0 none, 1 all agree, 2 one differs
+    QTest::addColumn<bool>("twoReads");
+    QTest::addColumn<bool>("inDoubt");
+    QTest::addColumn<bool>("databaseSized");
+    QTest::addColumn<DumpVerdict>("verdict");
+    QTest::addColumn<int>("standing"); // ImageAssessment::Standing
+    QTest::addColumn<QString>("text");
+    using V = DumpVerdict;
+    const int good = 0, suspect = 1, bad = 2;
+    QTest::newRow("listed") << 1 << 2 << false << false << false << V::Verified << good
+                            << "verified against the reference list";
+    QTest::newRow("its checksums agree") << 0 << 1 << false << false << false << V::Consistent << good
+                                         << "consistent: the cartridge's own checksums agree";
+    QTest::newRow("its checksums agree, in doubt")
+        << 0 << 1 << false << true << false << V::Unverified << good
+        << "unverified: not in the reference list; the ROM size is in doubt (256 KB or 512 KB)";
+    QTest::newRow("no checksum, two reads agree") << 0 << 0 << true << false << false << V::Consistent << good
+                                                  << "consistent: two reads agree";
+    QTest::newRow("no checksum, read once") << 0 << 0 << false << false << false << V::Unverified << good
+                                            << "unverified: not in the reference list; the cartridge carries no "
+                                               "checksum of its own";
+    QTest::newRow("a checksum differs") << 0 << 2 << false << false << false << V::Unverified << suspect
+                                        << "unverified: not in the reference list; its own checksum differs";
+    // Another ROM of the same CRC-32 in the list: the image is not that ROM, and its own checksums
+    // still speak for it; a second read is worth it.
+    QTest::newRow("the list's SHA-1 differs") << 2 << 1 << false << false << false << V::Consistent << suspect
+                                              << "consistent: the cartridge's own checksums agree";
+    QTest::newRow("the list's SHA-1 and a checksum differ")
+        << 2 << 2 << true << false << false << V::Unverified << bad
+        << "unverified: the reference list's entry of this CRC-32 has another SHA-1; its own checksum differs";
+    QTest::newRow("the database sized it, the list does not know it")
+        << 0 << 1 << false << false << true << V::Consistent << suspect << "consistent: the cartridge's own checksums agree";
+}
+
+void TestVerify::assessmentFromBytes()
+{
+    QFETCH(int, list);
+    QFETCH(int, checksums);
+    QFETCH(bool, twoReads);
+    QFETCH(bool, inDoubt);
+    QFETCH(bool, databaseSized);
+    QFETCH(DumpVerdict, verdict);
+    QFETCH(int, standing);
+    QFETCH(QString, text);
+
+    const QByteArray image = pattern(0x80000, 3);
+    ImageDigest digest;
+    digest.add(u8(image), std::size_t(image.size()));
+    const ImageHashes hashes = digest.result();
+    const QByteArray sha1 = list == 1 ? sha1Of(image) : QByteArray(40, '0');
+    const ReferenceRecord row{kConsoleGb, hashes.crc32, sha1.constData(), std::uint32_t(image.size()), "Known", "1990", "A"};
+    AssessFacts facts;
+    facts.console = kConsoleGb;
+    facts.references = {list ? &row : nullptr, list ? 1u : 0u};
+    if (checksums)
+        facts.checksums = {{"header checksum", 0x12, 0x12}, {"global checksum", 0x3456, checksums == 2 ? 0x3457u : 0x3456u}};
+    facts.twoReadsAgree = twoReads;
+    facts.databaseSized = databaseSized;
+    SizeConclusion sizes;
+    sizes.readSize = sizes.provenSize = std::uint32_t(image.size());
+    if (inDoubt)
+        sizes.doubt = {SizeDoubt::RepeatOrClaim, 0x40000, 0x80000};
+
+    const ImageAssessment a = assess_image(u8(image), std::size_t(image.size()), hashes, sizes, facts);
+    QCOMPARE(a.verdict, verdict);
+    QCOMPARE(int(a.standing), standing);
+    QCOMPARE(a.verdictText, text);
+    QCOMPARE(a.confirmedBy, list == 1 ? SizeEvidence::ReferenceList : SizeEvidence::None);
+    QCOMPARE(a.checksumDiffers, checksums == 2);
+    QVERIFY2(a.lines.last().startsWith("Verdict: "), qPrintable(a.lines.join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestVerify)
