@@ -96,6 +96,11 @@ struct ConsoleDescriptor {
     // without case through the console's one alias table (nullptr: the console has no mappers).
     std::optional<MapperId> (*mapperNamed)(const QString &name) = nullptr;
     ConsoleDriver driver;
+    // The translation contexts of what the console's identify run and dump say (the names of
+    // its two workers: "gbcThreadInfo", "gbcThreadDump"), for the frame's texts and the
+    // console's own alike.
+    const char *infoContext = "";
+    const char *dumpContext = "";
     // The console's two workers, made afresh (the caller owns them).
     InfoThread *(*makeInfo)();
     DumpThread *(*makeDump)();

@@ -71,9 +71,12 @@ void WorkerThread::stop()
 
 void WorkerThread::canceled() { cancelFlag = 1; }
 
+const char *InfoThread::trContext() const { return console().infoContext; }
+const char *DumpThread::trContext() const { return console().dumpContext; }
+
 QString WorkerThread::t(const char *text) const
 {
-    return QCoreApplication::translate(metaObject()->className(), text);
+    return QCoreApplication::translate(trContext(), text);
 }
 
 void WorkerThread::line(const QString &text)
@@ -476,7 +479,7 @@ void DumpThread::assess(Reading &reading)
         reading.hashes = again.result();
     }
     AssessFacts facts;
-    facts.context = metaObject()->className();
+    facts.context = trContext();
     facts.console = console().code;
     facts.references = references;
     facts.dats = dats_.get();

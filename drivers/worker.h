@@ -69,9 +69,10 @@ public:
     // "permission denied" and "no reader" apart, with the system's own words for the cause.
     QString readerProblem(const LinkResult &result) const;
 
-    // For the console drivers: a fixed text translated with this worker's class name as
-    // context, a line for the log, a proposal for one settings field.
+    // For the console drivers: a fixed text translated in the console's context for this kind
+    // of run (its descriptor's), a line for the log, a proposal for one settings field.
     QString t(const char *text) const;
+    virtual const char *trContext() const = 0;
     void say(const char *text) { emit log(lastSaid_ = t(text)); }
     // A line that may hold text from the cartridge or the reader: shown on one line, its
     // control characters visible (visible_text). The line "\r\n" alone stays the empty line.
@@ -129,6 +130,8 @@ public:
     // The bytes that identify the cartridge (its header, or its identification block), as read:
     // their digest becomes the identification's fingerprint.
     void identifiedBy(const std::uint8_t *bytes, std::size_t length);
+
+    const char *trContext() const final;
 
 signals:
     // The run's result, emitted once as its last signal (after its last log line).
@@ -188,6 +191,8 @@ public:
 
     // What the dump reads now, as read_phase tells it.
     enum ReadPhase { FirstRead = 0, SecondRead = 1 };
+
+    const char *trContext() const final;
 
 signals:
     // The dump starts reading the cartridge again (`phase`, a ReadPhase): set_progress counts

@@ -894,6 +894,8 @@ ConsoleDescriptor gb_console()
                             {"RAM size", h.ramKnown ? QStringLiteral("%1 bytes").arg(h.ramSize) : unknownRamCode(h.ramCode)},
                             {"Logo", h.logoOk ? QStringLiteral("as the boot ROM wants it") : QStringLiteral("differs")}};
     };
+    c.infoContext = "gbcThreadInfo";
+    c.dumpContext = "gbcThreadDump";
     c.makeInfo = make_worker<gbcThreadInfo, InfoThread>;
     c.makeDump = make_worker<gbcThreadDump, DumpThread>;
     return c;

@@ -514,6 +514,8 @@ ConsoleDescriptor gba_console()
                             {"Version", QString::number(h.version)},
                             {"Logo", h.logoOk ? QStringLiteral("as the boot ROM wants it") : QStringLiteral("differs")}};
     };
+    c.infoContext = "gbaThreadInfo";
+    c.dumpContext = "gbaThreadDump";
     c.makeInfo = make_worker<gbaThreadInfo, InfoThread>;
     c.makeDump = make_worker<gbaThreadDump, DumpThread>;
     return c;

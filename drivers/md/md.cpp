@@ -360,6 +360,8 @@ ConsoleDescriptor md_console()
             f.insert(6, {QStringLiteral("Save RAM"), hexRange(h.saveRamStart, h.saveRamEnd)});
         return f;
     };
+    c.infoContext = "mdThreadInfo";
+    c.dumpContext = "mdThreadDump";
     c.makeInfo = make_worker<mdThreadInfo, InfoThread>;
     c.makeDump = make_worker<mdThreadDump, DumpThread>;
     return c;

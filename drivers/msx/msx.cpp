@@ -802,6 +802,8 @@ ConsoleDescriptor msx_console()
         return HeaderFields{{"Init", word(2)}, {"Statement", word(4)}, {"Device", word(6)}, {"Text", word(8)}};
     };
     c.driver.registerBytes = msx_register_bytes;
+    c.infoContext = "msxThreadInfo";
+    c.dumpContext = "msxThreadDump";
     c.makeInfo = make_worker<msxThreadInfo, InfoThread>;
     c.makeDump = make_worker<msxThreadDump, DumpThread>;
     return c;

@@ -590,6 +590,8 @@ ConsoleDescriptor sfc_console()
             f.insert(1, {QStringLiteral("Game code"), h.gameCode});
         return f;
     };
+    c.infoContext = "sfcThreadInfo";
+    c.dumpContext = "sfcThreadDump";
     c.makeInfo = make_worker<sfcThreadInfo, InfoThread>;
     c.makeDump = make_worker<sfcThreadDump, DumpThread>;
     return c;

@@ -376,6 +376,8 @@ ConsoleDescriptor sms_console()
                             {"Checksum", QStringLiteral("0x%1").arg(h.checksum, 4, 16, QLatin1Char('0'))},
                             {"Header at", QStringLiteral("0x%1").arg(h.at, 4, 16, QLatin1Char('0'))}};
     };
+    c.infoContext = "smsThreadInfo";
+    c.dumpContext = "smsThreadDump";
     c.makeInfo = make_worker<smsThreadInfo, InfoThread>;
     c.makeDump = make_worker<smsThreadDump, DumpThread>;
     return c;

@@ -99,6 +99,18 @@ class TestTranslationCoverage : public QObject {
 private slots:
     void initTestCase() { QVERIFY(japanese.load(QStringLiteral(CARVEX_QM_FILE))); }
 
+    // A console's texts are looked up in the contexts its descriptor names: its workers' names,
+    // which the translations carry.
+    void contextsAreTheWorkersNames()
+    {
+        for (const ConsoleDescriptor &c : consoles()) {
+            std::unique_ptr<InfoThread> info(c.makeInfo());
+            std::unique_ptr<DumpThread> dump(c.makeDump());
+            QCOMPARE(QString::fromLatin1(c.infoContext), QString::fromLatin1(info->metaObject()->className()));
+            QCOMPARE(QString::fromLatin1(c.dumpContext), QString::fromLatin1(dump->metaObject()->className()));
+        }
+    }
+
     // The worker frame's texts serve all twelve workers: each of the six identify workers, or
     // each of the six dump workers, must find them under its own class name.
     void frameTextsForEveryWorker()
