@@ -264,6 +264,21 @@ void TestFaults::dumpThatFailsWritesNothing()
     QCOMPARE(run.errors, QVector<int>{0});
     QCOMPARE(run.progress.last(), qMakePair(1, 1));
     QVERIFY2(startsWithAny(run.log.last(), linesFor(fault)), qPrintable(run.log.join(" | ")));
+    // The result says how the dump ended, in the words of its last line, and holds no file.
+    const QMap<Fault, DumpEnd> ends{
+        {NoReader, DumpEnd::NoReader},         {PulledOut, DumpEnd::ReadFailed},
+        {ReadError, DumpEnd::ReadFailed},      {ShortReads, DumpEnd::ReadFailed},
+        {CommandRefused, DumpEnd::ReadFailed}, {Canceled, DumpEnd::Canceled},
+        {MissingFolder, DumpEnd::TargetRefused}, {DeviceNode, DumpEnd::TargetRefused},
+        {RefusedFolder, DumpEnd::TargetRefused}, {FullDisk, DumpEnd::TargetRefused},
+        {ReaderBusy, DumpEnd::ReaderBusy},     {SaveCutShort, DumpEnd::SaveFailed},
+        {NoRomSize, DumpEnd::NotSet},
+    };
+    QCOMPARE(run.results.size(), 1);
+    const DumpResult &result = run.results[0];
+    QVERIFY2(result.end == ends.value(fault), dump_end_name(result.end));
+    QCOMPARE(result.why, run.log.last());
+    QVERIFY(!result.saved() && result.imagePath.isEmpty() && result.reportPath.isEmpty());
     if (fault == SaveCutShort) // the earlier dump, and nothing left beside it
         QCOMPARE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), filesBefore);
     if (beforeTheRead(fault)) {

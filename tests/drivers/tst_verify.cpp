@@ -184,6 +184,18 @@ void TestVerify::dumpEndsWithTheVerdict()
     QVERIFY(crcLine > 0);
     QCOMPARE(run.log.mid(crcLine + 1), hashLines(rom) + tail + QStringList{"Dump report saved: " + tmp.filePath("verify.md.txt")});
     QCOMPARE(fileBytes(worker.fileName), rom); // the file is written as asked
+    // The result holds what the log says: the files written, the file's own hashes, the verdict.
+    QCOMPARE(run.results.size(), 1);
+    const DumpResult &r = run.results[0];
+    QCOMPARE(r.end, DumpEnd::Saved);
+    QCOMPARE(r.imagePath, QFile::encodeName(worker.fileName));
+    QCOMPARE(r.reportPath, QFile::encodeName(tmp.filePath("verify.md.txt")));
+    QCOMPARE(r.size, std::uint64_t(rom.size()));
+    QCOMPARE(r.hashes.crc32, crcOf(rom));
+    QCOMPARE(r.hashes.sha1, sha);
+    QCOMPARE(r.verdict, tail.last().startsWith("Verdict: unverified") ? DumpVerdict::Unverified
+                        : listed                                      ? DumpVerdict::Verified
+                                                                      : DumpVerdict::Consistent);
 }
 
 void TestVerify::blankImageIsNotSaved_data()
