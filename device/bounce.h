@@ -5,6 +5,8 @@
 // buffer: whole sectors in, the wanted bytes out. Both backends share this loop; each brings its own
 // aligned read.
 
+#include "platform.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,30 +16,31 @@ inline std::size_t round_up(std::size_t v, std::size_t unit) { return (v + unit 
 
 // Fills `dst` with `length` bytes that start `skip` bytes into the sector-aligned position `start`,
 // reading at most `capacity` bytes (a multiple of `unit`) at a time into `bounce`. `readAligned(into,
-// want, pos)` returns the count it read (short at the end of the file) or a negative error. Returns
-// the count delivered, or the first read's error when nothing came.
+// want, pos)` returns a platform::IoResult: the count it read (short at the end of the file) or its
+// failure. Returns the count delivered, or the first read's failure when nothing came.
 template <class ReadAligned>
-long long read_through_bounce(std::uint8_t *dst, std::size_t length, std::uint64_t start, std::size_t skip,
-                              std::size_t unit, std::uint8_t *bounce, std::size_t capacity, ReadAligned readAligned)
+platform::IoResult read_through_bounce(std::uint8_t *dst, std::size_t length, std::uint64_t start, std::size_t skip,
+                                       std::size_t unit, std::uint8_t *bounce, std::size_t capacity,
+                                       ReadAligned readAligned)
 {
     std::size_t delivered = 0;
     std::uint64_t pos = start;
     while (delivered < length) {
         const std::size_t want = std::min(round_up(skip + (length - delivered), unit), capacity);
-        const long long got = readAligned(bounce, want, pos);
-        if (got < 0) {
+        const platform::IoResult got = readAligned(bounce, want, pos);
+        if (!got.ok()) {
             if (delivered == 0)
                 return got;
             break;
         }
-        std::size_t usable = std::size_t(got) > skip ? std::size_t(got) - skip : 0;
+        std::size_t usable = got.bytes > skip ? got.bytes - skip : 0;
         usable = std::min(usable, length - delivered);
         std::memcpy(dst + delivered, bounce + skip, usable);
         delivered += usable;
-        if (std::size_t(got) < want)
+        if (got.bytes < want)
             break; // end of file
         pos += want;
         skip = 0;
     }
-    return (long long)delivered;
+    return platform::IoResult::done(delivered);
 }

@@ -31,12 +31,13 @@ constexpr std::array<std::uint16_t, 256> kCrcTable = makeCrcTable();
 
 LinkResult classifyErrno(int error, LinkError fallback);
 
-// What an errno value says about the file, whichever way it was used; `fallback` otherwise.
-LinkResult classify(long long code, LinkError fallback)
+// What a failure says about the file, whichever way it was used; `fallback` otherwise. A result
+// that names no failure stands for EIO: the caller met one all the same.
+LinkResult classify(const platform::IoResult &failure, LinkError fallback)
 {
-    if (code == platform::kNotAFile)
+    if (failure.notAFile)
         return LinkResult::failed(LinkError::NotAFile);
-    const int error = code < 0 ? int(-code) : EIO;
+    const int error = failure.error != 0 ? failure.error : EIO;
     LinkResult result = classifyErrno(error, fallback);
     result.message = platform::take_system_message(error);
     return result;
@@ -80,8 +81,8 @@ LinkResult classifyErrno(int error, LinkError fallback)
 
 } // namespace
 
-LinkResult read_failure(long long code) { return classify(code, LinkError::ReadError); }
-LinkResult write_failure(long long code) { return classify(code, LinkError::WriteError); }
+LinkResult read_failure(const platform::IoResult &failure) { return classify(failure, LinkError::ReadError); }
+LinkResult write_failure(const platform::IoResult &failure) { return classify(failure, LinkError::WriteError); }
 
 std::string LinkResult::text() const
 {
@@ -303,10 +304,10 @@ LinkResult DeviceLink::sendCommands(std::uint8_t *sectors, std::size_t length)
     if (path.empty())
         return LinkResult::failed(LinkError::Absent);
     Waiting waiting(waiting_);
-    const long long written = backend().writeFile(path, sectors, length);
-    if (written < 0)
+    const platform::IoResult written = backend().writeFile(path, sectors, length);
+    if (!written.ok())
         return write_failure(written);
-    if (std::size_t(written) != length)
+    if (written.bytes != length)
         return LinkResult::failed(LinkError::WriteError, EIO);
     return LinkResult::done(length);
 }
@@ -333,10 +334,10 @@ LinkResult DeviceLink::readUnbuffered(const std::string &path, void *buffer, std
     Waiting waiting(waiting_);
 
     if (length >= kReadUnit && skip == 0) {
-        const long long got = platform.readDirect(path, dst, length, start);
-        if (got < 0)
+        const platform::IoResult got = platform.readDirect(path, dst, length, start);
+        if (!got.ok())
             return read_failure(got);
-        const std::size_t delivered = std::min(std::size_t(got), length);
+        const std::size_t delivered = std::min(got.bytes, length);
         if (delivered < length)
             return {LinkError::ShortRead, 0, delivered};
         return LinkResult::done(length);
@@ -347,10 +348,10 @@ LinkResult DeviceLink::readUnbuffered(const std::string &path, void *buffer, std
     // reaches the caller.
     const std::size_t span = length < kReadUnit ? kSmallReadSpan : skip + length;
     std::vector<std::uint8_t> bounce(span);
-    const long long got = platform.readDirect(path, bounce.data(), span, start);
-    if (got < 0)
+    const platform::IoResult got = platform.readDirect(path, bounce.data(), span, start);
+    if (!got.ok())
         return read_failure(got);
-    const std::size_t delivered = std::size_t(got) > skip ? std::min(std::size_t(got) - skip, length) : 0;
+    const std::size_t delivered = got.bytes > skip ? std::min(got.bytes - skip, length) : 0;
     if (delivered == 0 || (length < kReadUnit && delivered < length))
         return {LinkError::ShortRead, 0, 0};
     std::memcpy(dst, bounce.data() + skip, delivered);
@@ -375,7 +376,7 @@ ReaderHold DeviceLink::reserve()
         return ReaderHold(LinkResult::done(0), std::move(hold));
     if (error == EWOULDBLOCK)
         return ReaderHold(LinkResult::failed(LinkError::Busy, error), nullptr);
-    return ReaderHold(write_failure(-(long long)error), nullptr);
+    return ReaderHold(write_failure(platform::IoResult::failed(error)), nullptr);
 }
 
 // --- the default link ---
@@ -393,10 +394,10 @@ LinkResult save_file(platform::Platform &on, const std::string &path, const void
 {
     if (path.empty() || (!buffer && length))
         return LinkResult::failed(LinkError::WriteError, EINVAL);
-    const long long written = on.replaceFile(path, buffer, length, followLink);
-    if (written < 0)
+    const platform::IoResult written = on.replaceFile(path, buffer, length, followLink);
+    if (!written.ok())
         return write_failure(written);
-    if (std::size_t(written) != length)
+    if (written.bytes != length)
         return LinkResult::failed(LinkError::WriteError, EIO);
     return LinkResult::done(length);
 }
@@ -409,8 +410,8 @@ LinkResult save_file(const std::string &path, const void *buffer, std::size_t le
 
 LinkResult try_save_in(const std::string &dir, const std::vector<std::string> &names)
 {
-    const long long probed = platform::system().probeFolder(dir, names);
-    return probed < 0 ? write_failure(probed) : LinkResult::done(0);
+    const platform::IoResult probed = platform::system().probeFolder(dir, names);
+    return probed.ok() ? LinkResult::done(0) : write_failure(probed);
 }
 
 std::string device_path(const std::string &root, const char *name)

@@ -62,10 +62,10 @@ struct LinkResult {
     static LinkResult failed(LinkError kind, int error = 0) { return {kind, error, 0}; }
 };
 
-// The kind a reading (or a writing) operation's errno value means; `code` is a negative errno
-// value or platform::kNotAFile, as backends return them.
-LinkResult read_failure(long long code);
-LinkResult write_failure(long long code);
+// The kind a failed read (or write) of a backend means: its errno value, or a path that is not
+// a regular file.
+LinkResult read_failure(const platform::IoResult &failure);
+LinkResult write_failure(const platform::IoResult &failure);
 
 struct DeviceInfo {
     std::string root;                      // remembered volume, empty when none yet

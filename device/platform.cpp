@@ -47,12 +47,12 @@ bool Platform::describeFolder(const std::string &dir, Volume &out)
     return true;
 }
 
-long long Platform::replaceFile(const std::string &path, const void *buffer, std::size_t length, bool)
+IoResult Platform::replaceFile(const std::string &path, const void *buffer, std::size_t length, bool)
 {
     return writeFile(path, buffer, length);
 }
 
-long long Platform::probeFolder(const std::string &, const std::vector<std::string> &) { return 0; }
+IoResult Platform::probeFolder(const std::string &, const std::vector<std::string> &) { return IoResult::done(0); }
 
 std::unique_ptr<Reservation> Platform::reserve(const std::string &root, int &error)
 {

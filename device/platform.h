@@ -9,8 +9,8 @@
 //   - write a whole file so that it has reached the device when the call returns;
 //   - hold a reader for one operation, against other threads and other programs of any user.
 //
-// Reads and writes return a byte count, or a negative errno value that says why they failed
-// (-ENOENT, -EACCES, -ENOSPC, -EIO, ...), or kNotAFile.
+// Reads and writes return an IoResult: the byte count moved, or the errno value that says why
+// they failed (ENOENT, EACCES, ENOSPC, EIO, ...), or that the path is not a regular file.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,9 +20,18 @@
 
 namespace platform {
 
-// The path names a folder, a device node, a FIFO or a socket where a regular file belongs.
-// Below every errno value, so that it never stands for one.
-constexpr long long kNotAFile = -100000;
+// How a read or a write of a file ended: `bytes` moved, or why nothing was.
+struct IoResult {
+    std::size_t bytes = 0; // moved on success (fewer than asked at the end of a file, for a read)
+    int error = 0;         // errno value of the failure; 0 on success, and with notAFile
+    // The path names a folder, a device node, a FIFO or a socket where a regular file belongs.
+    bool notAFile = false;
+
+    bool ok() const { return error == 0 && !notAFile; }
+    static IoResult done(std::size_t n) { return {n, 0, false}; }
+    static IoResult failed(int errnoValue) { return {0, errnoValue, false}; }
+    static IoResult notRegular() { return {0, 0, true}; }
+};
 
 struct Volume {
     std::string root;        // directory the volume is mounted on; device files live right in it
@@ -54,29 +63,30 @@ public:
 
     // Reads up to `length` bytes of `path` at `offset` into `buffer`, bypassing the host cache.
     // `offset` is a multiple of 1024; the backend handles any stricter alignment itself.
-    // Never waits on a file that is not a regular file (kNotAFile).
-    // Returns the byte count delivered (less at end of file), or a negative errno value.
-    virtual long long readDirect(const std::string &path, void *buffer, std::size_t length,
-                                 std::uint64_t offset) = 0;
+    // Never waits on a file that is not a regular file (notRegular()).
+    // Returns the byte count delivered (less at end of file), or the errno value of the failure.
+    virtual IoResult readDirect(const std::string &path, void *buffer, std::size_t length,
+                                std::uint64_t offset) = 0;
 
     // Creates or truncates `path`, writes `length` bytes, makes them durable, closes.
-    // Never waits on a file that is not a regular file (kNotAFile).
-    // Returns the byte count written, or a negative errno value.
-    virtual long long writeFile(const std::string &path, const void *buffer, std::size_t length) = 0;
+    // Never waits on a file that is not a regular file (notRegular()).
+    // Returns the byte count written, or the errno value of the failure.
+    virtual IoResult writeFile(const std::string &path, const void *buffer, std::size_t length) = 0;
 
     // Replaces `path` as a whole: afterwards it holds either its old content or all `length`
     // new bytes, durably, never a mix. Refuses a `path` that exists and is not a regular file.
     // A symbolic link at `path` has the file it names replaced when `followLink`, and is refused
-    // (kNotAFile) otherwise. No temporary file outlives the call, nor, for long, a killed process.
-    // Returns `length`, or a negative errno value (or kNotAFile) when the file was left as it was.
+    // (notRegular()) otherwise. No temporary file outlives the call, nor, for long, a killed
+    // process. Returns `length` bytes, or the errno value of the failure (or notRegular()) when
+    // the file was left as it was.
     // Backends for real disks override this; the default is a plain writeFile for test doubles.
-    virtual long long replaceFile(const std::string &path, const void *buffer, std::size_t length,
-                                  bool followLink = true);
+    virtual IoResult replaceFile(const std::string &path, const void *buffer, std::size_t length,
+                                 bool followLink = true);
 
     // Whether files of these names can be made in the folder `dir`, leaving nothing behind:
-    // 0, or the negative errno value that a save would meet (-ENAMETOOLONG, -EROFS, -EACCES,
-    // -EOPNOTSUPP for a file system that holds no files, ...). The default says yes.
-    virtual long long probeFolder(const std::string &dir, const std::vector<std::string> &names);
+    // done(0), or the errno value that a save would meet (ENAMETOOLONG, EROFS, EACCES,
+    // EOPNOTSUPP for a file system that holds no files, ...). The default says yes.
+    virtual IoResult probeFolder(const std::string &dir, const std::vector<std::string> &names);
 
     // Holds the reader at `root` for one operation, without waiting, on the reader itself, so
     // that every process of every user that can open the reader meets the hold. nullptr when it

@@ -46,7 +46,6 @@ constexpr const char *kDeviceDirsVariable = "CARVEX_DEVICE";
 constexpr std::size_t kFallbackAlignment = 512;
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t kBouncePiece = 1u << 20; // largest bounce buffer per read call
-constexpr long long kRefused = kNotAFile - 1;  // the file system refused O_DIRECT (no errno value)
 
 class Fd {
 public:
@@ -93,8 +92,9 @@ AlignedBuffer allocateAligned(std::size_t alignment, std::size_t size)
 
 // Reads until `length` bytes or the end of the file. `unit` is the O_DIRECT block size (0 for a
 // cached read): a direct read that ends off a block boundary has met the end of the file.
-// Returns the count, kRefused for EINVAL before the first byte, -errno for another error there.
-long long readAll(int fd, std::uint8_t *dst, std::size_t length, std::uint64_t pos, std::size_t unit)
+// Returns the count, or the errno value of a failure before the first byte: EINVAL there, for a
+// direct read, is the file system refusing direct I/O.
+IoResult readAll(int fd, std::uint8_t *dst, std::size_t length, std::uint64_t pos, std::size_t unit)
 {
     std::size_t done = 0;
     while (done < length) {
@@ -104,7 +104,7 @@ long long readAll(int fd, std::uint8_t *dst, std::size_t length, std::uint64_t p
                 continue;
             if (done > 0)
                 break;
-            return errno == EINVAL ? kRefused : -(long long)errno;
+            return IoResult::failed(errno);
         }
         if (r == 0)
             break;
@@ -112,22 +112,24 @@ long long readAll(int fd, std::uint8_t *dst, std::size_t length, std::uint64_t p
         if (unit && std::size_t(r) % unit != 0)
             break;
     }
-    return (long long)done;
+    return IoResult::done(done);
 }
 
 // Opens `path` without waiting (opening a FIFO waits for its other end, and a device node may
 // wait for its device) and keeps it only when it is a regular file; its reads and writes then
-// wait as usual. Returns the descriptor, a negative errno value, or kNotAFile.
-long long openRegular(const std::string &path, int flags)
+// wait as usual. Returns the descriptor, or -1 with the failure in `failure`.
+int openRegular(const std::string &path, int flags, IoResult &failure)
 {
     const int raw = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (raw < 0) {
         const int error = errno;
         // A FIFO opened for writing without a reader says ENXIO: name it for what it is.
         struct stat st;
-        if (error == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            return kNotAFile;
-        return error == EISDIR ? kNotAFile : -(long long)error;
+        if ((error == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) || error == EISDIR)
+            failure = IoResult::notRegular();
+        else
+            failure = IoResult::failed(error);
+        return -1;
     }
     Fd fd(raw);
     // The type of a file never changes, so the kernel's cached answer is enough: a FUSE mount
@@ -139,15 +141,21 @@ long long openRegular(const std::string &path, int flags)
         mode = sx.stx_mode;
     } else {
         struct stat st;
-        if (::fstat(fd.get(), &st) != 0)
-            return -(long long)errno;
+        if (::fstat(fd.get(), &st) != 0) {
+            failure = IoResult::failed(errno);
+            return -1;
+        }
         mode = st.st_mode;
     }
-    if (!S_ISREG(mode))
-        return kNotAFile;
+    if (!S_ISREG(mode)) {
+        failure = IoResult::notRegular();
+        return -1;
+    }
     const int status = ::fcntl(fd.get(), F_GETFL);
-    if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
-        return -(long long)errno;
+    if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
+        failure = IoResult::failed(errno);
+        return -1;
+    }
     return fd.release();
 }
 
@@ -500,9 +508,9 @@ constexpr useconds_t kEmptyPause = 100;
 // read meets is read from the reader after its last command. Dirty pages are written first, so
 // that they can go too. The kernel shows every page as cached to a process that neither owns
 // the file nor may write it: its cached reads fail rather than risk an earlier window. Returns
-// 0, or a negative errno value: EBUSY when pages stay (a program that maps the window keeps
+// 0, or an errno value: EBUSY when pages stay (a program that maps the window keeps
 // them), EOPNOTSUPP where the file can not be mapped; the read must then not go on.
-long long emptyCachedRange(int fd, std::uint64_t offset, std::size_t length)
+int emptyCachedRange(int fd, std::uint64_t offset, std::size_t length)
 {
     // A file system in memory has no device behind its pages: they are the file.
     struct statfs fs;
@@ -514,9 +522,9 @@ long long emptyCachedRange(int fd, std::uint64_t offset, std::size_t length)
     const std::size_t span = round_up(std::size_t(offset - first) + length, unit);
     void *range = ::mmap(nullptr, span, PROT_READ, MAP_SHARED, fd, off_t(first));
     if (range == MAP_FAILED)
-        return -EOPNOTSUPP;
+        return EOPNOTSUPP;
     std::vector<unsigned char> resident(span / unit);
-    long long result = -EBUSY;
+    int result = EBUSY;
     useconds_t pause = kEmptyPause;
     for (int tries = 0; tries < kEmptyTries; ++tries) {
         if (tries > 0) {
@@ -526,7 +534,7 @@ long long emptyCachedRange(int fd, std::uint64_t offset, std::size_t length)
         }
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
         if (::mincore(range, span, resident.data()) != 0) {
-            result = -(long long)errno;
+            result = errno;
             break;
         }
         if (std::none_of(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; })) {
@@ -588,11 +596,11 @@ LinuxPlatform::Alignment LinuxPlatform::directAlignment(int fd) const
     return a;
 }
 
-long long LinuxPlatform::directRead(int fd, void *buffer, std::size_t length, std::uint64_t offset) const
+IoResult LinuxPlatform::directRead(int fd, void *buffer, std::size_t length, std::uint64_t offset) const
 {
     const Alignment a = directAlignment(fd);
     if (a.offset == 0)
-        return kRefused;
+        return IoResult::failed(EINVAL);
     auto *dst = static_cast<std::uint8_t *>(buffer);
     const std::uint64_t start = offset / a.offset * a.offset;
     std::size_t skip = std::size_t(offset - start);
@@ -604,46 +612,45 @@ long long LinuxPlatform::directRead(int fd, void *buffer, std::size_t length, st
     const std::size_t capacity = std::min(round_up(skip + length, a.offset), round_up(kBouncePiece, a.offset));
     AlignedBuffer bounce = allocateAligned(std::max<std::size_t>(a.memory, kPage), capacity);
     if (!bounce)
-        return -ENOMEM;
+        return IoResult::failed(ENOMEM);
     return read_through_bounce(dst, length, start, skip, a.offset, bounce.get(), capacity,
                                [&](std::uint8_t *into, std::size_t want, std::uint64_t pos) {
                                    return readAll(fd, into, want, pos, a.offset);
                                });
 }
 
-long long LinuxPlatform::readDirect(const std::string &path, void *buffer, std::size_t length,
-                                    std::uint64_t offset)
+IoResult LinuxPlatform::readDirect(const std::string &path, void *buffer, std::size_t length,
+                                   std::uint64_t offset)
 {
     if (!buffer)
-        return -EINVAL;
+        return IoResult::failed(EINVAL);
     if (length == 0)
-        return 0;
+        return IoResult::done(0);
     const auto limit = std::uint64_t(std::numeric_limits<off_t>::max());
     if (offset > limit || length > limit - offset)
-        return -EOVERFLOW;
+        return IoResult::failed(EOVERFLOW);
 
+    IoResult failure;
     if (config_.directIo) {
-        const long long opened = openRegular(path, O_RDONLY | O_DIRECT);
+        const int opened = openRegular(path, O_RDONLY | O_DIRECT, failure);
         if (opened >= 0) {
-            Fd fd{int(opened)};
-            const long long got = directRead(fd.get(), buffer, length, offset);
-            if (got != kRefused)
+            Fd fd{opened};
+            const IoResult got = directRead(fd.get(), buffer, length, offset);
+            if (got.error != EINVAL) // EINVAL: the file system takes no direct I/O here
                 return got;
-        } else if (opened != -EINVAL) {
-            return opened;
+        } else if (failure.error != EINVAL) {
+            return failure;
         }
     }
 
     // No direct I/O here: empty the page cache of the range, then read through it.
-    const long long opened = openRegular(path, O_RDONLY);
+    const int opened = openRegular(path, O_RDONLY, failure);
     if (opened < 0)
-        return opened;
-    Fd fd{int(opened)};
-    const long long emptied = emptyCachedRange(fd.get(), offset, length);
-    if (emptied < 0)
-        return emptied;
-    const long long got = readAll(fd.get(), static_cast<std::uint8_t *>(buffer), length, offset, 0);
-    return got == kRefused ? -EINVAL : got;
+        return failure;
+    Fd fd{opened};
+    if (const int error = emptyCachedRange(fd.get(), offset, length))
+        return IoResult::failed(error);
+    return readAll(fd.get(), static_cast<std::uint8_t *>(buffer), length, offset, 0);
 }
 
 // --- writes ---
@@ -735,75 +742,76 @@ int LinuxPlatform::syncFolder(int fd)
     return ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
 }
 
-long long LinuxPlatform::writeFile(const std::string &path, const void *buffer, std::size_t length)
+IoResult LinuxPlatform::writeFile(const std::string &path, const void *buffer, std::size_t length)
 {
     if (!buffer && length)
-        return -EINVAL;
+        return IoResult::failed(EINVAL);
     // Never through a symbolic link, and not truncated before it is known to be the reader's
     // own file: a folder made to look like a reader must not get a user's file written over.
-    const long long opened = openRegular(path, O_WRONLY | O_CREAT | O_NOFOLLOW);
+    IoResult failure;
+    const int opened = openRegular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, failure);
     if (opened < 0)
-        return opened == -ELOOP ? kNotAFile : opened;
-    Fd fd{int(opened)};
+        return failure.error == ELOOP ? IoResult::notRegular() : failure;
+    Fd fd{opened};
     // On the mount of its own folder: a file mounted over the name is someone else's.
     Fd folder(::open(dirName(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     std::uint64_t fileMount = 0, folderMount = 0;
     if (folder.get() < 0)
-        return -(long long)errno;
+        return IoResult::failed(errno);
     if (!mountOf(fd.get(), fileMount) || !mountOf(folder.get(), folderMount))
-        return -(long long)errno;
+        return IoResult::failed(errno);
     if (fileMount != folderMount)
-        return kNotAFile;
+        return IoResult::notRegular();
     // Nor one that has another name elsewhere (a hard link): the reader's file system gives
     // each of its files one name.
     struct stat st;
     if (::fstat(fd.get(), &st) != 0)
-        return -(long long)errno;
+        return IoResult::failed(errno);
     if (st.st_nlink > 1)
-        return kNotAFile;
+        return IoResult::notRegular();
     if (::ftruncate(fd.get(), 0) != 0 && errno != EINVAL)
-        return -(long long)errno;
+        return IoResult::failed(errno);
     if (const int error = writeAll(fd.get(), static_cast<const std::uint8_t *>(buffer), length))
-        return -(long long)error;
+        return IoResult::failed(error);
     // A command counts as sent only once it has reached the reader.
     if (const int error = syncFile(fd.get()))
-        return -(long long)error;
+        return IoResult::failed(error);
     if (!fd.close())
-        return -(long long)errno;
-    return (long long)length;
+        return IoResult::failed(errno);
+    return IoResult::done(length);
 }
 
-long long LinuxPlatform::replaceFile(const std::string &path, const void *buffer, std::size_t length,
-                                     bool followLink)
+IoResult LinuxPlatform::replaceFile(const std::string &path, const void *buffer, std::size_t length,
+                                    bool followLink)
 {
     if (!buffer && length)
-        return -EINVAL;
+        return IoResult::failed(EINVAL);
     std::string target = path;
     struct stat old;
     bool exists = ::lstat(path.c_str(), &old) == 0;
     if (!exists && errno != ENOENT)
-        return -(long long)errno;
+        return IoResult::failed(errno);
     if (exists && S_ISLNK(old.st_mode)) {
         if (!followLink)
-            return kNotAFile;
+            return IoResult::notRegular();
         // The file the link names is replaced; the link stays.
         exists = ::stat(path.c_str(), &old) == 0;
         if (exists && !realPath(path, target))
-            return -(long long)errno;
+            return IoResult::failed(errno);
         if (!exists) {
             if (errno != ENOENT)
-                return -(long long)errno;
-            return -ENOENT; // a link to nothing: where it points is not ours to create
+                return IoResult::failed(errno);
+            return IoResult::failed(ENOENT); // a link to nothing: where it points is not ours to create
         }
     }
     // Never swap a directory, a device node or a FIFO for a regular file.
     if (exists && !S_ISREG(old.st_mode))
-        return kNotAFile;
+        return IoResult::notRegular();
     const std::string dir = dirName(target);
     const std::string name = baseName(target);
     Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0)
-        return -(long long)errno;
+        return IoResult::failed(errno);
     const std::string key = folderKey(dir);
     removeStaleTemporaries(folder.get(), key);
 
@@ -814,7 +822,7 @@ long long LinuxPlatform::replaceFile(const std::string &path, const void *buffer
     if (raw < 0) {
         const int error = config_.unnamedTemporaries ? errno : EOPNOTSUPP;
         if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL && error != ENOENT)
-            return -(long long)error;
+            return IoResult::failed(error);
         // A named temporary, locked at once so that no later save takes it for a stale one.
         named = true;
         for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
@@ -823,11 +831,11 @@ long long LinuxPlatform::replaceFile(const std::string &path, const void *buffer
             if (raw < 0 && errno != EEXIST) {
                 // A folder that takes no new files at all (the kernel's process table) says
                 // ENOENT of a name in a folder that is there: the real cause is another.
-                return -(long long)(errno == ENOENT ? EOPNOTSUPP : errno);
+                return IoResult::failed(errno == ENOENT ? EOPNOTSUPP : errno);
             }
         }
         if (raw < 0)
-            return -EEXIST;
+            return IoResult::failed(EEXIST);
     }
     Fd fd(raw);
     ::flock(fd.get(), LOCK_EX | LOCK_NB); // held for as long as the file may carry our name
@@ -861,7 +869,7 @@ long long LinuxPlatform::replaceFile(const std::string &path, const void *buffer
         error = errno;
     if (error) {
         discard();
-        return -(long long)error;
+        return IoResult::failed(error);
     }
     temporary.clear(); // it is the target now
     if (!fd.close()) {
@@ -869,37 +877,37 @@ long long LinuxPlatform::replaceFile(const std::string &path, const void *buffer
     }
     // Make the new directory entry itself durable: until then a power cut may lose it.
     if (const int folderError = syncFolder(folder.get()))
-        return -(long long)folderError;
-    return (long long)length;
+        return IoResult::failed(folderError);
+    return IoResult::done(length);
 }
 
-long long LinuxPlatform::probeFolder(const std::string &dir, const std::vector<std::string> &names)
+IoResult LinuxPlatform::probeFolder(const std::string &dir, const std::vector<std::string> &names)
 {
     Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0)
-        return -(long long)errno;
+        return IoResult::failed(errno);
     const long limit = ::fpathconf(folder.get(), _PC_NAME_MAX);
     for (const std::string &name : names)
         if (name.empty() || (limit > 0 && name.size() > std::size_t(limit)))
-            return name.empty() ? -ENOENT : -ENAMETOOLONG;
+            return IoResult::failed(name.empty() ? ENOENT : ENAMETOOLONG);
     const long pathLimit = ::fpathconf(folder.get(), _PC_PATH_MAX);
     for (const std::string &name : names)
         if (pathLimit > 0 && dir.size() + 1 + name.size() >= std::size_t(pathLimit))
-            return -ENAMETOOLONG;
+            return IoResult::failed(ENAMETOOLONG);
     int raw = ::openat(folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (raw >= 0) {
         ::close(raw);
-        return 0;
+        return IoResult::done(0);
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
-        return -(long long)errno;
+        return IoResult::failed(errno);
     const std::string probe = temporaryName(folderKey(dir));
     raw = ::openat(folder.get(), probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (raw < 0)
-        return -(long long)(errno == ENOENT ? EOPNOTSUPP : errno);
+        return IoResult::failed(errno == ENOENT ? EOPNOTSUPP : errno);
     ::close(raw);
     ::unlinkat(folder.get(), probe.c_str(), 0);
-    return 0;
+    return IoResult::done(0);
 }
 
 // --- holding a reader ---
@@ -927,12 +935,13 @@ std::unique_ptr<Reservation> LinuxPlatform::reserve(const std::string &root, int
     // Then every program's, on the reader's own identity file. Opened without waiting, never
     // through a symbolic link, and only a regular file.
     const std::string identity = root.empty() || root.back() != '/' ? root + "/V-DRIVER.DMP" : root + "V-DRIVER.DMP";
-    const long long opened = openRegular(identity, O_RDONLY | O_NOFOLLOW);
+    IoResult failure;
+    const int opened = openRegular(identity, O_RDONLY | O_NOFOLLOW, failure);
     if (opened < 0) {
-        error = opened == kNotAFile || opened == -ELOOP ? EISDIR : int(-opened);
+        error = failure.notAFile || failure.error == ELOOP ? EISDIR : failure.error;
         return nullptr;
     }
-    Fd fd{int(opened)};
+    Fd fd{opened};
     while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno != EINTR) {
             error = errno; // EWOULDBLOCK: held by another operation

@@ -41,22 +41,22 @@ public:
     // system refuses O_DIRECT, a cached read once no page of the range is left in the cache
     // (EBUSY when pages stay: another program maps them). Opened without waiting, and read
     // only when it is a regular file.
-    long long readDirect(const std::string &path, void *buffer, std::size_t length,
-                         std::uint64_t offset) override;
+    IoResult readDirect(const std::string &path, void *buffer, std::size_t length,
+                        std::uint64_t offset) override;
     // Create or truncate, write all, fsync, close; only a regular file that is no symbolic link,
     // has no other name (hard link) and lies on the mount of its own folder (the reader's),
     // never waiting on another.
-    long long writeFile(const std::string &path, const void *buffer, std::size_t length) override;
+    IoResult writeFile(const std::string &path, const void *buffer, std::size_t length) override;
     // A file without a name in the target's folder (O_TMPFILE), written and fsynced, linked
     // under a temporary name of this program's own and renamed over `path`, then an fsync of
     // the folder. Where the file system makes no unnamed files, a named temporary that stays
     // locked while it is written; a later save into that folder removes the ones a killed
     // process left (unlocked).
-    long long replaceFile(const std::string &path, const void *buffer, std::size_t length,
-                          bool followLink = true) override;
+    IoResult replaceFile(const std::string &path, const void *buffer, std::size_t length,
+                         bool followLink = true) override;
     // The names against the folder's NAME_MAX, then a file without a name (or a named one,
     // removed at once) in it.
-    long long probeFolder(const std::string &dir, const std::vector<std::string> &names) override;
+    IoResult probeFolder(const std::string &dir, const std::vector<std::string> &names) override;
     // flock() on the reader's identity file, after the hold within this process.
     std::unique_ptr<Reservation> reserve(const std::string &root, int &error) override;
 
@@ -72,7 +72,8 @@ private:
         std::size_t memory = 0;
     };
     Alignment directAlignment(int fd) const;
-    long long directRead(int fd, void *buffer, std::size_t length, std::uint64_t offset) const;
+    // EINVAL when the file system refuses direct I/O for this file.
+    IoResult directRead(int fd, void *buffer, std::size_t length, std::uint64_t offset) const;
     bool volumeAt(const std::string &root, Volume &out) const;
     bool labelOfDirectory(const std::string &dir, std::string &label) const;
     bool namedFolder(const std::string &dir, Volume &out) const;

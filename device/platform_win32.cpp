@@ -234,11 +234,11 @@ int Win32Platform::errnoOf(DWORD win32Error)
 }
 
 // Notes the system's words for the error and gives the errno value the link understands.
-long long Win32Platform::fail(DWORD win32Error) const
+IoResult Win32Platform::fail(DWORD win32Error) const
 {
     const int error = errnoOf(win32Error);
     note_system_message(error, messageOf(win32Error));
-    return -(long long)error;
+    return IoResult::failed(error);
 }
 
 void Win32Platform::closeQuietly(HANDLE h) const
@@ -374,30 +374,20 @@ DWORD Win32Platform::sectorSize(const std::wstring &path) const
     return bytesPerSector;
 }
 
-namespace {
-
-// What opening a file found: the handle, or why there is none.
-struct Opened {
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    long long code = 0; // 0, a negative errno value or kNotAFile
-};
-
-} // namespace
-
-long long Win32Platform::readDirect(const std::string &path, void *buffer, std::size_t length,
-                                    std::uint64_t offset)
+IoResult Win32Platform::readDirect(const std::string &path, void *buffer, std::size_t length,
+                                   std::uint64_t offset)
 {
     note_system_message(0, {});
     if (!buffer)
-        return -EINVAL;
+        return IoResult::failed(EINVAL);
     if (length == 0)
-        return 0;
+        return IoResult::done(0);
     const auto limit = std::uint64_t(std::numeric_limits<LONGLONG>::max());
     if (offset > limit || length > limit - offset)
-        return -EOVERFLOW;
+        return IoResult::failed(EOVERFLOW);
     std::wstring wide;
     if (!widen(path, wide))
-        return -ENOENT;
+        return IoResult::failed(ENOENT);
 
     HANDLE h = config_.calls.createFile(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_NO_BUFFERING, nullptr);
@@ -406,13 +396,13 @@ long long Win32Platform::readDirect(const std::string &path, void *buffer, std::
         // Opening a folder as a file is refused as access denied: name it for what it is.
         const DWORD attributes = ::GetFileAttributesW(wide.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            return kNotAFile;
+            return IoResult::notRegular();
         return fail(error);
     }
     // Only a file on a disk: never a console, a pipe, a serial port or NUL.
     if (::GetFileType(h) != FILE_TYPE_DISK) {
         closeQuietly(h);
-        return kNotAFile;
+        return IoResult::notRegular();
     }
 
     const std::size_t sector = sectorSize(wide);
@@ -421,8 +411,8 @@ long long Win32Platform::readDirect(const std::string &path, void *buffer, std::
     std::size_t skip = std::size_t(offset - start);
 
     // Reads sector-aligned `want` bytes at `pos` into aligned memory, until all or the end of the
-    // file. Returns the count, or a negative errno value when nothing came.
-    auto readAligned = [&](std::uint8_t *into, std::size_t want, std::uint64_t pos) -> long long {
+    // file. Returns the count, or the failure when nothing came.
+    auto readAligned = [&](std::uint8_t *into, std::size_t want, std::uint64_t pos) -> IoResult {
         std::size_t done = 0;
         while (done < want) {
             const DWORD piece = DWORD(std::min<std::size_t>(want - done, kLargestCall));
@@ -440,10 +430,10 @@ long long Win32Platform::readDirect(const std::string &path, void *buffer, std::
             if (got < piece)
                 break; // end of file
         }
-        return (long long)done;
+        return IoResult::done(done);
     };
 
-    long long result = 0;
+    IoResult result;
     if (skip == 0 && length % sector == 0 && reinterpret_cast<std::uintptr_t>(dst) % sector == 0) {
         // The usual chunk: aligned everywhere, straight into the caller's memory.
         result = readAligned(dst, length, start);
@@ -452,7 +442,7 @@ long long Win32Platform::readDirect(const std::string &path, void *buffer, std::
         AlignedBuffer bounce(static_cast<std::uint8_t *>(::_aligned_malloc(capacity, std::max(sector, kMemoryAlignment))));
         if (!bounce) {
             closeQuietly(h);
-            return -ENOMEM;
+            return IoResult::failed(ENOMEM);
         }
         result = read_through_bounce(dst, length, start, skip, sector, bounce.get(), capacity, readAligned);
     }
@@ -528,14 +518,14 @@ void removeStaleTemporaries(const std::wstring &folder)
 
 } // namespace
 
-long long Win32Platform::writeFile(const std::string &path, const void *buffer, std::size_t length)
+IoResult Win32Platform::writeFile(const std::string &path, const void *buffer, std::size_t length)
 {
     note_system_message(0, {});
     if (!buffer && length)
-        return -EINVAL;
+        return IoResult::failed(EINVAL);
     std::wstring wide;
     if (!widen(path, wide))
-        return -ENOENT;
+        return IoResult::failed(ENOENT);
     // Opened as it stands (a link is not followed), and emptied only once it is known to be a
     // plain file: the reader's command file lies on its own drive, and a link there could send
     // the bytes anywhere.
@@ -546,7 +536,7 @@ long long Win32Platform::writeFile(const std::string &path, const void *buffer, 
         const DWORD error = ::GetLastError();
         const DWORD attributes = ::GetFileAttributesW(wide.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            return kNotAFile;
+            return IoResult::notRegular();
         return fail(error);
     }
     // Nor a file with another name elsewhere (a hard link): the reader's drive gives each of its
@@ -555,12 +545,12 @@ long long Win32Platform::writeFile(const std::string &path, const void *buffer, 
     if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) || info.nNumberOfLinks > 1) {
         closeQuietly(h);
-        return kNotAFile;
+        return IoResult::notRegular();
     }
     LARGE_INTEGER zero;
     zero.QuadPart = 0;
     if (!::SetFilePointerEx(h, zero, nullptr, FILE_BEGIN) || !::SetEndOfFile(h)) {
-        const long long code = fail(::GetLastError());
+        const IoResult code = fail(::GetLastError());
         closeQuietly(h);
         return code;
     }
@@ -570,51 +560,51 @@ long long Win32Platform::writeFile(const std::string &path, const void *buffer, 
         const DWORD piece = DWORD(std::min<std::size_t>(length - done, kLargestCall));
         DWORD wrote = 0;
         if (!config_.calls.writeFile(h, src + done, piece, &wrote, nullptr)) {
-            const long long code = fail(::GetLastError());
+            const IoResult code = fail(::GetLastError());
             closeQuietly(h);
             return code;
         }
         if (wrote == 0) {
             closeQuietly(h);
-            return -EIO;
+            return IoResult::failed(EIO);
         }
         done += wrote;
     }
     // A command counts as sent only once it has reached the reader.
     if (!config_.calls.flushFileBuffers(h)) {
-        const long long code = fail(::GetLastError());
+        const IoResult code = fail(::GetLastError());
         closeQuietly(h);
         return code;
     }
     if (!config_.calls.closeHandle(h))
         return fail(::GetLastError());
-    return (long long)length;
+    return IoResult::done(length);
 }
 
-long long Win32Platform::replaceFile(const std::string &path, const void *buffer, std::size_t length,
-                                     bool followLink)
+IoResult Win32Platform::replaceFile(const std::string &path, const void *buffer, std::size_t length,
+                                    bool followLink)
 {
     note_system_message(0, {});
     if (!buffer && length)
-        return -EINVAL;
+        return IoResult::failed(EINVAL);
     std::wstring target;
     if (!widen(path, target) || target.empty())
-        return -ENOENT;
+        return IoResult::failed(ENOENT);
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         // Never swap a folder for a file.
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-            return kNotAFile;
+            return IoResult::notRegular();
         const bool link = attributes & FILE_ATTRIBUTE_REPARSE_POINT;
         if (link && !followLink)
-            return kNotAFile;
+            return IoResult::notRegular();
         // Through a link the file it names is replaced; the link stays.
         HANDLE existing = config_.calls.createFile(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (existing == INVALID_HANDLE_VALUE) {
             const DWORD error = ::GetLastError();
             // A link to nothing: where it points is not ours to create.
-            return link ? -ENOENT : fail(error);
+            return link ? IoResult::failed(ENOENT) : fail(error);
         }
         BY_HANDLE_FILE_INFORMATION info;
         const bool plain = ::GetFileType(existing) == FILE_TYPE_DISK && ::GetFileInformationByHandle(existing, &info) &&
@@ -624,7 +614,7 @@ long long Win32Platform::replaceFile(const std::string &path, const void *buffer
             std::vector<wchar_t> name(32768);
             const DWORD n = ::GetFinalPathNameByHandleW(existing, name.data(), DWORD(name.size()), FILE_NAME_NORMALIZED);
             if (n == 0 || n >= name.size()) {
-                const long long code = fail(::GetLastError());
+                const IoResult code = fail(::GetLastError());
                 closeQuietly(existing);
                 return code;
             }
@@ -632,7 +622,7 @@ long long Win32Platform::replaceFile(const std::string &path, const void *buffer
         }
         closeQuietly(existing);
         if (!plain)
-            return kNotAFile; // a device name such as NUL or COM1, or a link to a folder
+            return IoResult::notRegular(); // a device name such as NUL or COM1, or a link to a folder
         if (!resolved.empty())
             target = resolved;
     } else {
@@ -656,40 +646,40 @@ long long Win32Platform::replaceFile(const std::string &path, const void *buffer
         }
     }
     if (h == INVALID_HANDLE_VALUE)
-        return -EEXIST;
+        return IoResult::failed(EEXIST);
 
     const auto *src = static_cast<const std::uint8_t *>(buffer);
-    long long code = 0;
+    IoResult code; // ok() until something fails
     std::size_t done = 0;
-    while (done < length && code == 0) {
+    while (done < length && code.ok()) {
         const DWORD piece = DWORD(std::min<std::size_t>(length - done, kLargestCall));
         DWORD wrote = 0;
         if (!config_.calls.writeFile(h, src + done, piece, &wrote, nullptr))
             code = fail(::GetLastError());
         else if (wrote == 0)
-            code = -EIO;
+            code = IoResult::failed(EIO);
         done += wrote;
     }
-    if (code == 0 && !config_.calls.flushFileBuffers(h))
+    if (code.ok() && !config_.calls.flushFileBuffers(h))
         code = fail(::GetLastError());
-    if (!config_.calls.closeHandle(h) && code == 0)
+    if (!config_.calls.closeHandle(h) && code.ok())
         code = fail(::GetLastError());
-    if (code == 0 &&
+    if (code.ok() &&
         !config_.calls.moveFile(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         code = fail(::GetLastError());
-    if (code != 0) {
+    if (!code.ok()) {
         ::DeleteFileW(temporary.c_str());
         return code;
     }
-    return (long long)length;
+    return IoResult::done(length);
 }
 
-long long Win32Platform::probeFolder(const std::string &dir, const std::vector<std::string> &names)
+IoResult Win32Platform::probeFolder(const std::string &dir, const std::vector<std::string> &names)
 {
     note_system_message(0, {});
     std::wstring folder;
     if (!widen(dir, folder) || folder.empty())
-        return -ENOENT;
+        return IoResult::failed(ENOENT);
     const wchar_t letter = driveLetterOf(folder);
     if (letter)
         folder = driveRoot(letter);
@@ -697,7 +687,7 @@ long long Win32Platform::probeFolder(const std::string &dir, const std::vector<s
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return fail(::GetLastError());
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return -ENOTDIR;
+        return IoResult::failed(ENOTDIR);
     wchar_t volumePath[MAX_PATH + 1] = {};
     DWORD longest = 255;
     if (::GetVolumePathNameW(folder.c_str(), volumePath, MAX_PATH + 1))
@@ -705,13 +695,13 @@ long long Win32Platform::probeFolder(const std::string &dir, const std::vector<s
     for (const std::string &name : names) {
         std::wstring wide;
         if (!widen(name, wide) || wide.empty())
-            return -EINVAL;
+            return IoResult::failed(EINVAL);
         if (wide.size() > longest)
-            return -ENAMETOOLONG;
+            return IoResult::failed(ENAMETOOLONG);
         // Characters no Windows file name may hold.
         if (wide.find_first_of(L"<>:\"/\\|?*") != std::wstring::npos ||
             std::any_of(wide.begin(), wide.end(), [](wchar_t c) { return c < 32; }))
-            return -EINVAL;
+            return IoResult::failed(EINVAL);
     }
     const std::wstring probe = temporaryName(folder);
     HANDLE h = config_.calls.createFile(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -719,7 +709,7 @@ long long Win32Platform::probeFolder(const std::string &dir, const std::vector<s
     if (h == INVALID_HANDLE_VALUE)
         return fail(::GetLastError());
     config_.calls.closeHandle(h);
-    return 0;
+    return IoResult::done(0);
 }
 
 // --- holding a reader ---
@@ -756,7 +746,7 @@ std::unique_ptr<Reservation> Win32Platform::reserve(const std::string &root, int
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        error = int(-fail(::GetLastError()));
+        error = fail(::GetLastError()).error;
         return nullptr;
     }
     if (::GetFileType(h) != FILE_TYPE_DISK) {
@@ -769,7 +759,7 @@ std::unique_ptr<Reservation> Win32Platform::reserve(const std::string &root, int
         const DWORD code = ::GetLastError();
         closeQuietly(h);
         // Held by another handle: another operation of this program, or another program.
-        error = code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING ? EWOULDBLOCK : int(-fail(code));
+        error = code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING ? EWOULDBLOCK : fail(code).error;
         return nullptr;
     }
     error = 0;

@@ -68,18 +68,18 @@ public:
     // Any folder ("E:", "E:\", "E:\dumps", "\\server\share\reader"), labelled as its volume
     // calls itself when it is a volume's root, else by its name.
     bool describeFolder(const std::string &dir, Volume &out) override;
-    long long readDirect(const std::string &path, void *buffer, std::size_t length,
-                         std::uint64_t offset) override;
+    IoResult readDirect(const std::string &path, void *buffer, std::size_t length,
+                        std::uint64_t offset) override;
     // Only a plain file of the drive: never a folder, a device name or a link (a reparse point).
-    long long writeFile(const std::string &path, const void *buffer, std::size_t length) override;
+    IoResult writeFile(const std::string &path, const void *buffer, std::size_t length) override;
     // A new file beside `path`, opened for this save alone, written through and flushed, then
     // moved over `path` with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH. A save into a
     // folder first removes the temporaries that a killed save left there (a live save's own
     // cannot be removed while it is open).
-    long long replaceFile(const std::string &path, const void *buffer, std::size_t length,
-                          bool followLink = true) override;
+    IoResult replaceFile(const std::string &path, const void *buffer, std::size_t length,
+                         bool followLink = true) override;
     // The names against the volume's longest name, then a file that removes itself on closing.
-    long long probeFolder(const std::string &dir, const std::vector<std::string> &names) override;
+    IoResult probeFolder(const std::string &dir, const std::vector<std::string> &names) override;
     std::unique_ptr<Reservation> reserve(const std::string &root, int &error) override;
 
     // The errno value the backend gives for a Win32 error code (EIO for those it does not know).
@@ -91,7 +91,7 @@ private:
     bool volumeOfDrive(wchar_t letter, Volume &out, UINT &type) const;
     bool labelOf(const std::wstring &root, std::string &label) const;
     DWORD sectorSize(const std::wstring &path) const;
-    long long fail(DWORD win32Error) const;
+    IoResult fail(DWORD win32Error) const;
     void closeQuietly(HANDLE h) const;
 
     Win32Config config_;

@@ -216,10 +216,11 @@ public:
 
     std::vector<platform::Volume> volumes() override;
     bool describe(const std::string &root, platform::Volume &out) override;
-    long long readDirect(const std::string &path, void *buffer, std::size_t length,
-                         std::uint64_t offset) override;
-    long long writeFile(const std::string &path, const void *buffer, std::size_t length) override;
-    long long replaceFile(const std::string &path, const void *buffer, std::size_t length, bool followLink = true) override;
+    platform::IoResult readDirect(const std::string &path, void *buffer, std::size_t length,
+                                  std::uint64_t offset) override;
+    platform::IoResult writeFile(const std::string &path, const void *buffer, std::size_t length) override;
+    platform::IoResult replaceFile(const std::string &path, const void *buffer, std::size_t length,
+                                   bool followLink = true) override;
 
 private:
     struct Entry {

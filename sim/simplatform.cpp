@@ -87,38 +87,48 @@ bool SimPlatform::entryFor(const std::string &path, Entry &entry, std::string &n
     return false;
 }
 
-long long SimPlatform::readDirect(const std::string &path, void *buffer, std::size_t length, std::uint64_t offset)
+namespace {
+// The reader's device side answers as a file system does: a byte count, or a negative errno value.
+platform::IoResult fromDevice(long long count)
+{
+    return count < 0 ? platform::IoResult::failed(int(-count)) : platform::IoResult::done(std::size_t(count));
+}
+} // namespace
+
+platform::IoResult SimPlatform::readDirect(const std::string &path, void *buffer, std::size_t length,
+                                           std::uint64_t offset)
 {
     Entry e;
     std::string name;
     if (!entryFor(path, e, name))
         return platform::system().readDirect(path, buffer, length, offset);
     if (!e.reader)
-        return -ENOENT; // a volume that is not the reader holds no device files
+        return platform::IoResult::failed(ENOENT); // a volume that is not the reader holds no device files
     // The reader's own answers, errno values included, as the mounted drive gives them.
     if (name == kIdentityFile)
-        return e.reader->readIdentityFile(offset, buffer, length);
+        return fromDevice(e.reader->readIdentityFile(offset, buffer, length));
     if (name == kWindowFile)
-        return e.reader->readWindow(offset, buffer, length);
+        return fromDevice(e.reader->readWindow(offset, buffer, length));
     if (name == kCommandFile)
-        return e.reader->readCommandFile(offset, buffer, length);
-    return -ENOENT;
+        return fromDevice(e.reader->readCommandFile(offset, buffer, length));
+    return platform::IoResult::failed(ENOENT);
 }
 
-long long SimPlatform::writeFile(const std::string &path, const void *buffer, std::size_t length)
+platform::IoResult SimPlatform::writeFile(const std::string &path, const void *buffer, std::size_t length)
 {
     Entry e;
     std::string name;
     if (!entryFor(path, e, name))
         return platform::system().writeFile(path, buffer, length);
     if (!e.reader || name.empty())
-        return -EROFS; // the reader holds its three files and takes no others
+        return platform::IoResult::failed(EROFS); // the reader holds its three files and takes no others
     if (name != kCommandFile)
-        return -EACCES; // its identity and its data window are read-only
-    return e.reader->writeCommandFile(buffer, length);
+        return platform::IoResult::failed(EACCES); // its identity and its data window are read-only
+    return fromDevice(e.reader->writeCommandFile(buffer, length));
 }
 
-long long SimPlatform::replaceFile(const std::string &path, const void *buffer, std::size_t length, bool followLink)
+platform::IoResult SimPlatform::replaceFile(const std::string &path, const void *buffer, std::size_t length,
+                                            bool followLink)
 {
     Entry e;
     std::string name;

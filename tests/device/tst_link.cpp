@@ -645,6 +645,42 @@ private slots:
             QCOMPARE(buffer.mid(bytes), QByteArray(0x1000 - bytes, '\xEE'));
     }
 
+    // What a backend's result means to the link, for a read and for a write alike; a result that
+    // names no failure, handed over as one all the same, is an I/O error, never a success.
+    void backendFailuresBecomeLinkErrors_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<int>("errnoValue"); // -1: not a regular file; 0: a result without failure
+        QTest::addColumn<LinkError>("kind");
+        QTest::addColumn<int>("error");
+        QTest::newRow("read: not a regular file") << false << -1 << LinkError::NotAFile << 0;
+        QTest::newRow("write: not a regular file") << true << -1 << LinkError::NotAFile << 0;
+        QTest::newRow("read: not there") << false << ENOENT << LinkError::Absent << ENOENT;
+        QTest::newRow("read: the mount went away") << false << ENOTCONN << LinkError::Absent << ENOTCONN;
+        QTest::newRow("write: read-only") << true << EROFS << LinkError::NotPermitted << EROFS;
+        QTest::newRow("write: the disk is full") << true << ENOSPC << LinkError::NoSpace << ENOSPC;
+        QTest::newRow("read: a folder by errno") << false << EISDIR << LinkError::NotAFile << EISDIR;
+        QTest::newRow("read: an I/O error") << false << EIO << LinkError::ReadError << EIO;
+        QTest::newRow("write: an I/O error") << true << EIO << LinkError::WriteError << EIO;
+        QTest::newRow("read: no failure named") << false << 0 << LinkError::ReadError << EIO;
+        QTest::newRow("write: no failure named") << true << 0 << LinkError::WriteError << EIO;
+    }
+    void backendFailuresBecomeLinkErrors()
+    {
+        QFETCH(bool, write);
+        QFETCH(int, errnoValue);
+        QFETCH(LinkError, kind);
+        QFETCH(int, error);
+        const platform::IoResult result = errnoValue < 0    ? platform::IoResult::notRegular()
+                                          : errnoValue == 0 ? platform::IoResult::done(3)
+                                                            : platform::IoResult::failed(errnoValue);
+        const LinkResult r = write ? write_failure(result) : read_failure(result);
+        QCOMPARE(r.kind, kind);
+        QCOMPARE(r.error, error);
+        QCOMPARE(r.bytes, std::size_t(0));
+        QVERIFY(!r.ok());
+    }
+
     // While a search waits on a reader that does not answer, the link says so; canceled, it
     // examines nothing more once the wait ends, and every later call fails at once until reset.
     void aSearchThatHangsIsSeenAndCanBeCanceled()

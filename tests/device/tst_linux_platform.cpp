@@ -193,8 +193,10 @@ private slots:
         c.directIo = direct;
         platform::LinuxPlatform backend(c);
         QByteArray buffer(shift + length + 16, '\xEE');
-        const long long got = backend.readDirect(path.toStdString(), buffer.data() + shift, std::size_t(length), offset);
-        QCOMPARE(got, (long long)delivered);
+        const platform::IoResult got =
+            backend.readDirect(path.toStdString(), buffer.data() + shift, std::size_t(length), offset);
+        QVERIFY(got.ok());
+        QCOMPARE(got.bytes, std::size_t(delivered));
         QCOMPARE(buffer.mid(shift, delivered), file.mid(int(offset), delivered));
         QCOMPARE(buffer.mid(shift + delivered), QByteArray(length - delivered + 16, '\xEE'));
     }

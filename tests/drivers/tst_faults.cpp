@@ -145,8 +145,14 @@ class ThrowingPlatform : public platform::Platform {
 public:
     std::vector<platform::Volume> volumes() override { throw std::runtime_error("the volume list broke"); }
     bool describe(const std::string &, platform::Volume &) override { return false; }
-    long long readDirect(const std::string &, void *, std::size_t, std::uint64_t) override { return -EIO; }
-    long long writeFile(const std::string &, const void *, std::size_t) override { return -EIO; }
+    platform::IoResult readDirect(const std::string &, void *, std::size_t, std::uint64_t) override
+    {
+        return platform::IoResult::failed(EIO);
+    }
+    platform::IoResult writeFile(const std::string &, const void *, std::size_t) override
+    {
+        return platform::IoResult::failed(EIO);
+    }
 };
 } // namespace
 

@@ -312,8 +312,8 @@ void TestReader::hostFilesPassThrough()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), data);
     // The reader takes no file but its command file.
-    QCOMPARE(s.platform().writeFile("/sim/reader/OTHER.BIN", data.constData(), 10), -(long long)EROFS);
-    QCOMPARE(s.platform().writeFile("/sim/reader/DUMP.ROM", data.constData(), 10), -(long long)EACCES);
+    QCOMPARE(s.platform().writeFile("/sim/reader/OTHER.BIN", data.constData(), 10).error, EROFS);
+    QCOMPARE(s.platform().writeFile("/sim/reader/DUMP.ROM", data.constData(), 10).error, EACCES);
 }
 
 // --- recordings ---

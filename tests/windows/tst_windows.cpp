@@ -583,12 +583,12 @@ TEST_CASE(writes_go_through_and_are_flushed_before_they_count)
     CHECK((seen.order == std::vector<std::string>{"write", "flush", "close"}));
 
     // Never into a folder, nor into a file that has another name (a second name of a user's file).
-    CHECK(backend.writeFile(env("CARVEX_TEST_SCRATCH"), start.data(), kSectorSize) == platform::kNotAFile);
+    CHECK(backend.writeFile(env("CARVEX_TEST_SCRATCH"), start.data(), kSectorSize).notAFile);
     const std::string user = env("CARVEX_TEST_SCRATCH") + "\\notes.txt";
     const std::string second = env("CARVEX_TEST_SCRATCH") + "\\CMD.CMD";
     REQUIRE(writeAll(user, "a user's own words"));
     REQUIRE(::CreateHardLinkA(second.c_str(), user.c_str(), nullptr));
-    CHECK(backend.writeFile(second, start.data(), kSectorSize) == platform::kNotAFile);
+    CHECK(backend.writeFile(second, start.data(), kSectorSize).notAFile);
     CHECK(readAll(user) == "a user's own words");
     ::DeleteFileA(second.c_str());
     ::DeleteFileA(user.c_str());
@@ -602,7 +602,8 @@ TEST_CASE(writes_go_through_and_are_flushed_before_they_count)
     const std::string path = env("CARVEX_TEST_SCRATCH") + "\\save.bin";
     seen = Seen();
     const std::string bytes(1000, 's');
-    REQUIRE(backend.replaceFile(path, bytes.data(), bytes.size()) == (long long)bytes.size());
+    const platform::IoResult saved = backend.replaceFile(path, bytes.data(), bytes.size());
+    REQUIRE(saved.ok() && saved.bytes == bytes.size());
     REQUIRE(seen.moveFlags.size() == 1);
     CHECK(seen.moveFlags[0] == (MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
     CHECK(seen.openFlags.back() & FILE_FLAG_WRITE_THROUGH);
