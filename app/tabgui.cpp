@@ -751,11 +751,11 @@ QString TabGui::askForFile(const QString &caption, const QString &start, const Q
 
 QString TabGui::readerWord(const LinkResult &why)
 {
-    switch (why.kind) {
-    case LinkError::Busy: return tr("Reader busy");
-    case LinkError::Absent:
-        return why.noReader() ? tr("No reader") : tr("Reader gone");
-    case LinkError::NotPermitted: return tr("Reader not permitted");
+    switch (why.problem()) {
+    case LinkProblem::Busy: return tr("Reader busy");
+    case LinkProblem::NoReader: return tr("No reader");
+    case LinkProblem::PulledOut: return tr("Reader gone");
+    case LinkProblem::NotPermitted: return tr("Reader not permitted");
     default: break;
     }
     return tr("Reader unusable");

@@ -84,6 +84,30 @@ LinkResult classifyErrno(int error, LinkError fallback)
 LinkResult read_failure(const platform::IoResult &failure) { return classify(failure, LinkError::ReadError); }
 LinkResult write_failure(const platform::IoResult &failure) { return classify(failure, LinkError::WriteError); }
 
+LinkProblem LinkResult::problem() const
+{
+    switch (kind) {
+    case LinkError::None: return LinkProblem::None;
+    case LinkError::Absent: return noReader() ? LinkProblem::NoReader : LinkProblem::PulledOut;
+    case LinkError::NotPermitted: return LinkProblem::NotPermitted;
+    case LinkError::NotAFile: return LinkProblem::NotAFile;
+    case LinkError::Busy: return LinkProblem::Busy;
+    case LinkError::Canceled: return LinkProblem::Canceled;
+    case LinkError::NoSpace: return LinkProblem::NoSpace;
+    case LinkError::ReadError:
+    case LinkError::ShortRead:
+    case LinkError::WriteError: break;
+    }
+    return LinkProblem::Failed;
+}
+
+std::string LinkResult::systemWords() const
+{
+    if (error == 0)
+        return {};
+    return message.empty() ? std::string(std::strerror(error)) : message;
+}
+
 std::string LinkResult::text() const
 {
     const char *what = "";
@@ -101,7 +125,7 @@ std::string LinkResult::text() const
     }
     std::string out = what;
     if (error != 0)
-        out += " (" + (message.empty() ? std::string(std::strerror(error)) : message) + ")";
+        out += " (" + systemWords() + ")";
     return out;
 }
 

@@ -40,6 +40,20 @@ enum class LinkError {
     Canceled,     // the link was canceled (DeviceLink::cancel) before or during the operation
 };
 
+// What stopped an operation, as a kind its front ends each put in their own words: the one place
+// that tells a reader that is not there from one that went away while in use.
+enum class LinkProblem {
+    None,
+    NoReader,     // none is connected, or its drive is not mounted
+    PulledOut,    // it was there and went away (the volume or file vanished while in use)
+    NotPermitted, // the system refused access
+    NotAFile,     // a folder, device node or FIFO where a regular file belongs
+    Busy,         // another operation holds the reader
+    Canceled,
+    NoSpace,      // the disk is full, or the file may not grow that large
+    Failed,       // a read or write failed (the system's own words say why)
+};
+
 struct LinkResult {
     LinkResult() = default;
     LinkResult(LinkError kind_, int error_ = 0, std::size_t bytes_ = 0) : kind(kind_), error(error_), bytes(bytes_) {}
@@ -55,6 +69,9 @@ struct LinkResult {
     // file where its folder belongs). Absent with another cause is a reader that went away
     // while in use (pulled out).
     bool noReader() const { return kind == LinkError::Absent && (error == 0 || error == ENOENT || error == ENOTDIR); }
+    LinkProblem problem() const;
+    // The system's own words for `error` ("No space left on device"); empty where it gave none.
+    std::string systemWords() const;
     // "no space left on the disk (No space left on device)", "" on success.
     std::string text() const;
 

@@ -139,30 +139,44 @@ void InfoThread::evidence(const char *text, const QStringList &args)
 
 QString WorkerThread::readerProblem(const LinkResult &r) const
 {
-    const QString why = r.error ? QString::fromLocal8Bit(std::strerror(r.error)) : QString();
-    switch (r.kind) {
-    case LinkError::None:
+    const QString why = QString::fromLocal8Bit(r.systemWords().c_str());
+    switch (r.problem()) {
+    case LinkProblem::None:
         return QString();
-    case LinkError::Busy:
+    case LinkProblem::Busy:
         return t("The reader is busy with another operation (another window or carvex-cli): "
                  "try again when it has finished.");
-    case LinkError::Absent:
-        if (r.noReader())
-            return t("No reader found: connect the Carvex reader and check that its drive is mounted.");
+    case LinkProblem::NoReader:
+        return t("No reader found: connect the Carvex reader and check that its drive is mounted.");
+    case LinkProblem::PulledOut:
         return t("The reader was pulled out (%1).").arg(why);
-    case LinkError::NotPermitted:
+    case LinkProblem::NotPermitted:
         return t("The reader's files can not be opened: permission denied (%1).").arg(why);
-    case LinkError::NotAFile:
+    case LinkProblem::NotAFile:
         return t("The reader's identity file is not a regular file: this is no reader.");
-    case LinkError::Canceled:
+    case LinkProblem::Canceled:
         return t("Canceled.");
-    case LinkError::ReadError:
-    case LinkError::ShortRead:
-    case LinkError::WriteError:
-    case LinkError::NoSpace:
+    case LinkProblem::NoSpace:
+    case LinkProblem::Failed:
         break;
     }
     return t("The reader can not be used (%1).").arg(why.isEmpty() ? QString::fromStdString(r.text()) : why);
+}
+
+QString WorkerThread::fileProblem(const LinkResult &r) const
+{
+    const QString why = QString::fromLocal8Bit(r.systemWords().c_str());
+    switch (r.problem()) {
+    case LinkProblem::NoSpace:
+        return t("there is no room for it (%1)").arg(why);
+    case LinkProblem::NotPermitted:
+        return t("permission denied (%1)").arg(why);
+    case LinkProblem::NotAFile:
+        return t("it is not a regular file");
+    default:
+        break;
+    }
+    return why.isEmpty() ? QString::fromStdString(r.text()) : t("the system refused it (%1)").arg(why);
 }
 
 void InfoThread::run()
@@ -631,8 +645,7 @@ bool DumpThread::save(const Reading &reading, DumpResult &result)
     const LinkResult saved = saveAtomically(imagePath(), reading.job.image(), qint64(result.size));
     if (!saved) {
         emit log(t("Save file error.") + visible_text(fileName));
-        return fail(result, DumpEnd::SaveFailed,
-                    t("The file could not be written: %1").arg(QString::fromLocal8Bit(saved.text().c_str())));
+        return fail(result, DumpEnd::SaveFailed, t("The file could not be written: %1").arg(fileProblem(saved)));
     }
     result.end = reading.sizes.inDoubt() ? DumpEnd::SavedInDoubt : DumpEnd::Saved;
     result.imagePath = imagePath();
@@ -906,7 +919,7 @@ bool DumpThread::writeReport(const DumpReport &r, QString &why)
         emit log(t("Dump report saved: ") + path);
         return true;
     }
-    why = QString::fromLocal8Bit(saved.text().c_str());
+    why = fileProblem(saved);
     emit log(t("The dump report could not be saved (%1): ").arg(why) + path);
     return false;
 }

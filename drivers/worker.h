@@ -68,6 +68,9 @@ public:
     // Why the reader could not be found, held or used, as the log says it: "pulled out",
     // "permission denied" and "no reader" apart, with the system's own words for the cause.
     QString readerProblem(const LinkResult &result) const;
+    // Why a file could not be written, as the log says it: a full disk, a refusal, with the
+    // system's own words for the cause.
+    QString fileProblem(const LinkResult &result) const;
 
     // For the console drivers: a fixed text translated in the console's context for this kind
     // of run (its descriptor's), a line for the log, a proposal for one settings field.

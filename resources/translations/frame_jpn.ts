@@ -432,6 +432,18 @@
         <source>The dump report could not be saved (%1): </source>
         <translation>ダンプレポートを保存できませんでした (%1): </translation>
     </message>
+    <message>
+        <source>there is no room for it (%1)</source>
+        <translation>空きがありません (%1)</translation>
+    </message>
+    <message>
+        <source>permission denied (%1)</source>
+        <translation>アクセスが拒否されました (%1)</translation>
+    </message>
+    <message>
+        <source>the system refused it (%1)</source>
+        <translation>システムが拒否しました (%1)</translation>
+    </message>
 </context>
 <context>
     <name>smsThreadInfo</name>
@@ -861,6 +873,18 @@
     <message>
         <source>The dump report could not be saved (%1): </source>
         <translation>ダンプレポートを保存できませんでした (%1): </translation>
+    </message>
+    <message>
+        <source>there is no room for it (%1)</source>
+        <translation>空きがありません (%1)</translation>
+    </message>
+    <message>
+        <source>permission denied (%1)</source>
+        <translation>アクセスが拒否されました (%1)</translation>
+    </message>
+    <message>
+        <source>the system refused it (%1)</source>
+        <translation>システムが拒否しました (%1)</translation>
     </message>
 </context>
 <context>
@@ -1292,6 +1316,18 @@
         <source>The dump report could not be saved (%1): </source>
         <translation>ダンプレポートを保存できませんでした (%1): </translation>
     </message>
+    <message>
+        <source>there is no room for it (%1)</source>
+        <translation>空きがありません (%1)</translation>
+    </message>
+    <message>
+        <source>permission denied (%1)</source>
+        <translation>アクセスが拒否されました (%1)</translation>
+    </message>
+    <message>
+        <source>the system refused it (%1)</source>
+        <translation>システムが拒否しました (%1)</translation>
+    </message>
 </context>
 <context>
     <name>sfcThreadInfo</name>
@@ -1721,6 +1757,18 @@
     <message>
         <source>The dump report could not be saved (%1): </source>
         <translation>ダンプレポートを保存できませんでした (%1): </translation>
+    </message>
+    <message>
+        <source>there is no room for it (%1)</source>
+        <translation>空きがありません (%1)</translation>
+    </message>
+    <message>
+        <source>permission denied (%1)</source>
+        <translation>アクセスが拒否されました (%1)</translation>
+    </message>
+    <message>
+        <source>the system refused it (%1)</source>
+        <translation>システムが拒否しました (%1)</translation>
     </message>
 </context>
 <context>
@@ -2152,6 +2200,18 @@
         <source>The dump report could not be saved (%1): </source>
         <translation>ダンプレポートを保存できませんでした (%1): </translation>
     </message>
+    <message>
+        <source>there is no room for it (%1)</source>
+        <translation>空きがありません (%1)</translation>
+    </message>
+    <message>
+        <source>permission denied (%1)</source>
+        <translation>アクセスが拒否されました (%1)</translation>
+    </message>
+    <message>
+        <source>the system refused it (%1)</source>
+        <translation>システムが拒否しました (%1)</translation>
+    </message>
 </context>
 <context>
     <name>gbaThreadInfo</name>
@@ -2581,6 +2641,18 @@
     <message>
         <source>The dump report could not be saved (%1): </source>
         <translation>ダンプレポートを保存できませんでした (%1): </translation>
+    </message>
+    <message>
+        <source>there is no room for it (%1)</source>
+        <translation>空きがありません (%1)</translation>
+    </message>
+    <message>
+        <source>permission denied (%1)</source>
+        <translation>アクセスが拒否されました (%1)</translation>
+    </message>
+    <message>
+        <source>the system refused it (%1)</source>
+        <translation>システムが拒否しました (%1)</translation>
     </message>
 </context>
 </TS>

@@ -108,7 +108,8 @@ QStringList linesFor(Fault fault)
     case RefusedFolder: return {"The image can not be saved there ("};
     case FullDisk: return {"The disk has "};
     case ReaderBusy: return {"The reader is busy with another operation"};
-    case SaveCutShort: return {"The file could not be written: "};
+    // The file may not grow that large: said in words of ours, with the system's own.
+    case SaveCutShort: return {"The file could not be written: there is no room for it (File too large)"};
     case NoRomSize: return {"No ROM size is set"};
     }
     return {};

@@ -867,7 +867,8 @@ void TestCli::filesBesideTheImage_data()
     QTest::newRow("the kernel's process table takes no files")
         << "/proc/game.gb" << QStringList{} << 1 << "Operation not supported" << QStringList{};
     QTest::newRow("the disk fills with the image: the image kept, the report fails the run")
-        << "small/game.gb" << QStringList{} << 1 << "the image was saved, but its report could not be: no space"
+        << "small/game.gb" << QStringList{} << 1
+        << "the image was saved, but its report could not be: there is no room for it (No space left on device)"
         << QStringList{"small/game.gb=@image"};
 }
 

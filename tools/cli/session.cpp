@@ -253,19 +253,18 @@ bool Session::deviceFound()
         return true;
     // Each cause in its own words: a reader that is not there, one that is there but closed to
     // this user, one that went away.
-    const QString why = found.error ? QString::fromLocal8Bit(std::strerror(found.error)) : QString();
-    switch (found.kind) {
-    case LinkError::NotPermitted:
+    const QString why = QString::fromLocal8Bit(found.systemWords().c_str());
+    switch (found.problem()) {
+    case LinkProblem::NotPermitted:
         complain(QStringLiteral("the reader can not be opened: permission denied (%1)").arg(why));
         break;
-    case LinkError::Absent:
-        if (found.noReader()) {
-            complain(QStringLiteral("no reader found: is it connected and mounted? (--device names its folder)"));
-            break;
-        }
+    case LinkProblem::NoReader:
+        complain(QStringLiteral("no reader found: is it connected and mounted? (--device names its folder)"));
+        break;
+    case LinkProblem::PulledOut:
         complain(QStringLiteral("the reader was pulled out (%1)").arg(why));
         break;
-    case LinkError::NotAFile:
+    case LinkProblem::NotAFile:
         complain(QStringLiteral("no reader found: its identity file V-DRIVER.DMP is not a regular file"));
         break;
     default:
