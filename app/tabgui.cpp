@@ -817,14 +817,14 @@ void TabGui::startDump(int code)
 void TabGui::runDump(int code, const QString &name)
 {
     DumpThread *worker = dumpWorker(code);
-    DumpRequest request = dump_request(ConsoleCode(code), identifications.value(code),
-                                       {settings->romSize, settings->origin[RomSizeField]},
-                                       {settings->mapper().option(), settings->origin[MmcField]});
-    request.fileName = name;
-    request.verifyReads = settings->readTwice->isChecked();
-    request.singleRead = settings->singleRead->isChecked();
-    request.report = settings->saveReport->isChecked() ? ReportFormat::Text : ReportFormat::None;
-    worker->take(request);
+    DumpRequest how;
+    how.fileName = name;
+    how.verifyReads = settings->readTwice->isChecked();
+    how.singleRead = settings->singleRead->isChecked();
+    how.report = settings->saveReport->isChecked() ? ReportFormat::Text : ReportFormat::None;
+    worker->take(dump_request(how, ConsoleCode(code), identifications.value(code),
+                              {settings->romSize, settings->origin[RomSizeField]},
+                              {settings->mapper().option(), settings->origin[MmcField]}));
     longerClaim = {SizeSource::Default, 0};
     lastDump = DumpResult();
     dumpSizeByHand = settings->origin[RomSizeField] == SettingSource::Hand;

@@ -22,12 +22,12 @@ ChosenSetting chosen_setting(const Identification &found, Field field, std::opti
     return proposed.source == SettingSource::Default ? ChosenSetting{otherwise, SettingSource::Default} : proposed;
 }
 
-DumpRequest dump_request(ConsoleCode console, const Identification &found, ChosenSetting romSize, ChosenSetting mapper)
+DumpRequest dump_request(DumpRequest how, ConsoleCode console, const Identification &found, ChosenSetting romSize,
+                         ChosenSetting mapper)
 {
-    DumpRequest r;
-    r.console = console;
-    r.found = found;
-    r.romSize = romSize;
-    r.mapper = mapper;
-    return r;
+    how.console = console;
+    how.found = found;
+    how.romSize = romSize;
+    how.mapper = mapper;
+    return how;
 }

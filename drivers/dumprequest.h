@@ -44,6 +44,7 @@ ChosenSetting proposed_setting(const Identification &found, Field field);
 // `otherwise` (the settings' first entry, source Default).
 ChosenSetting chosen_setting(const Identification &found, Field field, std::optional<int> given, int otherwise = 0);
 
-// The request to dump the cartridge of `found` (a `console` cartridge) with these settings (for their sources, see
-// ChosenSetting); the caller adds the file and how to read and save.
-DumpRequest dump_request(ConsoleCode console, const Identification &found, ChosenSetting romSize, ChosenSetting mapper);
+// `how` (the file, and how to read and save) made the request to dump the cartridge of `found`
+// (a `console` cartridge) with these settings, each with its source (ChosenSetting).
+DumpRequest dump_request(DumpRequest how, ConsoleCode console, const Identification &found, ChosenSetting romSize,
+                         ChosenSetting mapper);

@@ -12,7 +12,6 @@
 #include <QByteArray>
 #include <QMetaType>
 #include <QString>
-#include <QVector>
 
 #include <cstdint>
 
@@ -48,14 +47,11 @@ struct DumpResult {
     QString why; // a failure's reason, as the log's last line says it
 
     // Of an image that was read through (the fields below are empty otherwise).
-    SizeConclusion sizes;
-    std::uint64_t size = 0; // the image's size as saved
+    SizeConclusion sizes; // its size as saved: sizes.savedSize()
     ImageHashes hashes;
     DumpVerdict verdict = DumpVerdict::None;
     QString verdictText; // the report's verdict line ("verified against the reference list", ...)
     DatMatch dat;        // what the user's DATs say of it
-    bool secondRead = false;              // read again by itself after the first read
-    QVector<std::uint32_t> rereadChunks;  // image offsets of chunks read until two reads agreed
 
     // The files written, in the file system's bytes.
     QByteArray imagePath, reportPath; // reportPath empty: no report was written

@@ -176,7 +176,7 @@ QString WorkerThread::fileProblem(const LinkResult &r) const
     default:
         break;
     }
-    return why.isEmpty() ? QString::fromStdString(r.text()) : t("the system refused it (%1)").arg(why);
+    return why.isEmpty() ? QString::fromStdString(r.text()) : t("writing failed (%1)").arg(why);
 }
 
 void InfoThread::run()
@@ -628,13 +628,10 @@ bool DumpThread::save(const Reading &reading, DumpResult &result)
     const ImageAssessment &a = reading.assessment;
     const QStringList secondRead = secondReadLines(reading);
     result.sizes = reading.sizes;
-    result.size = reading.sizes.savedSize();
     result.hashes = reading.hashes;
     result.verdict = a.verdict;
     result.verdictText = a.verdictText;
     result.dat = a.dat;
-    result.secondRead = reading.secondRead;
-    result.rereadChunks = QVector<std::uint32_t>(reading.job.rereadChunks.begin(), reading.job.rereadChunks.end());
     if (a.standing == ImageAssessment::Standing::Bad) {
         for (const QString &line : secondRead + a.lines)
             emit log(line);
@@ -642,7 +639,7 @@ bool DumpThread::save(const Reading &reading, DumpResult &result)
                     t("The reference list and the cartridge's own checksums both say the image is wrong: it was read "
                       "wrong. Nothing was saved: clean the cartridge's contacts and dump again with read twice."));
     }
-    const LinkResult saved = saveAtomically(imagePath(), reading.job.image(), qint64(result.size));
+    const LinkResult saved = saveAtomically(imagePath(), reading.job.image(), qint64(result.sizes.savedSize()));
     if (!saved) {
         emit log(t("Save file error.") + visible_text(fileName));
         return fail(result, DumpEnd::SaveFailed, t("The file could not be written: %1").arg(fileProblem(saved)));

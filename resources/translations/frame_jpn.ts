@@ -441,8 +441,8 @@
         <translation>アクセスが拒否されました (%1)</translation>
     </message>
     <message>
-        <source>the system refused it (%1)</source>
-        <translation>システムが拒否しました (%1)</translation>
+        <source>writing failed (%1)</source>
+        <translation>書き込みに失敗しました (%1)</translation>
     </message>
 </context>
 <context>
@@ -883,8 +883,8 @@
         <translation>アクセスが拒否されました (%1)</translation>
     </message>
     <message>
-        <source>the system refused it (%1)</source>
-        <translation>システムが拒否しました (%1)</translation>
+        <source>writing failed (%1)</source>
+        <translation>書き込みに失敗しました (%1)</translation>
     </message>
 </context>
 <context>
@@ -1325,8 +1325,8 @@
         <translation>アクセスが拒否されました (%1)</translation>
     </message>
     <message>
-        <source>the system refused it (%1)</source>
-        <translation>システムが拒否しました (%1)</translation>
+        <source>writing failed (%1)</source>
+        <translation>書き込みに失敗しました (%1)</translation>
     </message>
 </context>
 <context>
@@ -1767,8 +1767,8 @@
         <translation>アクセスが拒否されました (%1)</translation>
     </message>
     <message>
-        <source>the system refused it (%1)</source>
-        <translation>システムが拒否しました (%1)</translation>
+        <source>writing failed (%1)</source>
+        <translation>書き込みに失敗しました (%1)</translation>
     </message>
 </context>
 <context>
@@ -2209,8 +2209,8 @@
         <translation>アクセスが拒否されました (%1)</translation>
     </message>
     <message>
-        <source>the system refused it (%1)</source>
-        <translation>システムが拒否しました (%1)</translation>
+        <source>writing failed (%1)</source>
+        <translation>書き込みに失敗しました (%1)</translation>
     </message>
 </context>
 <context>
@@ -2651,8 +2651,8 @@
         <translation>アクセスが拒否されました (%1)</translation>
     </message>
     <message>
-        <source>the system refused it (%1)</source>
-        <translation>システムが拒否しました (%1)</translation>
+        <source>writing failed (%1)</source>
+        <translation>書き込みに失敗しました (%1)</translation>
     </message>
 </context>
 </TS>

@@ -190,7 +190,7 @@ void TestVerify::dumpEndsWithTheVerdict()
     QCOMPARE(r.end, DumpEnd::Saved);
     QCOMPARE(r.imagePath, QFile::encodeName(worker.fileName));
     QCOMPARE(r.reportPath, QFile::encodeName(tmp.filePath("verify.md.txt")));
-    QCOMPARE(r.size, std::uint64_t(rom.size()));
+    QCOMPARE(int(r.sizes.savedSize()), rom.size());
     QCOMPARE(r.hashes.crc32, crcOf(rom));
     QCOMPARE(r.hashes.sha1, sha);
     QCOMPARE(r.verdict, tail.last().startsWith("Verdict: unverified") ? DumpVerdict::Unverified

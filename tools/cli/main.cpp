@@ -288,14 +288,14 @@ int main(int argc, char **argv)
     request.code = console->code;
     if (dumping) {
         // Shown as every name is: line breaks, escapes and direction marks made visible.
-        request.output = visible_text(shownText(parser.value(cli.output)));
-        request.outputBytes = argumentBytes(parser.value(cli.output));
-        if (request.output.isEmpty()) {
+        request.run.fileName = visible_text(shownText(parser.value(cli.output)));
+        request.run.fileNameBytes = argumentBytes(parser.value(cli.output));
+        if (request.run.fileName.isEmpty()) {
             usageError(QStringLiteral("dump needs --output FILE"));
             return ExitUsage;
         }
-        if (isFolder(request.outputBytes)) {
-            usageError(QStringLiteral("--output %1 is a folder: name the file").arg(request.output));
+        if (isFolder(request.run.fileNameBytes)) {
+            usageError(QStringLiteral("--output %1 is a folder: name the file").arg(request.run.fileName));
             return ExitUsage;
         }
         if (parser.isSet(cli.romSize)) {
@@ -319,19 +319,19 @@ int main(int argc, char **argv)
             request.mapper = type.mapper;
         }
         request.identify = !parser.isSet(cli.noIdentify);
-        request.verifyReads = parser.isSet(cli.verifyRead);
-        request.singleRead = parser.isSet(cli.singleRead);
-        request.keepBlank = parser.isSet(cli.keepBlank);
-        request.datFiles = datFiles;
+        request.run.verifyReads = parser.isSet(cli.verifyRead);
+        request.run.singleRead = parser.isSet(cli.singleRead);
+        request.run.keepBlank = parser.isSet(cli.keepBlank);
+        request.run.datFiles = datFiles;
         request.nameFromDat = parser.isSet(cli.nameFromDat);
         if (parser.isSet(cli.report)) {
             const QString format = parser.value(cli.report).toLower();
             if (format == QLatin1String("text"))
-                request.report = ReportFormat::Text;
+                request.run.report = ReportFormat::Text;
             else if (format == QLatin1String("json"))
-                request.report = ReportFormat::Json;
+                request.run.report = ReportFormat::Json;
             else if (format == QLatin1String("none"))
-                request.report = ReportFormat::None;
+                request.run.report = ReportFormat::None;
             else {
                 usageError(QStringLiteral("--report takes text, json or none, not \"%1\"").arg(parser.value(cli.report)));
                 return ExitUsage;

@@ -103,17 +103,16 @@ int Session::dump(const DumpCommand &request)
     }
 
     // The command line's settings win over the proposed ones.
-    const std::optional<int> proposedSize = proposed(RomSizeField);
-    const int romSize = request.romSize.value_or(proposedSize.value_or(0));
-    if (romSize <= 0) {
+    const ChosenSetting size = chosen_setting(found_, RomSizeField, request.romSize);
+    if (size.value <= 0) {
         complain(QStringLiteral("the cartridge's ROM size is not known: nothing was read. Give it with "
                                 "--rom-size (see --help)"));
         return ExitFailure;
     }
-    if (romSize > largestRomSize()) {
+    if (size.value > largestRomSize()) {
         complain(QStringLiteral("identify proposed a ROM size of %1 bytes, more than any cartridge holds: "
                                 "nothing was read. Give the size with --rom-size")
-                     .arg(romSize));
+                     .arg(size.value));
         return ExitFailure;
     }
     // Where each value came from: the command line, or the source identify found it in.
@@ -126,28 +125,20 @@ int Session::dump(const DumpCommand &request)
     };
     // Without a type from either side, the first of the console's list, as the window starts.
     const bool mapped = consoleOf(code).dumpTakesMmcType;
-    ::DumpRequest dump = dump_request(
-        ConsoleCode(code), found_, chosen_setting(found_, RomSizeField, request.romSize),
+    const ::DumpRequest dump = dump_request(
+        request.run, ConsoleCode(code), found_, size,
         chosen_setting(found_, MmcField, request.mapper ? std::optional<int>(request.mapper->option()) : std::nullopt,
                        mapped ? optionsOf(code, MmcField)[0].value : 0));
-    dump.romSize.value = romSize;
-    dump.fileName = request.output;
-    dump.fileNameBytes = request.outputBytes;
-    dump.verifyReads = request.verifyReads;
-    dump.singleRead = request.singleRead;
-    dump.keepBlank = request.keepBlank;
-    dump.report = request.report;
-    dump.datFiles = request.datFiles;
     std::unique_ptr<DumpThread> worker(consoleOf(code).makeDump());
     worker->take(dump);
     DumpResult result;
     connect(worker.get(), &DumpThread::dumped, this, [&result](const DumpResult &r) { result = r; });
     worker->useLink(default_device_link());
     line(QStringLiteral("Dump settings:"));
-    line(QStringLiteral("  ROM size: ") + settingText(code, RomSizeField, romSize) + origin(dump.romSize));
+    line(QStringLiteral("  ROM size: ") + settingText(code, RomSizeField, size.value) + origin(size));
     if (mapped)
         line(QStringLiteral("  MMC type: ") + settingText(code, MmcField, dump.mapper.value) + origin(dump.mapper));
-    line(QStringLiteral("Reading data from ROM to file: ") + request.output);
+    line(QStringLiteral("Reading data from ROM to file: ") + request.run.fileName);
     if (interrupted_) {
         complain(QStringLiteral("canceled before the dump: no file was written"));
         return canceledStatus();
@@ -181,7 +172,7 @@ int Session::dumped(const DumpResult &result, const DumpCommand &request)
                                 "--rom-size %3")
                      .arg(QLatin1String(size_source_name(longer.source)), size_text(longer.size), given));
         }
-        nameFromDat(result.dat, result.imagePath, request.report, request.nameFromDat,
+        nameFromDat(result.dat, result.imagePath, request.run.report, request.nameFromDat,
                     [this](const QString &l) { line(l); }, [this](const QString &l) { complain(l); });
         if (!result.reportProblem.isEmpty()) {
             complain(QStringLiteral("the image was saved, but its report could not be: ") + result.reportProblem);

@@ -10,6 +10,7 @@
 
 #include "drivers/identification.h"
 #include "drivers/mapper.h"
+#include "drivers/dumprequest.h"
 #include "drivers/report.h"
 #include "drivers/sizes.h"
 
@@ -37,17 +38,14 @@ enum ExitStatus { ExitSuccess = 0, ExitFailure = 1, ExitUsage = 2, ExitNoReader 
 
 struct DumpCommand {
     int code = 0;
-    QString output;         // as shown
-    QByteArray outputBytes; // the file's name as the file system takes it
     std::optional<int> romSize; // from the command line
     std::optional<MapperId> mapper; // from the command line
     bool identify = true;
-    bool verifyReads = false;
-    bool singleRead = false;
-    bool keepBlank = false;
-    ReportFormat report = ReportFormat::Text;
-    QStringList datFiles;     // DAT files for this run, besides the DAT folder's
     bool nameFromDat = false; // rename the saved image to the name a DAT gives it
+    // The output file (fileName as shown, fileNameBytes as the file system takes it), how to
+    // read and what to save beside it; the console's settings and identification are added when
+    // the dump runs.
+    ::DumpRequest run;
 };
 
 class Session : public QObject {
